@@ -1,0 +1,66 @@
+// The scrambled firmware container: header, records and the record list.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "protocol/frames.h"
+
+namespace zov {
+
+// One firmware record, still scrambled with its own key.
+struct TLDane {
+    std::uint16_t Address = 0;
+    std::uint16_t Key = 0;
+    std::uint16_t Length = 0;  // bytes in RawBytes: L + 5
+    TBytes RawBytes;           // the record body as stored, without the key bytes
+};
+
+using TRecordList = std::vector<TLDane>;
+
+enum class TImageSource : std::uint8_t { srcFile = 0, srcMemory = 1 };
+
+// Texts are the header's own bytes (Windows-1250), trimmed and cut to capacity.
+struct THeaderInfo {
+    std::string Version;    // at most 10
+    std::string BuildTime;  // at most 20
+    std::string KindCode;   // at most 2
+    TImageSource Source = TImageSource::srcFile;
+    std::string FilePath;  // at most 255; empty for the embedded image
+};
+
+// Shows the loader's refusal messages (a message box, or standard error).
+class TImageMessages {
+public:
+    virtual ~TImageMessages() = default;
+    virtual void ShowMessage(const std::string& Text) = 0;  // UTF-8
+};
+
+inline constexpr const char* kBadImageMessage = "Wskazany plik nie jest prawidłowym plikiem";
+
+class TFirmWare {
+public:
+    // Embedded: the default container, used when Path names no existing file.
+    TFirmWare(TImageMessages& Messages, std::span<const std::uint8_t> Embedded);
+
+    // True when the image was accepted and the record list built. A file that exists
+    // but cannot be read throws std::system_error.
+    bool LoadImage(const std::string& Path);
+
+    THeaderInfo GetHeaderInfo() const { return FHeader; }
+    const TRecordList& RecordList() const { return FRecordList; }
+
+private:
+    // ...
+    TImageMessages& FMessages;
+    std::span<const std::uint8_t> FEmbedded;
+    TRecordList FRecordList;
+    THeaderInfo FHeader;
+};
+
+// The N + 1 bytes at indices 0..N, or empty when N is negative.
+TBytes BytesToText(const std::uint8_t* Bytes, std::int32_t N);
+
+}  // namespace zov
