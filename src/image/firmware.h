@@ -33,7 +33,7 @@ struct THeaderInfo {
 
 // Shows the loader's refusal messages (a message box, or standard error).
 class TImageMessages {
-public:
+  public:
     virtual ~TImageMessages() = default;
     virtual void ShowMessage(const std::string& Text) = 0;  // UTF-8
 };
@@ -41,7 +41,7 @@ public:
 inline constexpr const char* kBadImageMessage = "Wskazany plik nie jest prawidłowym plikiem";
 
 class TFirmWare {
-public:
+  public:
     // Embedded: the default container, used when Path names no existing file.
     TFirmWare(TImageMessages& Messages, std::span<const std::uint8_t> Embedded);
 
@@ -52,13 +52,31 @@ public:
     THeaderInfo GetHeaderInfo() const { return FHeader; }
     const TRecordList& RecordList() const { return FRecordList; }
 
-private:
-    // ...
+  private:
+    enum class TRecordVerdict { Good, BadChecksum, Truncated };
+
+    // Reads the rest of one record after its key; appends it unless it is truncated.
+    TRecordVerdict ReadRecord(std::uint16_t Key);
+    // Copies up to Count bytes of the loading stream; returns how many there were.
+    std::size_t Read(std::uint8_t* To, std::size_t Count);
+    bool Refuse(const std::string& Message);
+
     TImageMessages& FMessages;
     std::span<const std::uint8_t> FEmbedded;
     TRecordList FRecordList;
     THeaderInfo FHeader;
+    // Exist only while LoadImage runs.
+    TBytes FStream;
+    std::size_t FPosition = 0;
+    std::uint16_t FImageKey = 0;
+    TWorkBuffer FRawHeader{};
 };
+
+// True for an existing regular file (a directory or a missing path is not an image).
+bool ImageFileExists(const std::string& Path);
+
+// The path's first 255 characters, never splitting a UTF-8 sequence.
+std::string CutFilePath(const std::string& Path);
 
 // The N + 1 bytes at indices 0..N, or empty when N is negative.
 TBytes BytesToText(const std::uint8_t* Bytes, std::int32_t N);

@@ -14,11 +14,11 @@ namespace zov {
 using THexImage = std::map<std::uint16_t, std::vector<std::uint8_t>>;
 
 class THexError : public std::runtime_error {
-public:
+  public:
     THexError(int Line, const std::string& What);
     int Line() const { return FLine; }
 
-private:
+  private:
     int FLine;
 };
 

@@ -1,0 +1,110 @@
+#include "image/container_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <stdexcept>
+
+#include "image/container_format.h"
+#include "image/cp1250.h"
+
+namespace zov {
+
+namespace {
+
+// Keys come from a generator whose output the standard fixes, so a seed gives the
+// same file on every platform.
+class TKeySource {
+  public:
+    explicit TKeySource(const std::optional<std::uint64_t>& seed) {
+        if (seed) {
+            std::seed_seq sequence{static_cast<std::uint32_t>(*seed),
+                                   static_cast<std::uint32_t>(*seed >> 32)};
+            FGenerator.seed(sequence);
+        } else {
+            std::random_device device;
+            std::seed_seq sequence{device(), device(), device(), device()};
+            FGenerator.seed(sequence);
+        }
+    }
+    std::uint16_t Next() { return static_cast<std::uint16_t>(FGenerator() >> 16); }
+
+  private:
+    std::mt19937 FGenerator;
+};
+
+void AppendScrambled(TBytes& out, std::uint16_t key, const std::uint8_t* plain, std::size_t n) {
+    out.push_back(static_cast<std::uint8_t>(key & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(key >> 8));
+    std::uint16_t state = key;
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(ScrambleByte(plain[i], state));
+    }
+}
+
+void PutText(std::array<std::uint8_t, kHeaderSize>& header, std::size_t offset, std::size_t size,
+             const std::string& text) {
+    for (std::size_t i = 0; i < size; ++i) {
+        header[offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
+    }
+}
+
+std::array<std::uint8_t, kHeaderSize> PlainHeader(const TPackOptions& options) {
+    const std::optional<std::string> version = Utf8ToCp1250(options.Version);
+    if (!version) {
+        throw std::invalid_argument("version text has characters outside Windows-1250");
+    }
+    if (version->size() > kVersionSize) {
+        throw std::invalid_argument("version text is longer than 10 bytes");
+    }
+    if (TrimText(*version) != *version) {
+        throw std::invalid_argument("version text starts or ends with a blank or control byte");
+    }
+    const std::string buildTime = std::to_string(options.BuildTime);
+    if (buildTime.size() > kBuildTimeSize) {
+        throw std::invalid_argument("build time has more than 15 characters");
+    }
+    const std::string& kind = options.KindCode;
+    const auto printable = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (kind.empty() || kind.size() > kKindCodeSize ||
+        !std::all_of(kind.begin(), kind.end(), printable)) {
+        throw std::invalid_argument("kind code must be 1 or 2 printable ASCII characters");
+    }
+
+    std::array<std::uint8_t, kHeaderSize> header{};
+    PutText(header, kVersionOffset, kVersionSize, *version);
+    PutText(header, kBuildTimeOffset, kBuildTimeSize, buildTime);
+    PutText(header, kKindCodeOffset, kKindCodeSize, kind);
+    header[kHeaderChecksumOffset] = SumOf(header.data(), kHeaderChecksumOffset);
+    return header;
+}
+
+}  // namespace
+
+TBytes PackContainer(const THexImage& Image, const TPackOptions& Options) {
+    const std::array<std::uint8_t, kHeaderSize> header = PlainHeader(Options);
+    TKeySource keys(Options.Seed);
+    TBytes out;
+    AppendScrambled(out, keys.Next(), header.data(), header.size());
+
+    for (const auto& [start, data] : Image) {
+        if (start + data.size() > 0x10000) {
+            throw std::invalid_argument("data run past address 0xFFFF");
+        }
+        for (std::size_t done = 0; done < data.size(); done += kMaxRecordData) {
+            const std::size_t n = std::min(kMaxRecordData, data.size() - done);
+            const auto address = static_cast<std::uint16_t>(start + done);
+            std::array<std::uint8_t, kBodyPrefixSize + kMaxRecordData + 1> body{};
+            body[0] = kRecordCommand;
+            body[1] = static_cast<std::uint8_t>(address >> 8);
+            body[2] = static_cast<std::uint8_t>(address & 0xFF);
+            body[3] = static_cast<std::uint8_t>(n & 0xFF);  // 256 is stored as 0
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), n, body.begin() + 4);
+            body[kBodyPrefixSize + n] = SumOf(body.data(), kBodyPrefixSize + n);
+            AppendScrambled(out, keys.Next(), body.data(), kBodyPrefixSize + n + 1);
+        }
+    }
+    return out;
+}
+
+}  // namespace zov

@@ -1,0 +1,177 @@
+#include "image/firmware.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "image/container_format.h"
+
+namespace zov {
+
+namespace {
+
+TBytes ReadWholeFile(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        throw std::system_error(errno, std::generic_category(), "cannot open " + path);
+    }
+    TBytes data;
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+        data.insert(data.end(), chunk, chunk + n);
+        if (n < sizeof chunk) {
+            break;
+        }
+    }
+    if (std::ferror(file.get())) {
+        const int error = errno != 0 ? errno : EIO;
+        throw std::system_error(error, std::generic_category(), "cannot read " + path);
+    }
+    return data;
+}
+
+std::string TextOf(const TBytes& bytes, std::size_t capacity) {
+    std::string text = TrimText(std::string(bytes.begin(), bytes.end()));
+    if (text.size() > capacity) {
+        text.resize(capacity);
+    }
+    return text;
+}
+
+}  // namespace
+
+TFirmWare::TFirmWare(TImageMessages& Messages, std::span<const std::uint8_t> Embedded)
+    : FMessages(Messages), FEmbedded(Embedded) {}
+
+std::size_t TFirmWare::Read(std::uint8_t* To, std::size_t Count) {
+    const std::size_t n = std::min(Count, FStream.size() - FPosition);
+    std::copy_n(FStream.begin() + static_cast<std::ptrdiff_t>(FPosition), n, To);
+    FPosition += n;
+    return n;
+}
+
+bool TFirmWare::Refuse(const std::string& Message) {
+    FMessages.ShowMessage(Message);
+    FRecordList.clear();
+    return false;
+}
+
+bool TFirmWare::LoadImage(const std::string& Path) {
+    // The loading stream lives only for this call, however it ends.
+    struct TStreamRelease {
+        TFirmWare& self;
+        ~TStreamRelease() {
+            self.FStream = TBytes();
+            self.FPosition = 0;
+        }
+    } release{*this};
+
+    FRecordList.clear();
+    FHeader = THeaderInfo{};
+    FHeader.Source = TImageSource::srcFile;
+    if (ImageFileExists(Path)) {
+        FStream = ReadWholeFile(Path);
+        FHeader.FilePath = CutFilePath(Path);
+    } else {
+        FStream.assign(FEmbedded.begin(), FEmbedded.end());
+        FHeader.Source = TImageSource::srcMemory;
+    }
+    FPosition = 0;
+
+    // Missing key and header bytes of a short container count as zero.
+    std::uint8_t key[kKeySize] = {};
+    Read(key, kKeySize);
+    FImageKey = KeyOf(key[0], key[1]);
+    FRawHeader.fill(0);
+    Read(FRawHeader.data(), kHeaderSize);
+
+    const TBytes header =
+        DescrambleText(BytesToText(FRawHeader.data(), kHeaderSize - 1), 1, FImageKey);
+    if (SumOf(header.data(), kHeaderChecksumOffset) != header[kHeaderChecksumOffset]) {
+        FMessages.ShowMessage(kBadImageMessage);
+        return false;
+    }
+    const auto field = [&header](std::size_t offset, std::size_t size) {
+        return BytesToText(header.data() + offset, static_cast<std::int32_t>(size) - 1);
+    };
+    FHeader.Version = TextOf(field(kVersionOffset, kVersionSize), kVersionCapacity);
+    FHeader.BuildTime = TextOf(field(kBuildTimeOffset, kBuildTimeSize), kBuildTimeCapacity);
+    FHeader.KindCode = TextOf(field(kKindCodeOffset, kKindCodeSize), kKindCodeCapacity);
+    if (!IsDecimalZero(FHeader.KindCode)) {
+        return false;
+    }
+
+    for (;;) {
+        const std::size_t offset = FPosition;
+        const std::size_t index = FRecordList.size();
+        const std::size_t got = Read(key, kKeySize);
+        if (got == 0) {
+            break;
+        }
+        if (got < kKeySize) {
+            return Refuse(TruncatedRecordMessage(index, offset));
+        }
+        FImageKey = KeyOf(key[0], key[1]);
+        switch (ReadRecord(FImageKey)) {
+            case TRecordVerdict::Good:
+                break;
+            case TRecordVerdict::BadChecksum:
+                return Refuse(RecordChecksumMessage(index, offset));
+            case TRecordVerdict::Truncated:
+                return Refuse(TruncatedRecordMessage(index, offset));
+        }
+    }
+    return true;
+}
+
+TFirmWare::TRecordVerdict TFirmWare::ReadRecord(std::uint16_t Key) {
+    std::uint8_t body[kBodyPrefixSize + kMaxRecordData + 1];
+    if (Read(body, kBodyPrefixSize) < kBodyPrefixSize) {
+        return TRecordVerdict::Truncated;
+    }
+    const TBytes prefix = DescrambleText(BytesToText(body, kBodyPrefixSize - 1), 1, Key);
+    const std::size_t length = DataLengthOf(prefix[3]);
+    if (Read(body + kBodyPrefixSize, length + 1) < length + 1) {
+        return TRecordVerdict::Truncated;
+    }
+    const std::size_t stored = kBodyPrefixSize + length + 1;
+    TLDane record;
+    record.Key = Key;
+    record.Address = static_cast<std::uint16_t>(prefix[1] << 8 | prefix[2]);
+    record.RawBytes = BytesToText(body, static_cast<std::int32_t>(stored) - 1);
+    record.Length = static_cast<std::uint16_t>(stored);
+    const TBytes plain = DescrambleText(record.RawBytes, 1, Key);
+    FRecordList.push_back(std::move(record));
+    return SumOf(plain.data(), stored - 1) == plain[stored - 1] ? TRecordVerdict::Good
+                                                                : TRecordVerdict::BadChecksum;
+}
+
+TBytes BytesToText(const std::uint8_t* Bytes, std::int32_t N) {
+    if (N < 0) {
+        return {};
+    }
+    return TBytes(Bytes, Bytes + N + 1);
+}
+
+bool ImageFileExists(const std::string& Path) {
+    std::error_code error;
+    return !Path.empty() && std::filesystem::is_regular_file(Path, error);
+}
+
+std::string CutFilePath(const std::string& Path) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < Path.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(Path[i]) & 0xC0) == 0x80;
+        if (!continuation && ++characters > kFilePathCapacity) {
+            return Path.substr(0, i);
+        }
+    }
+    return Path;
+}
+
+}  // namespace zov

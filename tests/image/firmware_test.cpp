@@ -1,0 +1,316 @@
+#include "image/firmware.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <system_error>
+
+#include "handmade_container.h"
+#include "image/container_format.h"
+#include "temp_dir.h"
+
+namespace zov {
+namespace {
+
+using test::HandContainer;
+using test::THandHeader;
+using test::THandRecord;
+
+class TRecordedMessages : public TImageMessages {
+  public:
+    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
+    std::vector<std::string> Shown;
+};
+
+// A fixture that can load from a file or from the embedded span.
+class FirmWareTest : public ::testing::Test {
+  protected:
+    bool LoadFile(const TBytes& container, const std::string& name = "image.zov") {
+        path = dir.Write(name, container);
+        return firmware.LoadImage(path);
+    }
+    bool LoadEmbedded(const TBytes& container) {
+        embedded = container;
+        TFirmWare fromMemory(messages, embedded);
+        const bool ok = fromMemory.LoadImage("");
+        header = fromMemory.GetHeaderInfo();
+        records = fromMemory.RecordList();
+        return ok;
+    }
+
+    test::TTempDir dir;
+    TRecordedMessages messages;
+    TBytes embedded;
+    TFirmWare firmware{messages, embedded};
+    std::string path;
+    THeaderInfo header;
+    TRecordList records;
+};
+
+TEST_F(FirmWareTest, ReadsAHandMadeContainerFieldByField) {
+    std::vector<std::uint8_t> full(256);
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        full[i] = static_cast<std::uint8_t>(i);
+    }
+    const TBytes container =
+        HandContainer({}, {{.Key = 0x1234, .Address = 0x1234, .LengthByte = 1, .Data = {0x42}},
+                           {.Key = 0x00FF, .Address = 0xFF00, .LengthByte = 0, .Data = full},
+                           {.Key = 0xA55A, .Address = 0x0007, .LengthByte = 3, .Data = {1, 2, 3}}});
+    // The key bytes lie little-endian at the start of the first record.
+    ASSERT_EQ(container[60], 0x34);
+    ASSERT_EQ(container[61], 0x12);
+
+    ASSERT_TRUE(LoadFile(container));
+    EXPECT_TRUE(messages.Shown.empty());
+    const TRecordList& list = firmware.RecordList();
+    ASSERT_EQ(list.size(), 3u);
+
+    EXPECT_EQ(list[0].Key, 0x1234);
+    EXPECT_EQ(list[0].Address, 0x1234);
+    EXPECT_EQ(list[0].Length, 6);
+    EXPECT_EQ(list[1].Key, 0x00FF);
+    EXPECT_EQ(list[1].Address, 0xFF00);
+    EXPECT_EQ(list[1].Length, 261);
+    EXPECT_EQ(list[2].Address, 0x0007);
+    EXPECT_EQ(list[2].Length, 8);
+
+    // RawBytes are the stored bytes after each key, untouched.
+    std::size_t offset = 60;
+    for (const TLDane& record : list) {
+        ASSERT_EQ(record.RawBytes.size(), record.Length);
+        EXPECT_EQ(record.RawBytes, TBytes(container.begin() + offset + 2,
+                                          container.begin() + offset + 2 + record.Length));
+        EXPECT_EQ(DescrambleText(record.RawBytes, 1, record.Key)[0], kRecordCommand);
+        offset += 2 + record.Length;
+    }
+    EXPECT_EQ(offset, container.size());
+
+    const THeaderInfo info = firmware.GetHeaderInfo();
+    EXPECT_EQ(info.Version, "205 PL");
+    EXPECT_EQ(info.BuildTime, "1700000000");
+    EXPECT_EQ(info.KindCode, "00");
+    EXPECT_EQ(info.Source, TImageSource::srcFile);
+    EXPECT_EQ(info.FilePath, path);
+}
+
+TEST_F(FirmWareTest, HeaderOnlyContainerGivesAnEmptyList) {
+    const TBytes container = HandContainer({}, {});
+    ASSERT_EQ(container.size(), 60u);
+    EXPECT_TRUE(LoadFile(container));
+    EXPECT_TRUE(firmware.RecordList().empty());
+    EXPECT_TRUE(messages.Shown.empty());
+}
+
+TEST_F(FirmWareTest, HeaderChecksumOffByOneIsRefusedWithTheMessageOnce) {
+    for (const int delta : {1, -1}) {
+        messages.Shown.clear();
+        const TBytes container = HandContainer({.ChecksumDelta = delta}, {THandRecord{}});
+        EXPECT_FALSE(LoadFile(container));
+        EXPECT_EQ(messages.Shown, std::vector<std::string>{kBadImageMessage});
+        EXPECT_TRUE(firmware.RecordList().empty());
+
+        messages.Shown.clear();
+        EXPECT_FALSE(LoadEmbedded(container));
+        EXPECT_EQ(messages.Shown, std::vector<std::string>{kBadImageMessage});
+        EXPECT_TRUE(records.empty());
+    }
+    EXPECT_EQ(std::string(kBadImageMessage), "Wskazany plik nie jest prawidłowym plikiem");
+}
+
+TEST_F(FirmWareTest, ContainerShorterThanItsHeaderIsRefused) {
+    for (const std::size_t size : {0, 1, 2, 30, 59}) {
+        messages.Shown.clear();
+        TBytes container = HandContainer({}, {});
+        container.resize(size);
+        EXPECT_FALSE(LoadFile(container)) << size;
+        EXPECT_TRUE(firmware.RecordList().empty());
+    }
+}
+
+struct KindCase {
+    std::string stored;  // the two bytes as they lie in the header
+    bool accepted;
+    std::string kept;
+};
+
+class KindCodeTest : public FirmWareTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(KindCodeTest, OnlyADecimalZeroPasses) {
+    const KindCase& c = GetParam();
+    const bool loaded = LoadFile(HandContainer({.KindCode = c.stored}, {THandRecord{}}));
+    EXPECT_EQ(loaded, c.accepted);
+    EXPECT_TRUE(messages.Shown.empty());  // refused silently
+    EXPECT_EQ(firmware.RecordList().size(), c.accepted ? 1u : 0u);
+    EXPECT_EQ(firmware.GetHeaderInfo().KindCode, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KindCodeTest,
+                         ::testing::Values(KindCase{"00", true, "00"}, KindCase{"0 ", true, "0"},
+                                           KindCase{" 0", true, "0"},
+                                           KindCase{std::string("0\0", 2), true, "0"},
+                                           KindCase{"+0", true, "+0"}, KindCase{"-0", true, "-0"},
+                                           KindCase{"01", false, "01"}, KindCase{"AB", false, "AB"},
+                                           KindCase{"  ", false, ""}, KindCase{"1 ", false, "1"},
+                                           KindCase{"0-", false, "0-"}));
+
+struct VersionCase {
+    std::string stored;
+    std::string kept;
+};
+
+class VersionTextTest : public FirmWareTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionTextTest, IsTrimmedOfBlanksAndZeroBytes) {
+    ASSERT_TRUE(LoadFile(HandContainer({.Version = GetParam().stored}, {})));
+    EXPECT_EQ(firmware.GetHeaderInfo().Version, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VersionTextTest,
+                         ::testing::Values(VersionCase{"123       ", "123"},
+                                           VersionCase{std::string("123\0\0\0\0\0\0\0", 10), "123"},
+                                           VersionCase{"  1.2 AB\t ", "1.2 AB"},
+                                           VersionCase{"0123456789", "0123456789"},
+                                           // Windows-1250 bytes are kept as they are.
+                                           VersionCase{"\xB9\xE6 PL     ", "\xB9\xE6 PL"}));
+
+// The two faults that the loader mends: a damaged record, and data ending inside one.
+struct DamageCase {
+    const char* name;
+    std::function<TBytes()> make;
+    std::string message;
+};
+
+class DamagedRecordTest : public FirmWareTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedRecordTest, IsRefusedNamingTheRecordAndNoListIsMade) {
+    const DamageCase& c = GetParam();
+    const TBytes container = c.make();
+    EXPECT_FALSE(LoadFile(container));
+    EXPECT_EQ(messages.Shown, std::vector<std::string>{c.message});
+    EXPECT_TRUE(firmware.RecordList().empty());
+
+    messages.Shown.clear();
+    EXPECT_FALSE(LoadEmbedded(container));
+    EXPECT_EQ(messages.Shown, std::vector<std::string>{c.message});
+    EXPECT_TRUE(records.empty());
+}
+
+const THandRecord kOne{
+    .Key = 0x1111, .Address = 0x0100, .LengthByte = 2, .Data = {1, 2}};  // 9 bytes
+const THandRecord kBad{
+    .Key = 0x2222, .Address = 0x0200, .LengthByte = 1, .Data = {7}, .ChecksumDelta = 1};
+
+TBytes Cut(const std::vector<THandRecord>& list, std::size_t drop) {
+    TBytes bytes = HandContainer({}, list);
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedRecordTest,
+    ::testing::Values(
+        DamageCase{"ChecksumOfFirstRecord",
+                   [] {
+                       return HandContainer({}, {kBad, kOne});
+                   },
+                   "Błędna suma kontrolna rekordu nr 0 (bajt 60 pliku). Obraz firmware odrzucony."},
+        DamageCase{"ChecksumOfSecondRecord",
+                   [] {
+                       return HandContainer({}, {kOne, kBad, kOne});
+                   },
+                   RecordChecksumMessage(1, 69)},
+        DamageCase{"LoneKeyByte",
+                   [] {
+                       TBytes b = HandContainer({}, {kOne});
+                       b.push_back(0x34);
+                       return b;
+                   },
+                   "Niekompletny rekord nr 1 (bajt 69 pliku): dane kończą się wewnątrz "
+                   "rekordu. Obraz firmware odrzucony."},
+        DamageCase{"KeyWithoutBody",
+                   [] {
+                       return Cut({kOne, kOne}, 7);
+                   },
+                   TruncatedRecordMessage(1, 69)},
+        DamageCase{"ThreeBodyBytes",
+                   [] {
+                       return Cut({kOne, kOne}, 4);
+                   },
+                   TruncatedRecordMessage(1, 69)},
+        DamageCase{"DataCutShort",
+                   [] {
+                       return Cut({kOne, kOne}, 1);
+                   },
+                   TruncatedRecordMessage(1, 69)},
+        DamageCase{
+            "LongRecordCutShort",
+            [] { return Cut({{.LengthByte = 0, .Data = std::vector<std::uint8_t>(256, 9)}}, 100); },
+            TruncatedRecordMessage(0, 60)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(FirmWareTest, EmbeddedImageServesWhenNoFileIsNamed) {
+    const TBytes container = HandContainer({.Version = "300 X     "}, {THandRecord{}});
+    for (const std::string& name : {std::string(), dir.Path("missing.zov"), dir.Path("")}) {
+        embedded = container;
+        TFirmWare loader(messages, embedded);
+        ASSERT_TRUE(loader.LoadImage(name)) << name;
+        EXPECT_EQ(loader.GetHeaderInfo().Source, TImageSource::srcMemory);
+        EXPECT_EQ(loader.GetHeaderInfo().FilePath, "");
+        EXPECT_EQ(loader.GetHeaderInfo().Version, "300 X");
+        EXPECT_EQ(loader.RecordList().size(), 1u);
+    }
+}
+
+TEST_F(FirmWareTest, PathLongerThan255CharactersIsCut) {
+    // 300 characters in all, through nested folders (a file name alone may not be that long).
+    const std::string base = dir.Path("");
+    std::string relative = std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
+    relative += std::string(300 - base.size() - relative.size(), 'c');
+    ASSERT_TRUE(LoadFile(HandContainer({}, {}), relative));
+    ASSERT_EQ(path.size(), 300u);
+    EXPECT_EQ(firmware.GetHeaderInfo().FilePath, path.substr(0, 255));
+}
+
+TEST(CutFilePath, NeverSplitsACharacter) {
+    EXPECT_EQ(CutFilePath(std::string(255, 'x')), std::string(255, 'x'));
+    // 254 single bytes and then a two-byte letter: 255 characters, kept whole.
+    const std::string polish = std::string(254, 'x') + "ą" + "ę";
+    EXPECT_EQ(CutFilePath(polish), std::string(254, 'x') + "ą");
+}
+
+TEST_F(FirmWareTest, ExistingFileThatCannotBeReadThrows) {
+    // Reading this process's memory at offset 0 fails with an I/O error.
+    ASSERT_TRUE(ImageFileExists("/proc/self/mem"));
+    EXPECT_THROW(firmware.LoadImage("/proc/self/mem"), std::system_error);
+    EXPECT_TRUE(firmware.RecordList().empty());
+}
+
+TEST_F(FirmWareTest, ADirectoryIsNotAnImageFile) {
+    EXPECT_FALSE(ImageFileExists(dir.Path("")));
+    EXPECT_FALSE(ImageFileExists(""));
+    EXPECT_TRUE(ImageFileExists(dir.Write("f", TBytes{1})));
+}
+
+TEST_F(FirmWareTest, GetHeaderInfoReturnsACopy) {
+    ASSERT_TRUE(LoadFile(HandContainer({}, {})));
+    THeaderInfo copy = firmware.GetHeaderInfo();
+    copy.Version = "changed";
+    EXPECT_EQ(firmware.GetHeaderInfo().Version, "205 PL");
+}
+
+TEST_F(FirmWareTest, ASecondLoadThatFailsLeavesNoRecordsOfTheFirst) {
+    ASSERT_TRUE(LoadFile(HandContainer({}, {kOne})));
+    ASSERT_EQ(firmware.RecordList().size(), 1u);
+    EXPECT_FALSE(LoadFile(HandContainer({}, {kOne, kBad}), "second.zov"));
+    EXPECT_TRUE(firmware.RecordList().empty());
+}
+
+TEST(BytesToText, TakesNPlusOneBytes) {
+    const std::uint8_t bytes[] = {1, 2, 3, 4};
+    EXPECT_EQ(BytesToText(bytes, -1), TBytes{});
+    EXPECT_EQ(BytesToText(bytes, 0), TBytes{1});
+    EXPECT_EQ(BytesToText(bytes, 3), (TBytes{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace zov
