@@ -1,0 +1,28 @@
+// The texts that the wizard's steps, questions and messages show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zov {
+
+inline constexpr const char* kStepTexts[6] = {
+    "Ustaw wszystki przełaczniki w pozycję OFF",
+    "Podłącz przewód RS 232 i wybierz port",
+    "Identyfikacja urządzenia",
+    "Czyszczenie pamięci",
+    "Programowanie",
+    "Zakończnie programowania",
+};
+inline constexpr const char* kSuccessText = "ZOV 100 zostało prawidłowo zaprogramowane!";
+inline constexpr const char* kChoosePortText = "Wybierz numer portu COM";
+inline constexpr const char* kStopQuestion =
+    "Czy napewno przerwać proces programowania ?\n"
+    "Przerwanie programowania spowoduje, że urządzenie nie będzie działać !";
+
+std::string ImageNotNewerQuestion(const std::string& ImageVersionText,
+                                  const std::string& DeviceVersionText);
+std::string ImageNewerQuestion(const std::string& ImageVersionText);
+std::string WrongDeviceMessage(std::int32_t DeviceVersion);
+
+}  // namespace zov

@@ -1,0 +1,97 @@
+// The data module: the serial component and both sides of the device link.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "handover/ui_thread.h"
+#include "image/firmware.h"
+#include "protocol/frames.h"
+#include "protocol/reply_target.h"
+#include "protocol/run_commands.h"
+#include "serial/comm64.h"
+#include "ui/log_line.h"
+
+namespace zov {
+
+class TDataMod final : public TRunCommands {
+public:
+    static constexpr std::int32_t kRxBufferSize = 1024;
+    static constexpr std::int32_t kNoiseLimit = 80;
+
+    // Records: the loaded image's list, which never changes afterwards.
+    // Seed: the key generator's seed (DataModuleCreate draws one from the clock).
+    TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run);
+    TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
+             std::uint32_t Seed);
+
+    TComm64 Comm;
+
+    // Send side, called by the worker.
+    void SendFrame(const std::uint8_t* Bytes, std::int32_t Length);
+    void SendIdentify() override;
+    void SendLoaderEntry() override;
+    void SendErase(int Bank) override;
+    void SendWriteStart() override;
+    void SendRecord(std::int32_t Index) override;
+    void SendEnd() override;
+    void SendFinalize() override;
+
+    // Receive side, on the user interface thread.
+    void CommRxCharSignal(TComm64& Sender, std::int32_t Count);
+    // The bytes of one received chunk, as CommRxCharSignal has read them.
+    void AcceptChunk(const std::uint8_t* Bytes, std::int32_t Count);
+    bool ScanRxBuffer(const std::uint8_t* Buffer, std::int32_t Count);
+    void ResetRxBuffer();
+    std::int32_t RxCount() const { return FRxCount; }
+
+    // Which command the expected reply answers.
+    enum class TReplyKind : std::uint8_t {
+        None, Probe, Erase1, Erase2, WriteStart, Record, WriteEnd, Final
+    };
+    struct TExpected {
+        std::array<std::uint8_t, 16> Bytes{};
+        std::int32_t Length = 0;
+        TReplyKind Kind = TReplyKind::None;
+    };
+    TExpected Expected() const;
+
+private:
+    void DataModuleCreate(std::uint32_t Seed);
+    std::uint16_t RandomKey();
+    // Scrambles Payload as a frame with Key into FWork; returns the state after it.
+    std::uint16_t BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload, int Length);
+    // Answer bytes scrambled from State; stores the last ExpectLength of them as expected.
+    std::uint16_t StoreExpected(std::uint16_t State, const std::uint8_t* Answer, int Length,
+                                int ExpectLength, TReplyKind Kind);
+    void SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
+                              const std::uint8_t* Answer, int AnswerLength, int ExpectLength,
+                              TReplyKind Kind);
+    void ActOnReply(TReplyKind Kind);
+    void BuildProbe();
+    void SendPlain(const std::array<std::uint8_t, 5>& Request);
+    void LogExpected(const std::string& Prefix);
+    void TakeReceived(std::int32_t Got);
+
+    TLog& FLog;
+    const TRecordList& FRecords;
+    TReplyTarget& FRun;
+
+    std::array<std::uint8_t, kRxBufferSize> FRxBuf{};
+    std::int32_t FRxCount = 0;
+
+    // Worker thread only.
+    std::uint16_t FKey = 0;
+    TWorkBuffer FWork{};
+    std::mt19937 FRandom;
+
+    mutable std::mutex FExpectedLock;
+    std::array<std::uint8_t, 16> FExpected{};
+    std::int32_t FExpectedLen = 0;
+    TReplyKind FExpectedKind = TReplyKind::None;
+};
+
+}  // namespace zov

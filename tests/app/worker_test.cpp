@@ -1,0 +1,244 @@
+#include "app/worker.h"
+
+#include <gtest/gtest.h>
+
+#include "run_fakes.h"
+#include "support/direct_ui_thread.h"
+#include "support/fake_clock.h"
+
+namespace zov {
+namespace {
+
+using test::TDirectUiThread;
+using test::TFakeClock;
+using test::TRecordingCommands;
+using test::TRecordingView;
+
+// The test thread plays the user interface thread and drives the worker turn by turn.
+struct WorkerFixture : ::testing::Test {
+    explicit WorkerFixture(std::int32_t records = 3) : recordCount(records) {}
+
+    TDirectUiThread ui;
+    TFakeClock clock{1'000'000};
+    TRecordingCommands commands{clock};
+    TRecordingView view;
+    std::int32_t recordCount;
+    TFlashRun run{ui, "205", recordCount};
+    TMyThr worker{run, commands, recordCount, view, ui, clock};
+    int portCloses = 0;
+
+    void SetUp() override {
+        run.ClosePort = [this] { ++portCloses; };
+    }
+    // One pause and one turn, as the loop does them.
+    void Step() {
+        clock.Sleep(worker.Pause());
+        worker.Turn();
+    }
+    void StepUntil(TFlashState state, int limit = 100000) {
+        for (int i = 0; i < limit && run.State() != state; ++i) {
+            Step();
+        }
+        ASSERT_EQ(run.State(), state);
+    }
+};
+
+TEST_F(WorkerFixture, FirstTurnResetsTheViewAndWaitsForTheUser) {
+    Step();
+    EXPECT_EQ(run.State(), ssDipSwitch);
+    EXPECT_EQ(view.Updates(), std::vector<std::string>{"reset"});
+    for (int i = 0; i < 10; ++i) {
+        Step();
+    }
+    EXPECT_TRUE(commands.Sent().empty());
+}
+
+TEST_F(WorkerFixture, IdentificationFailsRightAfterTheTwelfthRequest) {
+    run.SetState(ssIdentify);
+    StepUntil(ssFailed);
+    EXPECT_EQ(commands.Count("identify"), 12);
+    EXPECT_EQ(worker.Pause(), 100u);
+    EXPECT_EQ(run.ErrorText(), kNoDeviceText);
+    EXPECT_EQ(portCloses, 1);
+}
+
+TEST_F(WorkerFixture, LoaderProbeRepeatsWithoutLimit) {
+    run.SetState(ssLoaderProbe);
+    for (int i = 0; i < 500; ++i) {
+        Step();
+    }
+    EXPECT_EQ(commands.Count("loader-entry"), 500);
+    EXPECT_EQ(run.State(), ssLoaderProbe);
+}
+
+TEST_F(WorkerFixture, EraseIsPacedTwentySecondsAndFailsAfterTheFifthCommand) {
+    run.SetState(ssLoaderFound);
+    const std::uint32_t start = clock.TickCount();
+    StepUntil(ssFailed);
+    std::vector<std::uint32_t> at;
+    for (const auto& s : commands.Sent()) {
+        ASSERT_EQ(s.Command, "erase1");
+        at.push_back(s.At);
+    }
+    ASSERT_EQ(at.size(), 5u);
+    EXPECT_LE(at[0] - start, 40u);  // the first one on the first turn in ssErase1
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], 20000u);
+        EXPECT_LT(at[i] - at[i - 1], 20200u);
+    }
+    EXPECT_EQ(run.ErrorText(), kEraseFailedText);
+    EXPECT_EQ(view.Updates(), std::vector<std::string>{"erase-step"});
+}
+
+TEST_F(WorkerFixture, SecondBankStartsAtOnceAfterAnEarlyAcknowledgement) {
+    run.SetState(ssLoaderFound);
+    commands.OnSend = [&](const std::string& c) {
+        if (c == "erase1") {
+            clock.Advance(5000);
+            run.MoveState(ssErase1, ssErase1Done);
+        }
+    };
+    StepUntil(ssErase2);
+    const std::uint32_t entered = clock.TickCount();
+    Step();
+    const auto sent = commands.Sent();
+    ASSERT_EQ(sent.back().Command, "erase2");
+    EXPECT_LE(sent.back().At - entered, 100u);
+}
+
+TEST(WorkerClock, EraseWaitsUntilTheTickCountReachesTwentySecondsAfterBoot) {
+    TDirectUiThread ui;
+    TFakeClock clock{5000};
+    TRecordingCommands commands{clock};
+    TRecordingView view;
+    TFlashRun run{ui, "205", 1};
+    TMyThr worker{run, commands, 1, view, ui, clock};
+    run.SetState(ssErase1);
+    while (commands.Sent().empty()) {
+        clock.Sleep(worker.Pause());
+        worker.Turn();
+    }
+    EXPECT_GE(commands.Sent()[0].At, 20000u);
+}
+
+TEST(WorkerClock, PacingHoldsAcrossTheTickCountWrap) {
+    TDirectUiThread ui;
+    TFakeClock clock{0xFFFFFFFFu - 10000};
+    TRecordingCommands commands{clock};
+    TRecordingView view;
+    TFlashRun run{ui, "205", 1};
+    TMyThr worker{run, commands, 1, view, ui, clock};
+    run.SetState(ssErase1);
+    while (commands.Sent().size() < 3) {
+        clock.Sleep(worker.Pause());
+        worker.Turn();
+    }
+    const auto sent = commands.Sent();
+    EXPECT_GT(sent[0].At, sent[1].At);  // the clock wrapped in between
+    EXPECT_GE(static_cast<std::uint32_t>(sent[1].At - sent[0].At), 20000u);
+    EXPECT_LT(static_cast<std::uint32_t>(sent[1].At - sent[0].At), 20200u);
+    EXPECT_GE(static_cast<std::uint32_t>(sent[2].At - sent[1].At), 20000u);
+    EXPECT_EQ(run.State(), ssErase1);
+}
+
+TEST_F(WorkerFixture, RecordsGoOutInOrderAndEachIsRepeatedAtMostEveryHundredMs) {
+    run.SetState(ssEraseDone);
+    int sendsOfRecord1 = 0;
+    commands.OnSend = [&](const std::string& c) {
+        // Record 1 is acknowledged only on its third send; the others at once.
+        if (c == "record1" && ++sendsOfRecord1 < 3) {
+            return;
+        }
+        if (c.rfind("record", 0) == 0) {
+            run.MoveState(ssWriteRecord, ssRecordAcked);
+        }
+        if (c == "end") {
+            run.MoveState(ssWriteEnd, ssFinalize);
+        }
+    };
+    StepUntil(ssDone);
+    std::vector<std::string> order;
+    std::vector<std::uint32_t> record1At;
+    for (const auto& s : commands.Sent()) {
+        order.push_back(s.Command);
+        if (s.Command == "record1") {
+            record1At.push_back(s.At);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"write-start", "record0", "record1", "record1",
+                                               "record1", "record2", "end", "final"}));
+    ASSERT_EQ(record1At.size(), 3u);
+    EXPECT_GE(record1At[1] - record1At[0], 100u);
+    EXPECT_GE(record1At[2] - record1At[1], 100u);
+    EXPECT_EQ(view.Updates(), (std::vector<std::string>{"program-step", "success"}));
+    EXPECT_EQ(run.FRecordIndex.load(), 3);  // the bar stays full
+    EXPECT_EQ(worker.Pause(), 200u);
+}
+
+TEST_F(WorkerFixture, UnacknowledgedRecordFailsAfterItsTwelfthSend) {
+    run.SetState(ssWriteStart);
+    StepUntil(ssFailed);
+    EXPECT_EQ(commands.Count("record0"), 12);
+    EXPECT_EQ(commands.Count("record1"), 0);
+    EXPECT_EQ(run.FRecordIndex.load(), 0);
+    EXPECT_EQ(portCloses, 1);
+}
+
+TEST_F(WorkerFixture, EndOfWriteFailsAfterItsTwelfthCommand) {
+    run.SetState(ssWriteEnd);
+    StepUntil(ssFailed);
+    EXPECT_EQ(commands.Count("end"), 12);
+    EXPECT_EQ(run.ErrorText(), kWriteEndFailedText);
+}
+
+struct EmptyImageWorker : WorkerFixture {
+    EmptyImageWorker() : WorkerFixture(0) {}
+};
+
+TEST_F(EmptyImageWorker, GoesStraightToTheEndOfWriteCommand) {
+    run.SetState(ssWriteStart);
+    StepUntil(ssWriteEnd);
+    Step();
+    std::vector<std::string> order;
+    for (const auto& s : commands.Sent()) {
+        order.push_back(s.Command);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"write-start", "end"}));
+}
+
+TEST_F(WorkerFixture, StopInTheMiddleOfATurnDropsThatTurnsTransition) {
+    run.SetState(ssWriteStart);
+    commands.OnSend = [&](const std::string& c) {
+        if (c == "write-start") {
+            run.SetState(ssRestart);  // the user's Stop, while the worker sends
+        }
+    };
+    Step();
+    EXPECT_EQ(run.State(), ssRestart);
+    EXPECT_EQ(run.FRecordIndex.load(), -1);
+    Step();
+    EXPECT_EQ(run.State(), ssDipSwitch);
+}
+
+TEST_F(WorkerFixture, ReplyRacingTheFailureOfTheSameStateWinsWhenFirst) {
+    run.SetState(ssErase1);
+    int erases = 0;
+    commands.OnSend = [&](const std::string& c) {
+        // The fifth command's acknowledgement lands before the worker counts it.
+        if (c == "erase1" && ++erases == 5) {
+            run.MoveState(ssErase1, ssErase1Done);
+        }
+    };
+    StepUntil(ssErase2);
+    EXPECT_EQ(portCloses, 0);
+}
+
+TEST_F(WorkerFixture, ReplyAfterTheFailureIsDropped) {
+    run.SetState(ssErase1);
+    StepUntil(ssFailed);
+    run.MoveState(ssErase1, ssErase1Done);
+    EXPECT_EQ(run.State(), ssFailed);
+}
+
+}  // namespace
+}  // namespace zov

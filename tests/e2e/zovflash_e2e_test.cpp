@@ -1,0 +1,263 @@
+// zovflash programs zovsim over a pseudo-terminal; the simulator's report and memory
+// dump say what the device really received.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "image/intel_hex.h"
+#include "support/child_process.h"
+
+namespace zov {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TChildProcess;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+struct TRunResult {
+    int exit = -1;
+    std::string out;
+    std::string err;
+    nlohmann::json report;
+    std::string dump;
+};
+
+class ZovflashAgainstZovsim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("zov-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::unique_ptr<TChildProcess> StartSim(std::vector<std::string> options) {
+        std::vector<std::string> argv = {ZOVSIM_PATH, "--report", (dir / "report.json").string(),
+                                         "--dump", (dir / "memory.hex").string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        auto sim = std::make_unique<TChildProcess>(argv);
+        const auto line = sim->FirstLine(5s);
+        if (!line) {
+            ADD_FAILURE() << "zovsim printed no port: " << sim->Stderr();
+            return sim;
+        }
+        port = *line;
+        return sim;
+    }
+
+    TRunResult Run(std::vector<std::string> simOptions, std::vector<std::string> flashOptions) {
+        TRunResult result;
+        auto sim = StartSim(std::move(simOptions));
+        std::vector<std::string> argv = {ZOVFLASH_PATH, "--port", port, "--trace"};
+        argv.insert(argv.end(), flashOptions.begin(), flashOptions.end());
+        TChildProcess flash(argv);
+        const auto code = flash.Wait(60s);
+        EXPECT_TRUE(code.has_value()) << "zovflash did not end";
+        result.exit = code.value_or(-1);
+        result.out = flash.Stdout();
+        result.err = flash.Stderr();
+        Finish(*sim, result);
+        return result;
+    }
+
+    void Finish(TChildProcess& sim, TRunResult& result) {
+        sim.Signal(SIGTERM);
+        EXPECT_TRUE(sim.Wait(5s).has_value());
+        const std::string report = ReadFile(dir / "report.json");
+        result.report = report.empty() ? nlohmann::json::object() : nlohmann::json::parse(report);
+        result.dump = ReadFile(dir / "memory.hex");
+    }
+
+    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
+
+    std::filesystem::path dir;
+    std::string port;
+};
+
+TEST_F(ZovflashAgainstZovsim, CleanRunProgramsTheEmbeddedImage) {
+    const auto started = std::chrono::steady_clock::now();
+    const TRunResult r = Run({}, {});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("ZOV 100 zostało prawidłowo zaprogramowane!"), std::string::npos);
+    for (const char* step : {"[1/6]", "[2/6]", "[3/6]", "[4/6]", "[5/6]", "[6/6]"}) {
+        EXPECT_NE(r.out.find(step), std::string::npos) << step;
+    }
+    EXPECT_EQ(r.out.find("Ładowana wersja"), std::string::npos);  // same version: no question
+    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_TRUE(r.report["errors"].empty()) << r.report["errors"].dump();
+    EXPECT_TRUE(r.report["final"].get<bool>());
+    for (const auto& record : r.report["records"]) {
+        EXPECT_EQ(record["times_sent"], 1);
+    }
+    std::cout << "clean run of the embedded image took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+}
+
+TEST_F(ZovflashAgainstZovsim, DeviceAlreadyInItsLoaderIsProgrammedWithoutAQuestion) {
+    const TRunResult r = Run({"--loader"}, {});
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Ładowana wersja"), std::string::npos);
+    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+}
+
+struct VersionCase {
+    const char* name;
+    const char* device;
+    const char* answer;
+    int exit;
+    const char* question;  // a piece of the question shown, or "" for none
+};
+
+class VersionOutcome : public ZovflashAgainstZovsim,
+                       public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionOutcome, EndsAsTheAnswerSays) {
+    const auto& c = GetParam();
+    std::vector<std::string> flash;
+    if (*c.answer) {
+        flash.push_back(c.answer);
+    }
+    const TRunResult r = Run({"--version", c.device}, flash);
+    EXPECT_EQ(r.exit, c.exit) << r.out << r.err;
+    if (*c.question) {
+        EXPECT_NE(r.out.find(c.question), std::string::npos) << r.out;
+    } else {
+        EXPECT_EQ(r.out.find("Ładowana wersja"), std::string::npos);
+    }
+    if (c.exit == 6) {
+        EXPECT_FALSE(r.report["write_start"].get<bool>());
+        EXPECT_TRUE(r.report["erase_banks"].empty());
+    } else {
+        EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionOutcome,
+    ::testing::Values(
+        VersionCase{"Same", "2.05", "--no", 0, ""},
+        VersionCase{"NotNewerYes", "2.10", "--yes", 0,
+                    "Ładowana wersja programu (2.05 PL) nie jest nowszą wersją programu dla "
+                    "tego urządzenia (2.10)!"},
+        VersionCase{"NotNewerNo", "2.10", "--no", 6, "nie jest nowszą"},
+        VersionCase{"NotNewerNoTerminal", "2.10", "", 6, "nie jest nowszą"},
+        VersionCase{"NewerYes", "2.00", "--yes", 0,
+                    "Ładowana wersja programu (2.05 PL) jest nowszą wersją programu dla tego "
+                    "urządzenia !"},
+        VersionCase{"NewerNo", "2.00", "--no", 6, "jest nowszą wersją"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ZovflashAgainstZovsim, WrongDeviceIsRefused) {
+    const TRunResult r = Run({"--version", "1.99"}, {"--yes"});
+    EXPECT_EQ(r.exit, 5);
+    EXPECT_NE(r.err.find("Połączono z urządzeniem ZOV-100 v1.99.\nTen program nie jest "
+                         "przeznaczony do tego urządzenia!"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.report["erase_banks"].empty());
+}
+
+TEST_F(ZovflashAgainstZovsim, SilentDeviceFailsAfterTwelveRequests) {
+    const TRunResult r = Run({"--silent"}, {});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Nie wykryto urządzenia"), std::string::npos);
+    EXPECT_EQ(CountOf(r.err, "TX:FF FF 00 80 7E "), 12);
+}
+
+TEST_F(ZovflashAgainstZovsim, RecordWithheldThreeTimesIsSentFourTimes) {
+    const TRunResult r = Run({"--withhold-record", "1:3"}, {});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.report["records"][1]["times_sent"], 4);
+    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+}
+
+TEST_F(ZovflashAgainstZovsim, RecordWithheldForGoodFailsAfterItsTwelfthSend) {
+    const TRunResult r = Run({"--withhold-record", "1:1000"}, {});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.report["records"][1]["times_sent"], 12);
+    EXPECT_EQ(r.report["records"].size(), 2u);
+    EXPECT_FALSE(r.report["final"].get<bool>());
+    EXPECT_EQ(r.out.find("prawidłowo zaprogramowane"), std::string::npos);
+    EXPECT_NE(r.err.find("Nie udało się zaprogramować urządzenia"), std::string::npos);
+}
+
+TEST_F(ZovflashAgainstZovsim, NoiseBeforeARepliesIsSkipped) {
+    const TRunResult r = Run({"--noise", "01 02 EE 03 FF 04"}, {});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+}
+
+TEST_F(ZovflashAgainstZovsim, HangUpInTheMiddleOfTheRecordsFails) {
+    const TRunResult r = Run({"--hangup-after-record", "2"}, {});
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("prawidłowo zaprogramowane"), std::string::npos);
+}
+
+TEST_F(ZovflashAgainstZovsim, ResetInTheMiddleOfTheRecordsFails) {
+    const TRunResult r = Run({"--reset-after-record", "2"}, {});
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    EXPECT_FALSE(r.report["final"].get<bool>());
+}
+
+TEST_F(ZovflashAgainstZovsim, InterruptInTheMiddleClosesThePortAndExits130) {
+    auto sim = StartSim({"--reply-delay", "60"});
+    TChildProcess flash({ZOVFLASH_PATH, "--port", port});
+    ASSERT_TRUE(flash.WaitForOutput("[5/6]", 20s)) << flash.Stdout() << flash.Stderr();
+    flash.Signal(SIGINT);
+    EXPECT_EQ(flash.Wait(10s), 130);
+    EXPECT_NE(flash.Stderr().find("interrupted"), std::string::npos);
+    EXPECT_EQ(flash.Stdout().find("prawidłowo zaprogramowane"), std::string::npos);
+    // The port was given back: a second programmer can take it and finish the job.
+    TChildProcess again({ZOVFLASH_PATH, "--port", port});
+    EXPECT_EQ(again.Wait(60s), 0) << again.Stderr();
+    TRunResult r;
+    Finish(*sim, r);
+    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+}
+
+TEST_F(ZovflashAgainstZovsim, PortThatDoesNotOpenExits4) {
+    TChildProcess flash({ZOVFLASH_PATH, "--port", (dir / "no-such-port").string()});
+    EXPECT_EQ(flash.Wait(10s), 4);
+    EXPECT_NE(flash.Stderr().find("Wybierz numer portu COM"), std::string::npos);
+}
+
+TEST_F(ZovflashAgainstZovsim, RefusedImageExits3BeforeThePortIsOpened) {
+    const auto bad = dir / "bad.zov";
+    std::ofstream(bad, std::ios::binary) << std::string(70, '\x01');
+    TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", bad.string()});
+    EXPECT_EQ(flash.Wait(10s), 3);
+    EXPECT_NE(flash.Stderr().find("Wskazany plik nie jest prawidłowym plikiem"),
+              std::string::npos);
+}
+
+TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {
+    TChildProcess noPort({ZOVFLASH_PATH});
+    EXPECT_EQ(noPort.Wait(10s), 2);
+    TChildProcess both({ZOVFLASH_PATH, "--port", "x", "--yes", "--no"});
+    EXPECT_EQ(both.Wait(10s), 2);
+}
+
+}  // namespace
+}  // namespace zov

@@ -1,0 +1,332 @@
+#include "protocol/datamod.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "device_answer.h"
+#include "support/direct_ui_thread.h"
+#include "support/recording_log.h"
+
+namespace zov {
+namespace {
+
+using test::AnswerFrame;
+using test::BytesOfTrace;
+using test::DescramblePayload;
+
+// The run as the receive path sees it: a state and what was handed over.
+class TFakeRun final : public TReplyTarget {
+public:
+    TFlashState Current = ssIdentify;
+    std::vector<std::string> Calls;
+    TBytes LastVersionFrame;
+
+    TFlashState State() const override { return Current; }
+    void MoveState(TFlashState From, TFlashState To) override {
+        Calls.push_back(std::string("move ") + FlashStateName(From) + "->" + FlashStateName(To));
+        if (Current == From) {
+            Current = To;
+        }
+    }
+    void HandleVersionReply(const std::uint8_t* Frame, std::int32_t Length) override {
+        Calls.push_back("version");
+        LastVersionFrame.assign(Frame, Frame + Length);
+    }
+    void HandleLoaderReply(TFlashState From) override {
+        Calls.push_back(std::string("loader from ") + FlashStateName(From));
+    }
+};
+
+std::string HexOf(const TBytes& bytes) {
+    std::string hex;
+    for (auto b : bytes) {
+        char t[4];
+        std::snprintf(t, sizeof t, "%02X ", b);
+        hex += t;
+    }
+    return hex;
+}
+
+TLDane MakeRecord(std::uint16_t key, const TBytes& data, std::uint16_t address) {
+    TWorkBuffer body{};
+    body[0] = kRecordCommand;
+    body[1] = static_cast<std::uint8_t>(address >> 8);
+    body[2] = static_cast<std::uint8_t>(address & 0xFF);
+    body[3] = static_cast<std::uint8_t>(data.size() & 0xFF);
+    std::copy(data.begin(), data.end(), body.begin() + 4);
+    const int length = static_cast<int>(data.size()) + 5;
+    body[length - 1] = Checksum8(body.data(), length);
+    std::int32_t count = 0;
+    ScrambleBuffer(body, 0, length - 1, key, body, count);
+    TLDane record;
+    record.Key = key;
+    record.Address = address;
+    record.Length = static_cast<std::uint16_t>(length);
+    record.RawBytes.assign(body.begin(), body.begin() + length);
+    return record;
+}
+
+struct DataModFixture : ::testing::Test {
+    test::TDirectUiThread ui;
+    test::TRecordingLog log;
+    TFakeRun run;
+    TRecordList records = {MakeRecord(0x1234, {1, 2, 3, 4}, 0x0100),
+                           MakeRecord(0x1234, {9, 9}, 0x0200),
+                           MakeRecord(0xBEEF, TBytes(256, 0xA5), 0x0300)};
+    TDataMod dataMod{ui, log, records, run, 12345};
+
+    std::vector<TBytes> SentFrames() const {
+        std::vector<TBytes> frames;
+        for (const auto& line : log.Lines()) {
+            if (line.rfind("TX:", 0) == 0) {
+                frames.push_back(BytesOfTrace(line));
+            }
+        }
+        return frames;
+    }
+    TBytes ExpectedBytes() const {
+        const auto e = dataMod.Expected();
+        return TBytes(e.Bytes.begin(), e.Bytes.begin() + e.Length);
+    }
+    void Receive(const TBytes& bytes) {
+        dataMod.AcceptChunk(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    }
+};
+
+TEST_F(DataModFixture, SendIdentifyWritesTheVersionRequestThenTheProbe) {
+    dataMod.SendIdentify();
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "TX:FF FF 00 80 7E ");
+    EXPECT_EQ(lines[1].rfind("fndZov --- wOczek ", 0), 0u);
+    const TBytes probe = BytesOfTrace(lines[2]);
+    ASSERT_EQ(probe.size(), 8u);
+    EXPECT_EQ(TBytes(probe.begin(), probe.begin() + 3), (TBytes{0xEE, 0xEE, 0x00}));
+    const auto plain = DescramblePayload(probe);
+    EXPECT_EQ(plain.Payload, TBytes(kLoaderProbe.begin(), kLoaderProbe.end()));
+    // The device answers with the probe reversed, continuing the request's state.
+    const TBytes answer = AnswerFrame(probe, plain.StateAfter, {0x96, 0xC3, 0x5A});
+    EXPECT_EQ(TBytes(answer.begin() + 5, answer.end()), ExpectedBytes());
+    EXPECT_EQ(lines[1], "fndZov --- wOczek " + HexOf(ExpectedBytes()));
+}
+
+TEST_F(DataModFixture, SendLoaderEntryTracesTheExpectedReplyLast) {
+    dataMod.SendLoaderEntry();
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "TX:FF FF 02 0E 0E ");
+    EXPECT_EQ(BytesOfTrace(lines[1]).size(), 8u);
+    EXPECT_EQ(lines[2].rfind(" --- wOczek ", 0), 0u);
+    EXPECT_EQ(dataMod.Expected().Length, 3);
+}
+
+TEST_F(DataModFixture, ProbeExpectationIsTheSameForIdentifyAndLoaderEntryWithOneKey) {
+    // Two modules with the same seed draw the same key for their first probe.
+    test::TRecordingLog otherLog;
+    TDataMod other{ui, otherLog, records, run, 12345};
+    dataMod.SendIdentify();
+    other.SendLoaderEntry();
+    EXPECT_EQ(dataMod.Expected().Bytes, other.Expected().Bytes);
+}
+
+struct CommandCase {
+    const char* name;
+    void (*send)(TDataMod&);
+    TBytes payload;
+    TBytes answer;
+    std::size_t expectedFrom;  // index in answer where the expected bytes begin
+};
+
+class CommandTest : public DataModFixture, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandTest, FrameAndExpectedReplyMatchTheDevice) {
+    const auto& c = GetParam();
+    c.send(dataMod);
+    const auto frames = SentFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), 5 + c.payload.size());
+    const auto plain = DescramblePayload(frames[0]);
+    EXPECT_EQ(plain.Payload, c.payload);
+    const TBytes answer = AnswerFrame(frames[0], plain.StateAfter, c.answer);
+    EXPECT_EQ(TBytes(answer.begin() + 5 + static_cast<long>(c.expectedFrom), answer.end()),
+              ExpectedBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandTest,
+    ::testing::Values(
+        CommandCase{"erase1", [](TDataMod& d) { d.SendErase(1); }, {0x01}, {0x01, 0x03}, 1},
+        CommandCase{"erase2", [](TDataMod& d) { d.SendErase(2); }, {0x02}, {0x02, 0x03}, 1},
+        CommandCase{"start", [](TDataMod& d) { d.SendWriteStart(); }, {0x12}, {0x12}, 0},
+        CommandCase{"end", [](TDataMod& d) { d.SendEnd(); }, {0x45, 0x4E}, {0x45, 0x4E}, 0},
+        CommandCase{"final", [](TDataMod& d) { d.SendFinalize(); }, {0x10}, {0x10}, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(DataModFixture, FinalCommandIsAlwaysTheSame) {
+    dataMod.SendFinalize();
+    dataMod.SendFinalize();
+    const auto frames = SentFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(frames[0][3], kFinalCommandSeed >> 8);
+    EXPECT_EQ(frames[0][4], kFinalCommandSeed & 0xFF);
+}
+
+TEST_F(DataModFixture, RecordIsForwardedAsStoredAndTracedWithItsIndex) {
+    dataMod.SendRecord(2);
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const TBytes frame = BytesOfTrace(lines[0]);
+    ASSERT_EQ(frame.size(), records[2].RawBytes.size() + 5);
+    EXPECT_EQ(TBytes(frame.begin(), frame.begin() + 5), (TBytes{0xEE, 0xEE, 0x00, 0xBE, 0xEF}));
+    EXPECT_TRUE(std::equal(records[2].RawBytes.begin(), records[2].RawBytes.end(),
+                           frame.begin() + 5));
+    EXPECT_EQ(lines[1].rfind("2 --- wOczek ", 0), 0u);
+    const TBytes ack = AnswerFrame(frame, 0xBEEF, {0x4F, 0x01});
+    EXPECT_EQ(ExpectedBytes(), TBytes(ack.begin() + 5, ack.end()));
+}
+
+TEST_F(DataModFixture, RecordsWithTheSameKeyExpectTheSameAnswer) {
+    dataMod.SendRecord(0);
+    const TBytes first = ExpectedBytes();
+    dataMod.SendRecord(1);
+    EXPECT_EQ(ExpectedBytes(), first);
+}
+
+TEST_F(DataModFixture, RandomKeysStayBelowFFFF) {
+    for (int i = 0; i < 2000; ++i) {
+        dataMod.SendWriteStart();
+    }
+    for (const auto& frame : SentFrames()) {
+        EXPECT_LT(frame[3] << 8 | frame[4], 0xFFFF);
+    }
+}
+
+// ---- receive side ----
+
+TBytes VersionReply(std::uint8_t d1, std::uint8_t d2, std::uint8_t d3) {
+    TBytes frame = {0xFF, 0xFF, 0x01, 0x06, 0x80, 0x00, d1, d2, d3, 0};
+    frame[9] = Checksum8(frame.data(), 10);
+    return frame;
+}
+
+TEST_F(DataModFixture, NoiseIsHeldUpToEightyBytes) {
+    Receive(TBytes(80, 0x11));
+    EXPECT_EQ(dataMod.RxCount(), 80);
+    Receive({0x11});
+    EXPECT_EQ(dataMod.RxCount(), 0);
+}
+
+TEST_F(DataModFixture, VersionReplyAfterNoiseIsRecognised) {
+    TBytes bytes = {0x01, 0x02, 0x03};
+    const TBytes reply = VersionReply(2, 0, 5);
+    bytes.insert(bytes.end(), reply.begin(), reply.end());
+    Receive(bytes);
+    EXPECT_EQ(run.Calls, std::vector<std::string>{"version"});
+    EXPECT_EQ(run.LastVersionFrame, reply);
+    EXPECT_EQ(dataMod.RxCount(), 0);
+}
+
+TEST_F(DataModFixture, PlainFrameInTwoChunksIsRecognisedWhenComplete) {
+    const TBytes reply = VersionReply(2, 0, 5);
+    Receive(TBytes(reply.begin(), reply.begin() + 6));
+    EXPECT_TRUE(run.Calls.empty());
+    EXPECT_EQ(dataMod.RxCount(), 6);
+    Receive(TBytes(reply.begin() + 6, reply.end()));
+    EXPECT_EQ(run.Calls, std::vector<std::string>{"version"});
+}
+
+TEST_F(DataModFixture, WrongChecksumEmptiesTheBufferAndCallsNothing) {
+    TBytes reply = VersionReply(2, 0, 5);
+    reply[9] ^= 0x01;
+    Receive(reply);
+    EXPECT_TRUE(run.Calls.empty());
+    EXPECT_EQ(dataMod.RxCount(), 0);
+}
+
+TEST_F(DataModFixture, VersionReplyOutsideIdentificationIsConsumedWithoutEffect) {
+    run.Current = ssErase1;
+    Receive(VersionReply(2, 0, 5));
+    EXPECT_TRUE(run.Calls.empty());
+    EXPECT_EQ(dataMod.RxCount(), 0);
+}
+
+TEST_F(DataModFixture, PlainSyncTakesPrecedenceOverAnEarlierScrambledOne) {
+    dataMod.SendIdentify();
+    const auto probe = SentFrames()[1];
+    const auto plain = DescramblePayload(probe);
+    TBytes bytes = AnswerFrame(probe, plain.StateAfter, {0x96, 0xC3, 0x5A});
+    const TBytes reply = VersionReply(2, 0, 5);
+    bytes.insert(bytes.end(), reply.begin(), reply.end());
+    Receive(bytes);
+    EXPECT_EQ(run.Calls, std::vector<std::string>{"version"});
+}
+
+TEST_F(DataModFixture, LoaderAnswerInIdentificationIsHandedOver) {
+    dataMod.SendIdentify();
+    const auto probe = SentFrames()[1];
+    Receive(AnswerFrame(probe, DescramblePayload(probe).StateAfter, {0x96, 0xC3, 0x5A}));
+    EXPECT_EQ(run.Calls, std::vector<std::string>{"loader from ssIdentify"});
+}
+
+TEST_F(DataModFixture, EraseAnswerMovesOnlyFromItsOwnState) {
+    run.Current = ssErase1;
+    dataMod.SendErase(1);
+    const auto frame = SentFrames()[0];
+    const TBytes answer = AnswerFrame(frame, DescramblePayload(frame).StateAfter, {0x01, 0x03});
+    Receive(answer);
+    EXPECT_EQ(run.Current, ssErase1Done);
+    // The same answer again (the device answered a repeated command) changes nothing.
+    Receive(answer);
+    EXPECT_EQ(run.Current, ssErase1Done);
+    EXPECT_EQ(run.Calls.size(), 1u);
+    EXPECT_EQ(dataMod.RxCount(), 0);
+}
+
+TEST_F(DataModFixture, LateDuplicateAcknowledgementDoesNotAcknowledgeTheNextRecord) {
+    run.Current = ssWriteRecord;
+    dataMod.SendRecord(0);
+    dataMod.SendRecord(0);  // repeated: the first answer was late
+    const auto frame = SentFrames()[0];
+    const TBytes ack = AnswerFrame(frame, records[0].Key, {0x4F, 0x01});
+    Receive(ack);
+    ASSERT_EQ(run.Current, ssRecordAcked);
+    run.Current = ssWriteRecord;  // the worker takes record 1 next
+    Receive(ack);                 // the answer to the repeat
+    EXPECT_EQ(run.Current, ssWriteRecord);
+    EXPECT_EQ(dataMod.RxCount(), 0);  // consumed all the same
+}
+
+TEST_F(DataModFixture, WriteStartAnswerDoesNotAcknowledgeTheFirstRecord) {
+    dataMod.SendWriteStart();
+    const auto frame = SentFrames()[0];
+    run.Current = ssWriteRecord;  // the answer was slow; records are now due
+    Receive(AnswerFrame(frame, DescramblePayload(frame).StateAfter, {0x12}));
+    EXPECT_EQ(run.Current, ssWriteRecord);
+    EXPECT_TRUE(run.Calls.empty());
+}
+
+TEST_F(DataModFixture, NothingMatchesBeforeTheFirstCommand) {
+    Receive({0xEE, 0xEE, 0x00, 0x12, 0x34, 0x56, 0x78});
+    EXPECT_TRUE(run.Calls.empty());
+    EXPECT_EQ(dataMod.RxCount(), 7);
+}
+
+TEST_F(DataModFixture, OverflowDropsTheHeldBytes) {
+    // A sync keeps the bytes held (they wait for the expected reply).
+    TBytes held = {0xEE, 0xEE};
+    held.resize(1000, 0x33);
+    Receive(held);
+    ASSERT_EQ(dataMod.RxCount(), 1000);
+    Receive(TBytes(30, 0x44));
+    EXPECT_EQ(dataMod.RxCount(), 30);
+}
+
+TEST_F(DataModFixture, ReceivedBytesAreTraced) {
+    Receive({0x01, 0xAB});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"RX:01 AB "});
+}
+
+}  // namespace
+}  // namespace zov

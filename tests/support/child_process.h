@@ -1,0 +1,45 @@
+// Runs a program of ours as a child process, with its output captured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zov::test {
+
+class TChildProcess {
+public:
+    explicit TChildProcess(const std::vector<std::string>& Argv);
+    ~TChildProcess();  // kills a child that is still running
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    // Waits for the first line of standard output (without its newline).
+    std::optional<std::string> FirstLine(std::chrono::milliseconds Limit);
+    // Waits until standard output contains Text.
+    bool WaitForOutput(const std::string& Text, std::chrono::milliseconds Limit);
+    void Signal(int Number);
+    // The exit code (128 + signal for a signalled child), or nullopt at the limit.
+    std::optional<int> Wait(std::chrono::milliseconds Limit);
+
+    std::string Stdout() const;
+    std::string Stderr() const;
+
+private:
+    void Drain(int Fd, std::string& Into);
+
+    pid_t FPid = -1;
+    std::optional<int> FExit;
+    mutable std::mutex FLock;
+    std::string FStdout;
+    std::string FStderr;
+    std::thread FOutReader;
+    std::thread FErrReader;
+};
+
+}  // namespace zov::test

@@ -1,0 +1,214 @@
+// zovflash: the programming run from the command line.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "app/clock.h"
+#include "app/flash_run.h"
+#include "app/run_driver.h"
+#include "app/version_text.h"
+#include "app/worker.h"
+#include "console_dialogs.h"
+#include "console_view.h"
+#include "handover/main_queue.h"
+#include "image/default_image.h"
+#include "image/firmware.h"
+#include "protocol/datamod.h"
+#include "serial/port_list.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitImageRefused = 3;
+
+class TStderrMessages final : public zov::TImageMessages {
+public:
+    void ShowMessage(const std::string& Text) override { std::cerr << Text << std::endl; }
+};
+
+// The log window's lines, on standard error in call order.
+class TStderrLog final : public zov::TLog {
+public:
+    explicit TStderrLog(bool Enabled) : FEnabled(Enabled) {}
+    void LogLine(const std::string& Line) override {
+        if (!FEnabled) {
+            return;
+        }
+        std::lock_guard lock(FLock);
+        std::cerr << Line << '\n' << std::flush;
+    }
+
+private:
+    const bool FEnabled;
+    std::mutex FLock;
+};
+
+// SIGINT and SIGTERM arrive on a descriptor: they are the Stop button.
+class TStopSignals {
+public:
+    TStopSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        // Blocked before any thread starts, so that every thread inherits the mask.
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        FFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+    ~TStopSignals() {
+        if (FFd >= 0) {
+            close(FFd);
+        }
+    }
+    bool Pending() {
+        if (FRaised) {
+            return true;
+        }
+        pollfd p{FFd, POLLIN, 0};
+        if (FFd >= 0 && poll(&p, 1, 0) > 0) {
+            signalfd_siginfo info;
+            FRaised = read(FFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+        }
+        return FRaised;
+    }
+
+private:
+    int FFd = -1;
+    bool FRaised = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "zovflash: programs a ZOV-100 over a serial line.\n\n"
+        "Exit codes: 0 programmed; 1 the run failed; 2 usage error; 3 image refused;\n"
+        "4 the port would not open; 5 wrong device (version below 2.00); 6 declined at a\n"
+        "version question; 130 interrupted (SIGINT/SIGTERM; the port is closed).\n\n"
+        "Example: zovflash --port /dev/ttyUSB0 --image firmware.zov --yes",
+        "zovflash"};
+    std::string port;
+    std::string imagePath;
+    bool yes = false;
+    bool no = false;
+    bool trace = false;
+    bool listPorts = false;
+    app.add_option("--port", port, "serial port to program through, e.g. /dev/ttyUSB0");
+    app.add_option("--image", imagePath, "firmware container file (default: the embedded image)");
+    auto* yesFlag = app.add_flag("--yes", yes, "answer Yes to the version questions");
+    app.add_flag("--no", no, "answer No to the version questions")->excludes(yesFlag);
+    app.add_flag("--trace", trace, "write the link trace (TX:, RX:, expected replies) to stderr");
+    app.add_flag("--list-ports", listPorts, "print the machine's serial ports and exit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kExitUsage;
+    }
+
+    if (listPorts) {
+        std::vector<std::string> ports;
+        zov::ListSerialPorts(ports);
+        for (const auto& name : ports) {
+            std::cout << name << '\n';
+        }
+        return 0;
+    }
+    if (port.empty()) {
+        std::cerr << "zovflash: --port is required (see --help)" << std::endl;
+        return kExitUsage;
+    }
+
+    TStopSignals signals;
+
+    // The image is accepted exactly as the wizard's start-up accepts it, before the
+    // port is opened.
+    TStderrMessages messages;
+    zov::TFirmWare firmware(messages, zov::DefaultImage());
+    std::error_code ec;
+    if (!imagePath.empty() && !std::filesystem::is_regular_file(imagePath, ec)) {
+        std::cerr << "zovflash: no image file " << imagePath << std::endl;
+        return kExitImageRefused;
+    }
+    try {
+        if (!firmware.LoadImage(imagePath)) {
+            std::cerr << "zovflash: image refused" << std::endl;
+            return kExitImageRefused;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "zovflash: cannot read the image: " << e.what() << std::endl;
+        return kExitImageRefused;
+    }
+    const zov::THeaderInfo header = firmware.GetHeaderInfo();
+    if (!zov::KindCodeAccepted(header.KindCode)) {
+        std::cerr << "zovflash: image refused: kind code is not 00" << std::endl;
+        return kExitImageRefused;
+    }
+    const std::string versionText = zov::ImageVersionText(header.Version);
+    const auto recordCount = static_cast<std::int32_t>(firmware.RecordList().size());
+    std::cout << zov::WindowTitle(versionText) << "\n" << std::flush;
+
+    zov::TMainQueue ui;
+    TStderrLog log(trace);
+    zov::TSystemClock clock;
+    zov::TFlashRun run(ui, header.Version, recordCount);
+    zov::TDataMod dataMod(ui, log, firmware.RecordList(), run);
+    run.ClosePort = [&dataMod] { dataMod.Comm.Disconnect(); };
+    zov::TConsoleView view(recordCount);
+    std::optional<bool> preset;
+    if (yes || no) {
+        preset = yes;
+    }
+    zov::TConsoleDialogs dialogs(preset, [&] {
+        ui.ServePending();
+        return signals.Pending();
+    });
+    zov::TRunDriver driver(run, dataMod.Comm, dialogs, versionText);
+    zov::TMyThr worker(run, dataMod, recordCount, view, ui, clock);
+    worker.Start();
+
+    const auto serve = [&](zov::TFlashState until) {
+        return ui.RunUntil([&] { return signals.Pending() || run.State() == until; },
+                           std::chrono::hours(1));
+    };
+
+    std::optional<zov::TRunOutcome> outcome;
+    // The user's Next presses: step 1 is shown by the worker's first turn.
+    serve(zov::ssDipSwitch);
+    if (!signals.Pending() && driver.NextToPortSelect()) {
+        view.ShowStep(2);
+        if (!driver.NextOpenPort(port)) {
+            outcome = zov::TRunOutcome::PortNotOpened;
+        } else {
+            view.ShowStep(3);
+        }
+    }
+    while (!outcome) {
+        ui.RunUntil([&] { return signals.Pending(); }, std::chrono::milliseconds(20));
+        if (signals.Pending()) {
+            break;
+        }
+        view.ShowProgress(run.FRecordIndex.load());
+        outcome = driver.Tick();
+        if (signals.Pending()) {
+            outcome.reset();
+            break;
+        }
+    }
+    if (!outcome) {
+        driver.Stop();
+        std::cerr << "zovflash: interrupted; the port is closed" << std::endl;
+        outcome = zov::TRunOutcome::Interrupted;
+    }
+    worker.Shutdown();
+    dataMod.Comm.Disconnect();
+    return static_cast<int>(*outcome);
+}
