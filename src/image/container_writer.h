@@ -11,10 +11,10 @@
 namespace zov {
 
 struct TPackOptions {
-    std::string Version;                // UTF-8; at most 10 bytes once in Windows-1250
-    std::int64_t BuildTime = 0;         // seconds since 1970-01-01
-    std::string KindCode = "00";        // 1 or 2 printable characters
-    std::optional<std::uint64_t> Seed;  // keys from std::random_device when absent
+    std::string Version;          // UTF-8; at most 10 bytes once in Windows-1250
+    std::int64_t BuildTime = 0;   // seconds since 1970-01-01
+    std::string KindCode = "00";  // 1 or 2 printable characters
+    std::optional<std::uint64_t> Seed = std::nullopt;  // keys from std::random_device when absent
 };
 
 // Each data run is cut into records of at most 256 bytes, each with its own key.

@@ -13,7 +13,17 @@ namespace zov {
 
 namespace {
 
-TBytes ReadWholeFile(const std::string& path) {
+std::string TextOf(const TBytes& bytes, std::size_t capacity) {
+    std::string text = TrimText(std::string(bytes.begin(), bytes.end()));
+    if (text.size() > capacity) {
+        text.resize(capacity);
+    }
+    return text;
+}
+
+}  // namespace
+
+TBytes ReadImageFile(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
     if (!file) {
@@ -21,6 +31,7 @@ TBytes ReadWholeFile(const std::string& path) {
     }
     TBytes data;
     std::uint8_t chunk[65536];
+    errno = 0;
     for (;;) {
         const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
         data.insert(data.end(), chunk, chunk + n);
@@ -34,16 +45,6 @@ TBytes ReadWholeFile(const std::string& path) {
     }
     return data;
 }
-
-std::string TextOf(const TBytes& bytes, std::size_t capacity) {
-    std::string text = TrimText(std::string(bytes.begin(), bytes.end()));
-    if (text.size() > capacity) {
-        text.resize(capacity);
-    }
-    return text;
-}
-
-}  // namespace
 
 TFirmWare::TFirmWare(TImageMessages& Messages, std::span<const std::uint8_t> Embedded)
     : FMessages(Messages), FEmbedded(Embedded) {}
@@ -75,7 +76,7 @@ bool TFirmWare::LoadImage(const std::string& Path) {
     FHeader = THeaderInfo{};
     FHeader.Source = TImageSource::srcFile;
     if (ImageFileExists(Path)) {
-        FStream = ReadWholeFile(Path);
+        FStream = ReadImageFile(Path);
         FHeader.FilePath = CutFilePath(Path);
     } else {
         FStream.assign(FEmbedded.begin(), FEmbedded.end());

@@ -72,6 +72,9 @@ class TFirmWare {
     TWorkBuffer FRawHeader{};
 };
 
+// The whole file; throws std::system_error when it cannot be opened or read.
+TBytes ReadImageFile(const std::string& Path);
+
 // True for an existing regular file (a directory or a missing path is not an image).
 bool ImageFileExists(const std::string& Path);
 

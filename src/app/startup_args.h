@@ -1,0 +1,27 @@
+// The command line of start-up: P= picks the image file, C= is accepted and unused.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zov {
+
+struct TStartupArgs {
+    std::string ImagePath;             // the last usable P= value; empty: the embedded image
+    std::vector<std::string> Ignored;  // arguments dropped without effect, in order
+};
+
+using TFileExists = std::function<bool(const std::string&)>;
+
+// Arguments exclude the program's own path. A P= value is used only when Exists says
+// the file is there; only the prefix's letter case is ignored.
+TStartupArgs ReadStartupArgs(const std::vector<std::string>& Arguments, const TFileExists& Exists);
+
+// argv[1..argc-1] as texts.
+std::vector<std::string> ArgumentsOf(int argc, const char* const* argv);
+
+// The C= rule: a whole number above 0 (an optional plus sign, decimal digits, 32-bit).
+bool IsWholeNumberAboveZero(const std::string& Text);
+
+}  // namespace zov

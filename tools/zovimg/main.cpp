@@ -1,0 +1,71 @@
+// zovimg: builds, inspects, unpacks and checks ZOV-100 firmware containers.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "zovimg_commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Builds, inspects, unpacks and checks ZOV-100 firmware containers.\n"
+        "A container is a scrambled header (version text, build time, kind code) followed by\n"
+        "records of at most 256 data bytes, each scrambled with its own key."};
+    app.require_subcommand(1);
+
+    zov::TPackArguments pack;
+    auto* packCommand = app.add_subcommand("pack",
+                                           "Intel HEX (types 00, 01, 02/04, below 64 KiB) "
+                                           "to a container");
+    packCommand->add_option("input", pack.Input, "Intel HEX file")->required();
+    packCommand->add_option("-o,--output", pack.Output, "container file to write")->required();
+    packCommand
+        ->add_option("--version", pack.Version,
+                     "version text, at most 10 bytes in Windows-1250 (e.g. \"205 PL\"); "
+                     "positions 1-3 are the version number")
+        ->required();
+    packCommand->add_option("--build-time", pack.BuildTime,
+                            "build time in seconds since 1970-01-01 (default: now)");
+    packCommand->add_option("--kind", pack.KindCode,
+                            "kind code, 1 or 2 characters (default 00; the programmer needs 00)");
+    packCommand->add_option("--seed", pack.Seed,
+                            "seed of the keys, for a reproducible file (default: random keys)");
+
+    std::string file;
+    std::string output;
+    bool json = false;
+    auto* inspectCommand =
+        app.add_subcommand("inspect", "describe a container, damaged ones included");
+    inspectCommand->add_option("file", file, "container file")->required();
+    inspectCommand->add_flag("--json", json,
+                             "one JSON object: version, version_text, build_time, kind_code, "
+                             "header_ok, records [index, offset, key, address, length, "
+                             "checksum_ok], and more");
+
+    auto* unpackCommand = app.add_subcommand("unpack", "the data of every record to Intel HEX");
+    unpackCommand->add_option("file", file, "container file")->required();
+    unpackCommand->add_option("-o,--output", output, "Intel HEX file to write")->required();
+
+    auto* checkCommand = app.add_subcommand(
+        "check", "exit 0 only if the programmer would load the container; else say why");
+    checkCommand->add_option("file", file, "container file")->required();
+
+    app.footer(
+        "Exit status: 0 on success, 1 on bad input or a refused container, "
+        "other non-zero values on usage errors.");
+
+    // One line per problem, like every other refusal of this tool.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("zovimg: ") + e.what() + " (see --help)\n";
+    });
+    CLI11_PARSE(app, argc, argv);
+
+    if (*packCommand) {
+        return zov::RunPack(pack, std::cout, std::cerr);
+    }
+    if (*inspectCommand) {
+        return zov::RunInspect(file, json, std::cout, std::cerr);
+    }
+    if (*unpackCommand) {
+        return zov::RunUnpack(file, output, std::cout, std::cerr);
+    }
+    return zov::RunCheck(file, std::cout, std::cerr);
+}
