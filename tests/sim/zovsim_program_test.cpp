@@ -1,0 +1,253 @@
+// Runs the built zovsim program the way scripts and end-to-end tests do.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "image/intel_hex.h"
+#include "support/sim_frames.h"
+#include "support/sim_host.h"
+
+extern char** environ;
+
+namespace zov::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kWait = 5000ms;
+
+// The zovsim process with its standard output on a pipe.
+class TProgram {
+  public:
+    explicit TProgram(std::vector<std::string> Arguments) {
+        Arguments.insert(Arguments.begin(), ZOVSIM_PROGRAM);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (std::string& argument : Arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const int failed = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        FOut = out[0];
+        if (failed != 0) {
+            close(FOut);
+            throw std::runtime_error("cannot start zovsim");
+        }
+    }
+
+    ~TProgram() {
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+        close(FOut);
+    }
+
+    // The first line of standard output, read with a bounded wait.
+    std::string FirstLine() {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        char c = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd in{FOut, POLLIN, 0};
+            if (poll(&in, 1, 100) <= 0) {
+                continue;
+            }
+            if (read(FOut, &c, 1) != 1 || c == '\n') {
+                break;
+            }
+            line += c;
+        }
+        return line;
+    }
+
+    void Signal(int Number) { kill(FPid, Number); }
+
+    // The exit code, or nothing when the process did not end in time.
+    std::optional<int> Wait(std::chrono::milliseconds Timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + Timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t done = waitpid(FPid, &status, WNOHANG);
+            if (done == FPid) {
+                FPid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            // Polling the child's state: there is no descriptor to wait on for it.
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+
+  private:
+    pid_t FPid = -1;
+    int FOut = -1;
+};
+
+class ZovsimProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        FFolder = fs::temp_directory_path() /
+                  ("zovsim-test-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(FFolder);
+        fs::create_directories(FFolder);
+    }
+    void TearDown() override { fs::remove_all(FFolder); }
+
+    std::string PathOf(const std::string& Name) const { return (FFolder / Name).string(); }
+
+    static std::string ReadText(const std::string& Path) {
+        std::ifstream in(Path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // A short programming run: one record of 256 bytes and one of 3.
+    static void Program(TSimHost& Host) {
+        const std::vector<TSimExchange> exchanges = {SimProbe(0x1001),
+                                                     SimErase(0x1002, 1),
+                                                     SimErase(0x1003, 2),
+                                                     SimWriteStart(0x1004),
+                                                     SimRecord(0x1005, 0x0000, TFrame(256, 0xA5)),
+                                                     SimRecord(0x1006, 0x9000, {1, 2, 3}),
+                                                     SimEnd(0x1007),
+                                                     SimFinal()};
+        ASSERT_TRUE(Host.Send(SimVersionRequest()));
+        EXPECT_EQ(Host.Read(10, kWait), SimVersionReply({2, 0, 5}, 0));
+        ASSERT_TRUE(Host.Send(SimLoaderEntry()));
+        for (const TSimExchange& exchange : exchanges) {
+            ASSERT_TRUE(Host.Send(exchange.Request));
+            EXPECT_EQ(Host.Read(exchange.Answer.size(), kWait), exchange.Answer);
+        }
+    }
+
+    fs::path FFolder;
+};
+
+TEST_F(ZovsimProgram, PlaysTheDeviceUntilSigtermAndWritesItsOutputs) {
+    const std::string report = PathOf("run.json");
+    const std::string dump = PathOf("memory.hex");
+    const std::string link = PathOf("port");
+    TProgram program({"--report", report, "--dump", dump, "--link", link});
+    const std::string port = program.FirstLine();
+    ASSERT_FALSE(port.empty());
+    EXPECT_EQ(fs::read_symlink(link).string(), port);
+    {
+        TSimHost host(link);
+        Program(host);
+    }
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.Wait(kWait), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+
+    const THexImage written = ReadIntelHex(ReadText(dump));
+    EXPECT_EQ(written, (THexImage{{0x0000, TFrame(256, 0xA5)}, {0x9000, {1, 2, 3}}}));
+
+    const auto json = nlohmann::json::parse(ReadText(report));
+    EXPECT_EQ(json["errors"], nlohmann::json::array());
+    EXPECT_EQ(json["erase_banks"], nlohmann::json({1, 2}));
+    EXPECT_EQ(json["write_start"], true);
+    EXPECT_EQ(json["write_end"], true);
+    EXPECT_EQ(json["final"], true);
+    EXPECT_EQ(json["version_requests"], 1);
+    EXPECT_EQ(json["probes"], 1);
+    ASSERT_EQ(json["records"].size(), 2u);
+    EXPECT_EQ(
+        json["records"][0],
+        nlohmann::json(
+            {{"index", 0}, {"key", 0x1005}, {"address", 0}, {"length", 256}, {"times_sent", 1}}));
+    EXPECT_EQ(json["records"][1]["address"], 0x9000);
+    const auto& frames = json["frames"];
+    ASSERT_EQ(frames.size(), 19u);
+    EXPECT_EQ(
+        frames[0],
+        nlohmann::json({{"dir", "rx"}, {"kind", "version_request"}, {"hex", "FF FF 00 80 7E"}}));
+    EXPECT_EQ(frames[1]["kind"], "version_reply");
+    EXPECT_EQ(frames[1]["dir"], "tx");
+    EXPECT_EQ(frames[2]["kind"], "loader_entry");
+    EXPECT_EQ(frames[18]["kind"], "answer");
+}
+
+TEST_F(ZovsimProgram, EndsByItselfAfterTheFinalCommand) {
+    const std::string report = PathOf("run.json");
+    TProgram program({"--exit-after-final", "--report", report});
+    TSimHost host(program.FirstLine());
+    Program(host);
+    ASSERT_EQ(program.Wait(kWait), 0);
+    EXPECT_EQ(nlohmann::json::parse(ReadText(report))["final"], true);
+}
+
+TEST_F(ZovsimProgram, SigintIsACleanEndToo) {
+    const std::string report = PathOf("run.json");
+    TProgram program({"--report", report});
+    ASSERT_FALSE(program.FirstLine().empty());
+    program.Signal(SIGINT);
+    ASSERT_EQ(program.Wait(kWait), 0);
+    EXPECT_EQ(nlohmann::json::parse(ReadText(report))["frames"], nlohmann::json::array());
+}
+
+struct TUsageCase {
+    std::vector<std::string> Arguments;
+    int ExitCode;
+};
+
+void PrintTo(const TUsageCase& Row, std::ostream* Out) {
+    for (const std::string& argument : Row.Arguments) {
+        *Out << argument << ' ';
+    }
+    *Out << "-> " << Row.ExitCode;
+}
+
+class ZovsimUsage : public ZovsimProgram, public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(ZovsimUsage, ExitCode) {
+    TProgram program(GetParam().Arguments);
+    EXPECT_EQ(program.Wait(kWait), GetParam().ExitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ZovsimUsage,
+    ::testing::Values(TUsageCase{{"--help"}, 0}, TUsageCase{{"--version", "2.5"}, 2},
+                      TUsageCase{{"--version-flag", "256"}, 2},
+                      TUsageCase{{"--withhold-erase", "3:1"}, 2},
+                      TUsageCase{{"--withhold-record", "1"}, 2}, TUsageCase{{"--noise", "XYZ"}, 2},
+                      TUsageCase{{"--hangup-after-record", "0"}, 2},
+                      TUsageCase{{"--no-such-option"}, 2},
+                      TUsageCase{{"--report", "/nonexistent-folder/run.json"}, 1}));
+
+TEST_F(ZovsimProgram, RefusesToReplaceAFileWithItsLink) {
+    const std::string file = PathOf("precious.txt");
+    std::ofstream(file) << "keep me";
+    TProgram program({"--link", file});
+    EXPECT_EQ(program.Wait(kWait), 1);
+    EXPECT_EQ(ReadText(file), "keep me");
+}
+
+}  // namespace
+}  // namespace zov::test

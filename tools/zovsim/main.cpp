@@ -1,0 +1,214 @@
+// zovsim: plays a ZOV-100 on a pseudo-terminal until SIGINT/SIGTERM or, on request,
+// shortly after the final command; then writes the memory dump and the report.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "image/intel_hex.h"
+#include "zovsim/output_file.h"
+#include "zovsim/port_symlink.h"
+#include "zovsim/sim_arguments.h"
+#include "zovsim/simulator.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRuntime = 1;
+constexpr int kExitUsage = 2;
+// Long enough for the programmer to repeat the final command and see the answer again.
+constexpr auto kLingerAfterFinal = std::chrono::milliseconds(200);
+
+CLI::Validator Checked(const char* Name, bool (*Valid)(const std::string&)) {
+    return CLI::Validator(
+        [Name, Valid](std::string& value) {
+            return Valid(value) ? std::string() : std::string("not a valid ") + Name + ": " + value;
+        },
+        Name);
+}
+
+bool ValidVersion(const std::string& Text) {
+    return zov::ParseSimVersion(Text).has_value();
+}
+bool ValidHex(const std::string& Text) {
+    return zov::ParseSimHexBytes(Text).has_value();
+}
+bool ValidBankCount(const std::string& Text) {
+    const auto pair = zov::ParseSimPair(Text);
+    return pair && (pair->first == 1 || pair->first == 2);
+}
+bool ValidIndexCount(const std::string& Text) {
+    return zov::ParseSimPair(Text).has_value();
+}
+
+sigset_t EndSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "zovsim - a ZOV-100 device on a pseudo-terminal.\n"
+        "Prints the port's path as the first line of standard output, then plays the device\n"
+        "(running firmware and loader, 64 KiB memory) until SIGINT or SIGTERM."};
+    app.footer(
+        "Examples:\n"
+        "  zovsim --link /tmp/zov --report run.json --dump memory.hex --exit-after-final\n"
+        "  zovsim --version 1.99 --withhold-erase 1:2 --corrupt-reply 3\n"
+        "Exit codes: 0 ok, 1 runtime failure, 2 usage error.");
+
+    std::string version = "2.05";
+    int versionFlag = 0;
+    bool loader = false;
+    std::string link;
+    std::string dumpPath;
+    std::string reportPath;
+    bool exitAfterFinal = false;
+    bool silent = false;
+    bool noLoaderAnswer = false;
+    std::vector<std::string> withholdErase;
+    std::vector<std::string> withholdRecord;
+    int replyDelay = 0;
+    std::string noise;
+    std::vector<int> corruptReplies;
+    std::optional<int> hangupAfterRecord;
+    std::optional<int> resetAfterRecord;
+
+    app.add_option("--version", version,
+                   "Firmware version D.DD given in the version reply (default 2.05). "
+                   "Example: --version 1.99")
+        ->check(Checked("version D.DD", ValidVersion));
+    app.add_option("--version-flag", versionFlag,
+                   "Byte 5 of the version reply, 0-255 (default 0). Example: --version-flag 1")
+        ->check(CLI::Range(0, 255));
+    app.add_flag("--loader", loader,
+                 "Start in the loader, as a device left there by a broken run. Example: --loader");
+    app.add_option("--link", link,
+                   "Also make a symbolic link to the port at PATH (removed on exit). "
+                   "Example: --link /tmp/zov-port");
+    app.add_option("--dump", dumpPath,
+                   "On exit, write the bytes written by records as Intel HEX. "
+                   "Example: --dump memory.hex");
+    app.add_option("--report", reportPath,
+                   "On exit, write what was received and sent as JSON. Example: --report run.json");
+    app.add_flag("--exit-after-final", exitAfterFinal,
+                 "End by itself about 200 ms after the final command. Example: --exit-after-final");
+    app.add_flag("--silent", silent, "Fault: answer nothing at all. Example: --silent");
+    app.add_flag("--no-loader-answer", noLoaderAnswer,
+                 "Fault: the loader never answers the probe. Example: --no-loader-answer");
+    app.add_option("--withhold-erase", withholdErase,
+                   "Fault: ignore the erase of BANK (1 or 2) N times, then answer; repeatable. "
+                   "Example: --withhold-erase 1:2")
+        ->check(Checked("BANK:N", ValidBankCount));
+    app.add_option("--withhold-record", withholdRecord,
+                   "Fault: ignore record INDEX (from 0, order of first reception) N times, then "
+                   "answer; repeatable. Example: --withhold-record 3:1")
+        ->check(Checked("INDEX:N", ValidIndexCount));
+    app.add_option("--reply-delay", replyDelay,
+                   "Fault: send every answer MS milliseconds late. Example: --reply-delay 150")
+        ->check(CLI::Range(0, 600000));
+    app.add_option(
+           "--noise", noise,
+           "Fault: send these bytes just before the next answer. Example: --noise \"00 FF 13\"")
+        ->check(Checked("hexadecimal byte list", ValidHex));
+    app.add_option("--corrupt-reply", corruptReplies,
+                   "Fault: flip the last byte of answer INDEX (from 0); repeatable. "
+                   "Example: --corrupt-reply 2")
+        ->check(CLI::Range(0, 1000000));
+    app.add_option("--hangup-after-record", hangupAfterRecord,
+                   "Fault: close the line for good after acknowledging N records. "
+                   "Example: --hangup-after-record 5")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--reset-after-record", resetAfterRecord,
+                   "Fault: fall back to the running firmware after acknowledging N records; memory "
+                   "is kept. Example: --reset-after-record 5")
+        ->check(CLI::Range(1, 1000000));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+
+    zov::TSimOptions options;
+    options.VersionDigits = *zov::ParseSimVersion(version);
+    options.VersionFlag = static_cast<std::uint8_t>(versionFlag);
+    options.StartInLoader = loader;
+    options.Silent = silent;
+    options.NoLoaderAnswer = noLoaderAnswer;
+    for (const std::string& text : withholdErase) {
+        const auto [bank, times] = *zov::ParseSimPair(text);
+        options.WithholdErase[bank] += times;
+    }
+    for (const std::string& text : withholdRecord) {
+        const auto [index, times] = *zov::ParseSimPair(text);
+        options.WithholdRecord[index] += times;
+    }
+    options.ReplyDelay = std::chrono::milliseconds(replyDelay);
+    if (!noise.empty()) {
+        options.Noise = *zov::ParseSimHexBytes(noise);
+    }
+    options.CorruptReplies.insert(corruptReplies.begin(), corruptReplies.end());
+    options.HangupAfterRecord = hangupAfterRecord;
+    options.ResetAfterRecord = resetAfterRecord;
+
+    for (const std::string* path : {&dumpPath, &reportPath}) {
+        if (!path->empty() && !zov::CanCreateFile(*path)) {
+            std::cerr << "zovsim: cannot create " << *path << "\n";
+            return kExitRuntime;
+        }
+    }
+
+    // Only the main thread takes the end signals; the device thread inherits the mask.
+    const sigset_t endSignals = EndSignals();
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
+    try {
+        zov::TSimulator simulator(options);
+        std::unique_ptr<zov::TPortSymlink> portLink;
+        if (!link.empty()) {
+            portLink = std::make_unique<zov::TPortSymlink>(link, simulator.PortPath());
+        }
+        std::cout << simulator.PortPath() << std::endl;
+        simulator.Start();
+
+        std::optional<std::chrono::steady_clock::time_point> leaveAt;
+        for (;;) {
+            const timespec tick{0, 50'000'000};
+            if (sigtimedwait(&endSignals, nullptr, &tick) > 0) {
+                break;
+            }
+            if (exitAfterFinal && !leaveAt && simulator.WaitFinal(std::chrono::milliseconds(0))) {
+                leaveAt = std::chrono::steady_clock::now() + kLingerAfterFinal;
+            }
+            if (leaveAt && std::chrono::steady_clock::now() >= *leaveAt) {
+                break;
+            }
+        }
+        simulator.Stop();
+
+        const zov::TSimReport report = simulator.Report();
+        if (!dumpPath.empty()) {
+            zov::WriteOutputFile(dumpPath, zov::WriteIntelHex(simulator.WrittenRuns()));
+        }
+        if (!reportPath.empty()) {
+            zov::WriteOutputFile(reportPath, zov::SimReportJson(report));
+        }
+        std::cerr << "zovsim: " << report.Records.size() << " records, " << report.Errors.size()
+                  << " protocol errors" << (report.Final ? ", final command received" : "") << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "zovsim: " << error.what() << "\n";
+        return kExitRuntime;
+    }
+    return kExitOk;
+}

@@ -1,0 +1,206 @@
+#include "zovsim/simulator.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+namespace zov {
+
+namespace {
+constexpr auto kHangupPause = std::chrono::milliseconds(50);
+constexpr auto kHangUpSettle = std::chrono::milliseconds(20);
+constexpr auto kHangUpLinger = std::chrono::milliseconds(500);
+constexpr auto kHangUpCheck = std::chrono::milliseconds(5);
+}  // namespace
+
+TSimulator::TSimulator(TSimOptions Options)
+    : FOptions(std::move(Options)), FPortPath(FLine.PortPath()), FDevice(FOptions) {
+    FStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FStopFd < 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot create a stop descriptor");
+    }
+}
+
+TSimulator::~TSimulator() {
+    Stop();
+    close(FStopFd);
+}
+
+void TSimulator::Start() {
+    if (FThread.joinable()) {
+        throw std::logic_error("the simulator is already running");
+    }
+    FThread = std::thread([this] { Run(); });
+}
+
+void TSimulator::Stop() {
+    if (!FThread.joinable()) {
+        return;
+    }
+    const std::uint64_t one = 1;
+    // The descriptor is a counter: a write can only fail if it overflowed, which it cannot.
+    [[maybe_unused]] const auto written = write(FStopFd, &one, sizeof one);
+    FThread.join();
+}
+
+TSimReport TSimulator::Report() const {
+    std::lock_guard lock(FMutex);
+    return FDevice.Report();
+}
+
+TSimMemoryBytes TSimulator::Memory() const {
+    std::lock_guard lock(FMutex);
+    return FDevice.Memory().Bytes();
+}
+
+THexImage TSimulator::WrittenRuns() const {
+    std::lock_guard lock(FMutex);
+    return FDevice.Memory().WrittenRuns();
+}
+
+bool TSimulator::HungUp() const {
+    std::lock_guard lock(FMutex);
+    return FHungUp;
+}
+
+bool TSimulator::WaitFinal(std::chrono::milliseconds Timeout) const {
+    return WaitReport([](const TSimReport& report) { return report.Final; }, Timeout);
+}
+
+bool TSimulator::WaitReport(const std::function<bool(const TSimReport&)>& Done,
+                            std::chrono::milliseconds Timeout) const {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, Timeout, [&] { return Done(FDevice.Report()); });
+}
+
+bool TSimulator::WaitHungUp(std::chrono::milliseconds Timeout) const {
+    std::unique_lock lock(FMutex);
+    return FChanged.wait_for(lock, Timeout, [&] { return FHungUp; });
+}
+
+int TSimulator::PollTimeout(TClock::time_point Now) const {
+    using std::chrono::ceil;
+    using std::chrono::milliseconds;
+    TClock::time_point wake = TClock::time_point::max();
+    if (!FPending.empty() && FPending.front().Due > Now) {
+        wake = FPending.front().Due;
+    }
+    if (FQuietUntil > Now) {
+        wake = std::min(wake, FQuietUntil);
+    }
+    if (FHangUpEarliest) {
+        wake = std::min(wake, Now + kHangUpCheck);
+    }
+    if (wake == TClock::time_point::max()) {
+        return -1;
+    }
+    return static_cast<int>(ceil<milliseconds>(wake - Now).count());
+}
+
+void TSimulator::Run() {
+    for (;;) {
+        std::array<pollfd, 2> fds{};
+        fds[0] = {FStopFd, POLLIN, 0};
+        nfds_t count = 1;
+        int timeout = -1;
+        {
+            std::lock_guard lock(FMutex);
+            const auto now = TClock::now();
+            timeout = PollTimeout(now);
+            if (!FHungUp && now >= FQuietUntil) {
+                short events = POLLIN;
+                if (!FPending.empty() && FPending.front().Due <= now) {
+                    events |= POLLOUT;
+                }
+                fds[1] = {FLine.MasterFd(), events, 0};
+                count = 2;
+            }
+        }
+        const int ready = poll(fds.data(), count, timeout);
+        if (ready < 0 && errno != EINTR) {
+            return;  // poll fails only on bad arguments; nothing to play on
+        }
+        if (fds[0].revents != 0) {
+            return;
+        }
+        {
+            std::lock_guard lock(FMutex);
+            const auto now = TClock::now();
+            if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+                ReadLine(now);
+            } else if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) {
+                FQuietUntil = now + kHangupPause;
+            }
+            WriteDue(now);
+            HangUpWhenRead(now);
+        }
+        FChanged.notify_all();
+    }
+}
+
+void TSimulator::ReadLine(TClock::time_point Now) {
+    std::array<std::uint8_t, 512> chunk{};
+    for (;;) {
+        const ssize_t got = read(FLine.MasterFd(), chunk.data(), chunk.size());
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0 && errno != EAGAIN) {
+                FQuietUntil = Now + kHangupPause;  // EIO: no one holds the port
+            }
+            return;
+        }
+        for (TSimAnswer& answer :
+             FDevice.Receive(chunk.data(), static_cast<std::size_t>(got), Now)) {
+            FPending.push_back(
+                {Now + FOptions.ReplyDelay, std::move(answer.Bytes), answer.HangUpAfter});
+        }
+    }
+}
+
+void TSimulator::WriteDue(TClock::time_point Now) {
+    while (!FHungUp && !FHangUpEarliest && !FPending.empty() && FPending.front().Due <= Now) {
+        TPending& front = FPending.front();
+        const ssize_t sent = write(FLine.MasterFd(), front.Bytes.data(), front.Bytes.size());
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN) {
+                FQuietUntil = Now + kHangupPause;
+            }
+            return;  // full: POLLOUT brings us back
+        }
+        front.Bytes.erase(front.Bytes.begin(), front.Bytes.begin() + sent);
+        if (!front.Bytes.empty()) {
+            return;
+        }
+        const bool hangUp = front.HangUpAfter;
+        FPending.pop_front();
+        if (hangUp) {
+            FHangUpEarliest = Now + kHangUpSettle;
+            FHangUpDeadline = Now + kHangUpLinger;
+            FPending.clear();
+        }
+    }
+}
+
+void TSimulator::HangUpWhenRead(TClock::time_point Now) {
+    if (!FHangUpEarliest || Now < *FHangUpEarliest) {
+        return;
+    }
+    if (FLine.UnreadByPort() == 0 || Now >= FHangUpDeadline) {
+        FLine.Close();
+        FHungUp = true;
+        FHangUpEarliest.reset();
+    }
+}
+
+}  // namespace zov

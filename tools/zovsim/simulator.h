@@ -1,0 +1,82 @@
+// A simulated ZOV-100 on a pseudo-terminal, played by its own thread until stopped.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "zovsim/pty_line.h"
+#include "zovsim/sim_device.h"
+#include "zovsim/sim_options.h"
+#include "zovsim/sim_report.h"
+
+namespace zov {
+
+class TSimulator {
+  public:
+    // Opens the line at once, so that PortPath() is known before Start().
+    explicit TSimulator(TSimOptions Options);
+    ~TSimulator();
+    TSimulator(const TSimulator&) = delete;
+    TSimulator& operator=(const TSimulator&) = delete;
+
+    std::string PortPath() const { return FPortPath; }
+    void Start();
+    // Idempotent; returns once the thread has ended.
+    void Stop();
+
+    TSimReport Report() const;
+    TSimMemoryBytes Memory() const;
+    THexImage WrittenRuns() const;
+    bool HungUp() const;
+
+    // True once the final command has been acknowledged (or received, when silent).
+    bool WaitFinal(std::chrono::milliseconds Timeout) const;
+    // Waits until Done holds for the report; answers to what the report shows have
+    // already been written to the line by then.
+    bool WaitReport(const std::function<bool(const TSimReport&)>& Done,
+                    std::chrono::milliseconds Timeout) const;
+    // True once the line has been hung up (--hangup-after-record).
+    bool WaitHungUp(std::chrono::milliseconds Timeout) const;
+
+  private:
+    using TClock = std::chrono::steady_clock;
+    struct TPending {
+        TClock::time_point Due;
+        std::vector<std::uint8_t> Bytes;
+        bool HangUpAfter = false;
+    };
+
+    void Run();
+    int PollTimeout(TClock::time_point Now) const;
+    void ReadLine(TClock::time_point Now);
+    void WriteDue(TClock::time_point Now);
+    void HangUpWhenRead(TClock::time_point Now);
+
+    TSimOptions FOptions;
+    TPtyLine FLine;
+    std::string FPortPath;
+    int FStopFd = -1;
+    std::thread FThread;
+
+    mutable std::mutex FMutex;
+    mutable std::condition_variable FChanged;
+    TSimDevice FDevice;
+    std::deque<TPending> FPending;
+    bool FHungUp = false;
+    // A hang-up waits until the programmer has read the last answer (a closing master
+    // drops what the port still holds): not before the earliest time, by which the
+    // answer has reached the port's queue, and not after the deadline.
+    std::optional<TClock::time_point> FHangUpEarliest;
+    TClock::time_point FHangUpDeadline{};
+    // When the master reports a hang-up without data, it is looked at again only after
+    // a pause, so that a vanished peer never makes the loop spin.
+    TClock::time_point FQuietUntil{};
+};
+
+}  // namespace zov
