@@ -1,0 +1,570 @@
+// POSIX backend of the serial component: terminals opened non-blocking, waits done with
+// poll so that the wait limits hold and a closing port wakes every waiter.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "serial/port_link_posix.h"
+
+namespace zov {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// How often a write looks whether its bytes have left the port.
+constexpr int kDrainLookPeriodMs = 2;
+
+int MillisecondsUntil(TClock::time_point Deadline) {
+    const auto Left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+    if (Left <= 0) {
+        return 0;
+    }
+    // Round up so that a wait never ends just before its deadline.
+    return static_cast<int>(std::min<long long>(Left + 1, 1 << 30));
+}
+
+int OpenTerminal(const std::string& Path, TSerialError& Error) {
+    const int Fd = ::open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) {
+        Error = MapSystemError(errno, "open " + Path);
+        return -1;
+    }
+    // A name typed by a user must never lead to frames written into a file.
+    if (!::isatty(Fd)) {
+        Error = {TSerialErrorCode::NotATerminal, Path + " is not a serial line"};
+        ::close(Fd);
+        return -1;
+    }
+    return Fd;
+}
+
+bool TakeExclusively(int Fd, const std::string& Path, TSerialError& Error) {
+#ifdef TIOCEXCL
+    if (::ioctl(Fd, TIOCEXCL) != 0) {
+        Error = MapSystemError(errno, "TIOCEXCL " + Path);
+        return false;
+    }
+#endif
+    // TIOCEXCL does not stop a second program run as root; the lock does.
+    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        Error = MapSystemError(errno, "lock " + Path);
+        if (Error.Code == TSerialErrorCode::Busy) {
+            Error.Text = Path + " is in use by another program";
+        }
+#ifdef TIOCNXCL
+        ::ioctl(Fd, TIOCNXCL);
+#endif
+        return false;
+    }
+    return true;
+}
+
+// Both are released before closing: the exclusive flag stays on a terminal that another
+// program still holds open.
+void ReleaseExclusive(int Fd) {
+    ::flock(Fd, LOCK_UN);
+#ifdef TIOCNXCL
+    ::ioctl(Fd, TIOCNXCL);
+#endif
+}
+
+speed_t SpeedOf(TBaudRate Value) {
+    static constexpr speed_t kSpeeds[] = {B110,    B300,    B1200,   B2400,  B4800,
+                                          B9600,   B19200,  B38400,  B57600, B115200,
+                                          B230400, B460800, B500000, B921600};
+    return kSpeeds[static_cast<std::size_t>(Value)];
+}
+
+void PutBaudRate(termios& Settings, TBaudRate Value) {
+    ::cfsetispeed(&Settings, SpeedOf(Value));
+    ::cfsetospeed(&Settings, SpeedOf(Value));
+}
+
+bool PutParity(termios& Settings, TParity Value) {
+    Settings.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+#ifdef CMSPAR
+    Settings.c_cflag &= ~static_cast<tcflag_t>(CMSPAR);
+#endif
+    switch (Value) {
+        case TParity::paNone:
+            return true;
+        case TParity::paOdd:
+            Settings.c_cflag |= PARENB | PARODD;
+            return true;
+        case TParity::paEven:
+            Settings.c_cflag |= PARENB;
+            return true;
+#ifdef CMSPAR
+        case TParity::paMark:
+            Settings.c_cflag |= PARENB | PARODD | CMSPAR;
+            return true;
+        case TParity::paSpace:
+            Settings.c_cflag |= PARENB | CMSPAR;
+            return true;
+#endif
+        default:
+            return false;
+    }
+}
+
+void PutStopbits(termios& Settings, TStopbits Value) {
+    // CSTOPB gives 1.5 stop bits with 5-bit characters, as the UARTs do.
+    if (Value == TStopbits::sb1_0) {
+        Settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    } else {
+        Settings.c_cflag |= CSTOPB;
+    }
+}
+
+bool PutDatabits(termios& Settings, TDatabits Value) {
+    tcflag_t Size = CS8;
+    switch (Value) {
+        case TDatabits::da4:
+            return false;  // no terminal interface offers 4-bit characters
+        case TDatabits::da5:
+            Size = CS5;
+            break;
+        case TDatabits::da6:
+            Size = CS6;
+            break;
+        case TDatabits::da7:
+            Size = CS7;
+            break;
+        case TDatabits::da8:
+            Size = CS8;
+            break;
+    }
+    Settings.c_cflag = (Settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | Size;
+    return true;
+}
+
+// Reads the settings, lets Change alter them and writes them back.
+bool Rewrite(TPortLink& Link, const std::function<bool(termios&)>& Change) {
+    TPortUse Use(Link);
+    if (!Use) {
+        return false;
+    }
+    termios Settings{};
+    if (::tcgetattr(Link.Fd(), &Settings) != 0 || !Change(Settings)) {
+        return false;
+    }
+    return ::tcsetattr(Link.Fd(), TCSANOW, &Settings) == 0;
+}
+
+// Waits for Fd to be ready for Events, or for the link to be woken for closing.
+// 1: ready, 0: time limit, -1: closing, hang-up or failure.
+int WaitReady(TPortLink& Link, short Events, int TimeoutMs) {
+    for (;;) {
+        pollfd Fds[2] = {{Link.Fd(), Events, 0}, {Link.WakeFd(), POLLIN, 0}};
+        const int R = ::poll(Fds, 2, TimeoutMs);
+        if (R < 0 && errno == EINTR) {
+            continue;
+        }
+        if (R < 0 || (Fds[1].revents & POLLIN)) {
+            return -1;
+        }
+        if (R == 0) {
+            return 0;
+        }
+        if (Fds[0].revents & Events) {
+            return 1;
+        }
+        return -1;  // POLLHUP, POLLERR or POLLNVAL without readiness
+    }
+}
+
+// Waits until the output queue and the transmitter are empty.
+bool WaitDrained(TPortLink& Link, TClock::time_point Deadline) {
+    const int Fd = Link.Fd();
+    for (;;) {
+        int Queued = 0;
+        if (::ioctl(Fd, TIOCOUTQ, &Queued) != 0) {
+            Queued = 0;  // no queue count: the write itself is all we can tell
+        }
+        bool ShiftRegisterBusy = false;
+#if defined(TIOCSERGETLSR) && defined(TIOCSER_TEMT)
+        if (Queued == 0) {
+            unsigned int Lsr = 0;
+            if (::ioctl(Fd, TIOCSERGETLSR, &Lsr) == 0) {
+                ShiftRegisterBusy = (Lsr & TIOCSER_TEMT) == 0;
+            }
+        }
+#endif
+        if (Queued == 0 && !ShiftRegisterBusy) {
+            return true;
+        }
+        const int Left = MillisecondsUntil(Deadline);
+        if (Left == 0) {
+            return false;
+        }
+        pollfd Wake = {Link.WakeFd(), POLLIN, 0};
+        const int R = ::poll(&Wake, 1, std::min(Left, kDrainLookPeriodMs));
+        if (R > 0) {
+            return false;  // closing
+        }
+    }
+}
+
+}  // namespace
+
+// ---- the link ----
+
+TPortLink::TPortLink(int Fd, int WakeFd) : FFd(Fd), FWakeFd(WakeFd) {}
+
+TPortLink::~TPortLink() {
+    bool Open = false;
+    {
+        std::lock_guard Lock(FMutex);
+        Open = !FCloseClaimed;
+        FClosing = true;
+        FCloseClaimed = true;
+    }
+    if (Open) {
+        CloseDescriptor();
+    }
+    ::close(FWakeFd);
+}
+
+bool TPortLink::Acquire() {
+    std::lock_guard Lock(FMutex);
+    if (FClosing) {
+        return false;
+    }
+    ++FUses;
+    return true;
+}
+
+void TPortLink::Release() {
+    bool CloseNow = false;
+    {
+        std::lock_guard Lock(FMutex);
+        --FUses;
+        CloseNow = FClosing && FUses == 0 && !FCloseClaimed;
+        FCloseClaimed = FCloseClaimed || CloseNow;
+    }
+    if (CloseNow) {
+        CloseDescriptor();
+    }
+}
+
+void TPortLink::RequestClose() {
+    bool CloseNow = false;
+    {
+        std::lock_guard Lock(FMutex);
+        if (FClosing) {
+            return;
+        }
+        FClosing = true;
+        CloseNow = FUses == 0;
+        FCloseClaimed = CloseNow;
+    }
+    const std::uint64_t One = 1;
+    // The descriptor stays readable from now on: every present and later wait ends at once.
+    [[maybe_unused]] const auto Written = ::write(FWakeFd, &One, sizeof One);
+    if (CloseNow) {
+        CloseDescriptor();
+    }
+}
+
+bool TPortLink::Closed() const {
+    std::lock_guard Lock(FMutex);
+    return FClosed;
+}
+
+bool TPortLink::WaitClosed(std::chrono::milliseconds Limit) const {
+    std::unique_lock Lock(FMutex);
+    return FClosedSignal.wait_for(Lock, Limit, [&] { return FClosed; });
+}
+
+void TPortLink::CloseDescriptor() {
+    // Bytes still queued for sending would hold close() up to the driver's closing wait.
+    ::tcflush(FFd, TCIOFLUSH);
+    ReleaseExclusive(FFd);
+    ::close(FFd);
+    {
+        std::lock_guard Lock(FMutex);
+        FClosed = true;
+    }
+    FClosedSignal.notify_all();
+}
+
+std::int32_t TPortLink::TakeErrorFlags(const std::optional<TLineCounters>& Now) {
+    std::lock_guard Lock(FMutex);
+    std::int32_t Flags = 0;
+    if (Now && FReportedCounters) {
+        Flags = ErrorFlagsBetween(*FReportedCounters, *Now);
+    }
+    if (Now) {
+        FReportedCounters = Now;
+    }
+    return Flags;
+}
+
+// ---- samples ----
+
+std::optional<std::uint32_t> ReadModemLines(int Fd) {
+    int Status = 0;
+    if (::ioctl(Fd, TIOCMGET, &Status) != 0) {
+        return std::nullopt;  // ENOTTY or EINVAL: a device without modem lines
+    }
+    std::uint32_t Lines = 0;
+    if (Status & TIOCM_CTS) {
+        Lines |= kLineCts;
+    }
+    if (Status & TIOCM_DSR) {
+        Lines |= kLineDsr;
+    }
+    if (Status & TIOCM_RNG) {
+        Lines |= kLineRing;
+    }
+    if (Status & TIOCM_CAR) {
+        Lines |= kLineDcd;
+    }
+    return Lines;
+}
+
+std::optional<TLineCounters> ReadLineCounters([[maybe_unused]] int Fd) {
+#ifdef TIOCGICOUNT
+    serial_icounter_struct Counts{};
+    if (::ioctl(Fd, TIOCGICOUNT, &Counts) != 0) {
+        return std::nullopt;
+    }
+    TLineCounters Counters;
+    Counters.Breaks = static_cast<std::uint32_t>(Counts.brk);
+    Counters.Frame = static_cast<std::uint32_t>(Counts.frame);
+    Counters.Overrun = static_cast<std::uint32_t>(Counts.overrun);
+    Counters.Parity = static_cast<std::uint32_t>(Counts.parity);
+    Counters.BufferOverrun = static_cast<std::uint32_t>(Counts.buf_overrun);
+    return Counters;
+#else
+    return std::nullopt;
+#endif
+}
+
+std::int32_t BytesWaiting(int Fd) {
+    int Count = 0;
+    if (::ioctl(Fd, FIONREAD, &Count) != 0 || Count < 0) {
+        return 0;
+    }
+    return Count;
+}
+
+// ---- operations ----
+
+TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error) {
+    if (Name.empty()) {
+        Error = {TSerialErrorCode::NotFound, "no port name"};
+        return nullptr;
+    }
+    std::string Path = Name;
+    int Fd = OpenTerminal(Path, Error);
+    // The counterpart of the "\\.\" retry: a bare device name such as ttyUSB0 or pts/3.
+    if (Fd < 0 && Name.front() != '/') {
+        TSerialError RetryError;
+        Path = "/dev/" + Name;
+        Fd = OpenTerminal(Path, RetryError);
+        if (Fd < 0 && RetryError.Code != TSerialErrorCode::NotFound) {
+            Error = RetryError;
+        }
+    }
+    if (Fd < 0) {
+        return nullptr;
+    }
+    if (!TakeExclusively(Fd, Path, Error)) {
+        ::close(Fd);
+        return nullptr;
+    }
+    const int WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (WakeFd < 0) {
+        Error = MapSystemError(errno, "eventfd");
+        ReleaseExclusive(Fd);
+        ::close(Fd);
+        return nullptr;
+    }
+    auto Link = std::make_shared<TPortLink>(Fd, WakeFd);
+    Link->TakeErrorFlags(ReadLineCounters(Fd));
+    return Link;
+}
+
+bool ConfigurePort(TPortLink& Link, const TLineSettings& Line, TSerialError& Error) {
+    TPortUse Use(Link);
+    if (!Use) {
+        Error = {TSerialErrorCode::Io, "the port was closed"};
+        return false;
+    }
+    termios Settings{};
+    if (::tcgetattr(Link.Fd(), &Settings) != 0) {
+        Error = MapSystemError(errno, "tcgetattr");
+        return false;
+    }
+    ::cfmakeraw(&Settings);
+    // Modem lines must not hold reads back, and software flow control would eat 0x11 and
+    // 0x13 out of binary frames.
+    Settings.c_cflag |= CLOCAL | CREAD;
+    Settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    Settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    Settings.c_cc[VMIN] = 0;
+    Settings.c_cc[VTIME] = 0;
+    PutBaudRate(Settings, Line.BaudRate);
+    PutStopbits(Settings, Line.Stopbits);
+    if (!PutParity(Settings, Line.Parity) || !PutDatabits(Settings, Line.Databits)) {
+        Error = {TSerialErrorCode::BadSettings, "the line settings are not supported"};
+        return false;
+    }
+    if (::tcsetattr(Link.Fd(), TCSANOW, &Settings) != 0) {
+        Error = MapSystemError(errno, "tcsetattr");
+        return false;
+    }
+    ::tcflush(Link.Fd(), TCIOFLUSH);
+    return true;
+}
+
+bool ApplyBaudRate(TPortLink& Link, TBaudRate Value) {
+    return Rewrite(Link, [&](termios& Settings) {
+        PutBaudRate(Settings, Value);
+        return true;
+    });
+}
+
+bool ApplyParity(TPortLink& Link, TParity Value) {
+    return Rewrite(Link, [&](termios& Settings) { return PutParity(Settings, Value); });
+}
+
+bool ApplyStopbits(TPortLink& Link, TStopbits Value) {
+    return Rewrite(Link, [&](termios& Settings) {
+        PutStopbits(Settings, Value);
+        return true;
+    });
+}
+
+bool ApplyDatabits(TPortLink& Link, TDatabits Value) {
+    return Rewrite(Link, [&](termios& Settings) { return PutDatabits(Settings, Value); });
+}
+
+std::int32_t ReadPort(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
+                      std::int32_t LimitMs) {
+    TPortUse Use(Link);
+    if (!Use) {
+        return -1;
+    }
+    const auto Deadline = TClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
+    std::int32_t Got = 0;
+    for (;;) {
+        const ssize_t R = ::read(Link.Fd(), Dest + Got, static_cast<std::size_t>(Count - Got));
+        if (R > 0) {
+            Got += static_cast<std::int32_t>(R);
+            if (Got == Count) {
+                return Got;
+            }
+            continue;
+        }
+        if (R < 0 && errno == EINTR) {
+            continue;
+        }
+        if (R < 0 && errno != EAGAIN) {
+            return Got > 0 ? Got : -1;  // hang-up: what arrived is still handed on
+        }
+        const int Left = MillisecondsUntil(Deadline);
+        if (Left == 0) {
+            return Got > 0 ? Got : -1;
+        }
+        const int Wait = Got > 0 ? std::min(Left, static_cast<int>(kReadIntervalLimit)) : Left;
+        const int Ready = WaitReady(Link, POLLIN, Wait);
+        if (Ready == 0 && Got > 0) {
+            return Got;  // silence after the last byte
+        }
+        if (Ready < 0) {
+            return Got > 0 ? Got : -1;
+        }
+    }
+}
+
+std::int32_t WritePort(TPortLink& Link, const std::uint8_t* Source, std::int32_t Count,
+                       std::int32_t LimitMs) {
+    TPortUse Use(Link);
+    if (!Use) {
+        return -1;
+    }
+    const auto Deadline = TClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
+    std::int32_t Sent = 0;
+    while (Sent < Count) {
+        const ssize_t R = ::write(Link.Fd(), Source + Sent, static_cast<std::size_t>(Count - Sent));
+        if (R > 0) {
+            Sent += static_cast<std::int32_t>(R);
+            continue;
+        }
+        if (R < 0 && errno == EINTR) {
+            continue;
+        }
+        if (R < 0 && errno != EAGAIN) {
+            return -1;
+        }
+        const int Left = MillisecondsUntil(Deadline);
+        if (Left == 0 || WaitReady(Link, POLLOUT, Left) <= 0) {
+            return -1;  // as an overlapped write that did not complete in time
+        }
+    }
+    return WaitDrained(Link, Deadline) ? Sent : -1;
+}
+
+bool SetControlLine(TPortLink& Link, TControlLine Line, bool On) {
+    TPortUse Use(Link);
+    if (!Use) {
+        return false;
+    }
+    int Bits = Line == TControlLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
+    return ::ioctl(Link.Fd(), On ? TIOCMBIS : TIOCMBIC, &Bits) == 0;
+}
+
+std::optional<TPortStatus> TakePortStatus(TPortLink& Link) {
+    TPortUse Use(Link);
+    if (!Use) {
+        return std::nullopt;
+    }
+    TPortStatus Status;
+    Status.BytesWaiting = BytesWaiting(Link.Fd());
+    Status.Errors = Link.TakeErrorFlags(ReadLineCounters(Link.Fd()));
+    Status.DsrHold = false;  // the terminal interface has no DSR output flow control
+    return Status;
+}
+
+std::optional<bool> ClearToSend(TPortLink& Link) {
+    TPortUse Use(Link);
+    if (!Use) {
+        return std::nullopt;
+    }
+    const auto Lines = ReadModemLines(Link.Fd());
+    if (!Lines) {
+        return std::nullopt;
+    }
+    return (*Lines & kLineCts) != 0;
+}
+
+void RequestClose(TPortLink& Link) {
+    Link.RequestClose();
+}
+
+bool IsClosed(const TPortLink& Link) {
+    return Link.Closed();
+}
+
+bool WaitPortClosed(const TPortLink& Link, std::chrono::milliseconds Limit) {
+    return Link.WaitClosed(Limit);
+}
+
+}  // namespace zov

@@ -1,0 +1,100 @@
+#include "serial/line_watch.h"
+
+#include <algorithm>
+
+#include "serial/comm_types.h"
+
+namespace zov {
+
+std::int32_t ErrorFlagsBetween(const TLineCounters& Before, const TLineCounters& After) {
+    std::int32_t Flags = 0;
+    if (After.BufferOverrun != Before.BufferOverrun) {
+        Flags |= kCeRxOver;
+    }
+    if (After.Overrun != Before.Overrun) {
+        Flags |= kCeOverrun;
+    }
+    if (After.Parity != Before.Parity) {
+        Flags |= kCeRxParity;
+    }
+    if (After.Frame != Before.Frame) {
+        Flags |= kCeFrame;
+    }
+    if (After.Breaks != Before.Breaks) {
+        Flags |= kCeBreak;
+    }
+    return Flags;
+}
+
+TLineWatch::TLineWatch(std::uint32_t Mask) : FMask(Mask) {}
+
+std::uint32_t TLineWatch::Sample(const TLineSample& Now) {
+    std::uint32_t Events = 0;
+    if (!FHaveBaseline) {
+        FHaveBaseline = true;
+        FModemAvailable = Now.ModemLines.has_value();
+        FCountersAvailable = Now.Counters.has_value();
+        FLines = Now.ModemLines.value_or(0);
+        FCounters = Now.Counters.value_or(TLineCounters{});
+        return 0;
+    }
+    if (FModemAvailable && Now.ModemLines) {
+        const std::uint32_t Changed = FLines ^ *Now.ModemLines;
+        if (Changed & kLineCts) {
+            Events |= kEvCts;
+        }
+        if (Changed & kLineDsr) {
+            Events |= kEvDsr;
+        }
+        if (Changed & kLineDcd) {
+            Events |= kEvRlsd;
+        }
+        // A ring is reported once per ring, when the indicator comes on.
+        if ((Changed & kLineRing) && (*Now.ModemLines & kLineRing)) {
+            Events |= kEvRing;
+        }
+        FLines = *Now.ModemLines;
+    }
+    if (FCountersAvailable && Now.Counters) {
+        const TLineCounters& Counters = *Now.Counters;
+        if (Counters.Breaks != FCounters.Breaks) {
+            Events |= kEvBreak;
+        }
+        if ((ErrorFlagsBetween(FCounters, Counters) & ~kCeBreak) != 0) {
+            Events |= kEvErr;
+        }
+        FCounters = Counters;
+    }
+    return Events & FMask;
+}
+
+bool TLineWatch::NeedsSampling() const {
+    constexpr std::uint32_t kModemEvents = kEvCts | kEvDsr | kEvRlsd | kEvRing;
+    constexpr std::uint32_t kCounterEvents = kEvBreak | kEvErr;
+    return (FModemAvailable && (FMask & kModemEvents)) ||
+           (FCountersAvailable && (FMask & kCounterEvents));
+}
+
+bool TLineWatch::WatchInput() const {
+    return (FMask & kEvRxChar) != 0 && FLeftOver == 0;
+}
+
+std::uint32_t TLineWatch::InputSeen(std::int32_t BytesWaiting, bool Overdue) {
+    if ((FMask & kEvRxChar) == 0) {
+        return 0;
+    }
+    if (BytesWaiting > FLeftOver || (Overdue && BytesWaiting > 0)) {
+        return kEvRxChar;
+    }
+    // Someone read part of what was left: watch from the smaller queue on.
+    FLeftOver = std::max(BytesWaiting, 0);
+    return 0;
+}
+
+void TLineWatch::AfterDispatch(std::int32_t Before, std::int32_t After) {
+    // A queue that shrank means the handler is taking bytes: what is left (or came
+    // meanwhile) is reported at once. One that did not shrink keeps only what is new.
+    FLeftOver = (After <= 0 || After < Before) ? 0 : std::max(Before, 0);
+}
+
+}  // namespace zov

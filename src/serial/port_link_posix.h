@@ -1,0 +1,74 @@
+// The POSIX link: a terminal descriptor, a wake-up descriptor for closing, and the count
+// of operations under way, so that the descriptor is closed only after the last one ended.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "serial/line_watch.h"
+#include "serial/port_link.h"
+
+namespace zov {
+
+class TPortLink {
+  public:
+    TPortLink(int Fd, int WakeFd);
+    ~TPortLink();
+    TPortLink(const TPortLink&) = delete;
+    TPortLink& operator=(const TPortLink&) = delete;
+
+    // A use keeps the descriptor open; it is refused once closing was requested.
+    bool Acquire();
+    void Release();
+    void RequestClose();
+    bool Closed() const;
+    // Bounded wait for the descriptor to be closed; true once it is.
+    bool WaitClosed(std::chrono::milliseconds Limit) const;
+
+    int Fd() const { return FFd; }          // only while a use is held
+    int WakeFd() const { return FWakeFd; }  // readable once closing was requested
+
+    // The counters as of the last status query, for the error flags of the next one.
+    std::int32_t TakeErrorFlags(const std::optional<TLineCounters>& Now);
+
+  private:
+    void CloseDescriptor();
+
+    const int FFd;
+    const int FWakeFd;
+    mutable std::mutex FMutex;
+    mutable std::condition_variable FClosedSignal;
+    int FUses = 0;
+    bool FClosing = false;
+    bool FCloseClaimed = false;  // one caller, the last user, closes the descriptor
+    bool FClosed = false;
+    std::optional<TLineCounters> FReportedCounters;
+};
+
+// Holds one use of a link for a scope.
+class TPortUse {
+  public:
+    explicit TPortUse(TPortLink& Link) : FLink(Link), FHeld(Link.Acquire()) {}
+    ~TPortUse() {
+        if (FHeld) {
+            FLink.Release();
+        }
+    }
+    TPortUse(const TPortUse&) = delete;
+    TPortUse& operator=(const TPortUse&) = delete;
+    explicit operator bool() const { return FHeld; }
+
+  private:
+    TPortLink& FLink;
+    bool FHeld;
+};
+
+// Samples of a descriptor; empty where the device has no such thing.
+std::optional<std::uint32_t> ReadModemLines(int Fd);
+std::optional<TLineCounters> ReadLineCounters(int Fd);
+std::int32_t BytesWaiting(int Fd);  // 0 when unknown
+
+}  // namespace zov

@@ -1,0 +1,51 @@
+// A component on the terminal side of a pseudo-terminal pair, served by a main queue on
+// the test's own thread; the test plays the device on the other side.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "handover/main_queue.h"
+#include "serial/comm64.h"
+#include "support/pty_pair.h"
+
+namespace zov::test {
+
+class CommFixture : public ::testing::Test {
+  protected:
+    CommFixture() { Comm->DeviceName = Pty.TerminalPath(); }
+
+    // Short limits are set after construction, which resets CommTimeout.
+    static void LimitTransfers(std::int32_t Milliseconds) { CommTimeout = Milliseconds; }
+
+    static std::chrono::milliseconds Since(std::chrono::steady_clock::time_point Start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - Start);
+    }
+
+    // One byte that never comes: a failed read.
+    std::int32_t FailRead() {
+        std::uint8_t Byte = 0;
+        return Comm->ReadBytes(&Byte, 1);
+    }
+    // Fills the terminal's buffers while the test reads nothing: a failed write.
+    std::int32_t FailWrite() {
+        static const std::vector<std::uint8_t> kFlood(1 << 20, 0x55);
+        return Comm->WriteBytes(kFlood.data(), static_cast<std::int32_t>(kFlood.size()));
+    }
+    std::int32_t GoodRead() {
+        Pty.Send({0x42});
+        std::uint8_t Byte = 0;
+        return Comm->ReadBytes(&Byte, 1);
+    }
+
+    TMainQueue Ui;
+    TPtyPair Pty;
+    std::unique_ptr<TComm64> Comm = std::make_unique<TComm64>(Ui);
+};
+
+}  // namespace zov::test
