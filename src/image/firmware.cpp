@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 #include "image/container_format.h"
@@ -79,6 +80,10 @@ bool TFirmWare::LoadImage(const std::string& Path) {
         FStream = ReadImageFile(Path);
         FHeader.FilePath = CutFilePath(Path);
     } else {
+        // An empty span is a program built without its default image, not a bad image.
+        if (FEmbedded.empty()) {
+            throw std::runtime_error("the program carries no embedded firmware image");
+        }
         FStream.assign(FEmbedded.begin(), FEmbedded.end());
         FHeader.Source = TImageSource::srcMemory;
     }

@@ -46,7 +46,8 @@ class TFirmWare {
     TFirmWare(TImageMessages& Messages, std::span<const std::uint8_t> Embedded);
 
     // True when the image was accepted and the record list built. A file that exists
-    // but cannot be read throws std::system_error.
+    // but cannot be read throws std::system_error; a missing embedded image (an empty
+    // span) throws std::runtime_error.
     bool LoadImage(const std::string& Path);
 
     THeaderInfo GetHeaderInfo() const { return FHeader; }

@@ -7,6 +7,7 @@
 #include "handmade_container.h"
 #include "image/container_format.h"
 #include "image/firmware.h"
+#include "temp_dir.h"
 
 namespace zov {
 namespace {
@@ -34,9 +35,10 @@ class DescribeAgreesWithLoader : public ::testing::TestWithParam<Sample> {};
 // inspect and check must say what the loader would do.
 TEST_P(DescribeAgreesWithLoader, OnAcceptanceAndMessage) {
     const TBytes container = GetParam().make();
+    const test::TTempDir dir;
     TRecordedMessages messages;
-    TFirmWare firmware(messages, container);
-    const bool accepted = firmware.LoadImage("");
+    TFirmWare firmware(messages, {});
+    const bool accepted = firmware.LoadImage(dir.Write("image.zov", container));
     const TContainerReport report = DescribeContainer(container);
     EXPECT_EQ(report.Problem.empty(), accepted) << report.Problem;
     if (!messages.Shown.empty()) {

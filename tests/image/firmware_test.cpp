@@ -285,6 +285,12 @@ TEST_F(FirmWareTest, ExistingFileThatCannotBeReadThrows) {
     EXPECT_TRUE(firmware.RecordList().empty());
 }
 
+TEST_F(FirmWareTest, MissingEmbeddedImageThrows) {
+    EXPECT_THROW(firmware.LoadImage(""), std::runtime_error);  // built with an empty span
+    EXPECT_TRUE(messages.Shown.empty());
+    EXPECT_TRUE(firmware.RecordList().empty());
+}
+
 TEST_F(FirmWareTest, ADirectoryIsNotAnImageFile) {
     EXPECT_FALSE(ImageFileExists(dir.Path("")));
     EXPECT_FALSE(ImageFileExists(""));
