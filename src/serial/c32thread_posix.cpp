@@ -165,7 +165,9 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
             if (Fds[0].revents & POLLIN) {
                 break;
             }
-            if ((Fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(Fds[1].revents & POLLIN)) {
+            // A hung-up line stays "ready" for poll; once its last bytes are taken, pause.
+            const bool HungUp = (Fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+            if (HungUp && BytesWaiting(Fd) == 0) {
                 pollfd Stop = {State->StopFd, POLLIN, 0};
                 if (::poll(&Stop, 1, kHangUpPauseMs) > 0) {
                     break;

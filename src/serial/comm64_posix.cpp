@@ -181,10 +181,12 @@ int WaitReady(TPortLink& Link, short Events, int TimeoutMs) {
         if (R == 0) {
             return 0;
         }
-        if (Fds[0].revents & Events) {
-            return 1;
+        // The caller found nothing to move before waiting, so a hung-up line that poll
+        // calls ready has nothing more to give.
+        if (Fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            return -1;
         }
-        return -1;  // POLLHUP, POLLERR or POLLNVAL without readiness
+        return (Fds[0].revents & Events) ? 1 : -1;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -157,6 +159,28 @@ TEST_F(Comm64Events, CountIsWhatWaitsInTheInputQueue) {
             return Seen == 7;
         },
         kLimit));
+}
+
+TEST_F(Comm64Events, AHungUpLineFailsTransfersAtOnceAndDoesNotKeepTheThreadBusy) {
+    int Dispatches = 0;
+    Comm->OnRxCharSignal = [&](TComm64& Sender, std::int32_t Count) {
+        ++Dispatches;
+        TBytes Chunk(static_cast<std::size_t>(std::max(Count, 1)));
+        Sender.ReadBytes(Chunk.data(), static_cast<std::int32_t>(Chunk.size()));
+    };
+    ASSERT_TRUE(Comm->Connect());
+    LimitTransfers(5000);
+    Pty.HangUp();
+    const std::clock_t CpuBefore = std::clock();
+    Ui.RunUntil([] { return false; }, 300ms);
+    const double CpuMs = 1000.0 * static_cast<double>(std::clock() - CpuBefore) / CLOCKS_PER_SEC;
+    EXPECT_LT(CpuMs, 150.0);  // a spinning thread would take about 300 ms
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FailRead(), -1);
+    const TBytes Byte = {1};
+    EXPECT_EQ(Comm->WriteBytes(Byte.data(), 1), -1);
+    Comm->Disconnect();
+    EXPECT_LT(Since(Start), 1000ms);
 }
 
 // ---- dispatch order, Tag and failing handlers, on a closed component ----

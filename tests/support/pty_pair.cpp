@@ -28,7 +28,14 @@ TPtyPair::TPtyPair() {
 
 TPtyPair::~TPtyPair() {
     ::close(FTerminal);
+    if (FController >= 0) {
+        ::close(FController);
+    }
+}
+
+void TPtyPair::HangUp() {
     ::close(FController);
+    FController = -1;
 }
 
 std::string TPtyPair::ShortName() const {

@@ -29,6 +29,9 @@ class TPtyPair {
     // Waits up to Limit for Count bytes; returns what arrived.
     std::vector<std::uint8_t> Receive(std::size_t Count, std::chrono::milliseconds Limit);
 
+    // The device goes away: the controlling side is closed.
+    void HangUp();
+
     // The terminal's current settings, seen through the test's own terminal descriptor.
     termios TerminalSettings() const;
 
