@@ -1,7 +1,53 @@
 #!/usr/bin/env bash
-# Builds everything, then shows the firmware image that the programmer carries.
+# The main job: builds what is missing, starts the device simulator on a
+# pseudo-terminal and programs it with the embedded image through zovflash.
+# Extra arguments go to zovflash (e.g. --trace). Simulator options can be given in
+# ZOVSIM_OPTIONS (e.g. ZOVSIM_OPTIONS="--version 2.10").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
-build/bin/zovimg inspect build/resources/default_image.zov
-build/bin/zovimg check build/resources/default_image.zov
+scripts/build.sh >/dev/null
+
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# shellcheck disable=SC2086
+build/bin/zovsim --report "$work/report.json" --dump "$work/memory.hex" ${ZOVSIM_OPTIONS:-} \
+    >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+port=""
+for _ in $(seq 200); do
+    port=$(head -n 1 "$work/sim.out" 2>/dev/null || true)
+    [ -n "$port" ] && break
+    sleep 0.05
+done
+if [ -z "$port" ]; then
+    echo "run.sh: the simulator did not start:" >&2
+    cat "$work/sim.err" >&2
+    exit 1
+fi
+echo "Simulated ZOV-100 on $port"
+
+started=$(date +%s%3N)
+set +e
+build/bin/zovflash --port "$port" "$@"
+rc=$?
+set -e
+finished=$(date +%s%3N)
+
+kill -TERM "$sim_pid"
+wait "$sim_pid" || true
+sim_pid=""
+
+echo "zovflash exit code: $rc (took $((finished - started)) ms)"
+build/bin/zovimg unpack build/resources/default_image.zov -o "$work/image.hex" >/dev/null
+if cmp -s "$work/image.hex" "$work/memory.hex"; then
+    echo "Device memory equals the embedded image's data."
+else
+    echo "Device memory differs from the embedded image's data."
+fi
+exit "$rc"

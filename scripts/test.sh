@@ -4,3 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The serial layer's tests once more under ThreadSanitizer.
+scripts/test-tsan.sh

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "handover/main_queue.h"
 #include "run_fakes.h"
 #include "support/direct_ui_thread.h"
 #include "support/fake_clock.h"
@@ -238,6 +239,25 @@ TEST_F(WorkerFixture, ReplyAfterTheFailureIsDropped) {
     StepUntil(ssFailed);
     run.MoveState(ssErase1, ssErase1Done);
     EXPECT_EQ(run.State(), ssFailed);
+}
+
+TEST(WorkerThread, HandsItsViewUpdatesOverAndStopsWhileTheUiThreadServes) {
+    TMainQueue ui;
+    TFakeClock clock;
+    clock.RealPauseMicros = 200;
+    TRecordingCommands commands{clock};
+    TRecordingView view;
+    TFlashRun run{ui, "205", 2};
+    TMyThr worker{run, commands, 2, view, ui, clock};
+    worker.Start();
+    ASSERT_TRUE(ui.RunUntil([&] { return run.State() == ssDipSwitch; }, std::chrono::seconds(5)));
+    run.SetState(ssLoaderFound);
+    ASSERT_TRUE(ui.RunUntil([&] { return run.State() == ssErase1; }, std::chrono::seconds(5)));
+    // Shutdown must serve the hand-overs that the worker is waiting for meanwhile.
+    run.SetState(ssRestart);
+    worker.Shutdown();
+    EXPECT_EQ(view.Updates().front(), "reset");
+    EXPECT_EQ(view.Updates()[1], "erase-step");
 }
 
 }  // namespace

@@ -196,7 +196,12 @@ TEST_F(ZovflashAgainstZovsim, RecordWithheldThreeTimesIsSentFourTimes) {
 TEST_F(ZovflashAgainstZovsim, RecordWithheldForGoodFailsAfterItsTwelfthSend) {
     const TRunResult r = Run({"--withhold-record", "1:1000"}, {});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.report["records"][1]["times_sent"], 12);
+    EXPECT_EQ(CountOf(r.err, "\n1 --- wOczek "), 12);
+    // The port closes right after the 12th send; a loaded machine may close it before
+    // the simulator has read that last frame.
+    const int received = r.report["records"][1]["times_sent"].get<int>();
+    EXPECT_GE(received, 11);
+    EXPECT_LE(received, 12);
     EXPECT_EQ(r.report["records"].size(), 2u);
     EXPECT_FALSE(r.report["final"].get<bool>());
     EXPECT_EQ(r.out.find("prawidłowo zaprogramowane"), std::string::npos);

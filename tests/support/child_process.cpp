@@ -48,8 +48,17 @@ TChildProcess::~TChildProcess() {
         kill(FPid, SIGKILL);
         Wait(std::chrono::seconds(5));
     }
-    FOutReader.join();
-    FErrReader.join();
+    JoinReaders();
+}
+
+void TChildProcess::JoinReaders() {
+    // The pipes end when the child has gone: all of its output is in by then.
+    if (FOutReader.joinable()) {
+        FOutReader.join();
+    }
+    if (FErrReader.joinable()) {
+        FErrReader.join();
+    }
 }
 
 void TChildProcess::Drain(int Fd, std::string& Into) {
@@ -97,6 +106,7 @@ std::optional<int> TChildProcess::Wait(std::chrono::milliseconds Limit) {
         const pid_t r = waitpid(FPid, &status, WNOHANG);
         if (r == FPid) {
             FExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            JoinReaders();
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -32,6 +32,7 @@ public:
 
 private:
     void Drain(int Fd, std::string& Into);
+    void JoinReaders();
 
     pid_t FPid = -1;
     std::optional<int> FExit;
