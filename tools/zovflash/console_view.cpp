@@ -14,6 +14,9 @@ TConsoleView::TConsoleView(std::int32_t RecordCount)
     : FRecordCount(RecordCount), FTerminal(isatty(STDOUT_FILENO) != 0) {}
 
 void TConsoleView::ResetView() {
+    if (FClosed) {
+        return;
+    }
     FLastTenth = -1;
     FLastShown = -1;
     ShowStep(1);

@@ -20,6 +20,8 @@ public:
     // Records acknowledged so far: a bar redrawn in place on a terminal, a line per
     // 10 % otherwise.
     void ShowProgress(std::int32_t RecordIndex);
+    // The run is over: a restart of the wizard's view is no longer shown.
+    void Close() { FClosed = true; }
 
 private:
     void EndBar();
@@ -29,6 +31,7 @@ private:
     int FLastTenth = -1;
     std::int32_t FLastShown = -1;
     bool FBarOpen = false;
+    bool FClosed = false;
 };
 
 }  // namespace zov

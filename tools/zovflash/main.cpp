@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    view.Close();
     if (!outcome) {
         driver.Stop();
         std::cerr << "zovflash: interrupted; the port is closed" << std::endl;
