@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "support/sim_frames.h"
 
 namespace zov::test {
@@ -116,6 +118,32 @@ TEST(FrameReader, PartialFrameIsDroppedWhenItsBytesStopComing) {
     frames = reader.Feed(probe.data(), probe.size(), start + 1s + 251ms);
     EXPECT_EQ(KindsOf(frames), (std::vector<TRxKind>{TRxKind::Stale, TRxKind::Probe}));
     EXPECT_EQ(frames[0].Bytes, TFrame(probe.begin(), probe.begin() + 6));
+}
+
+TEST(FrameReader, RecoversFromAnyLineNoiseAfterAPause) {
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> chunk(1, 40);
+    // Sync bytes made common, so that noise often looks like the start of a frame.
+    const std::uint8_t likely[] = {0xFF, 0xEE, 0x00, 0x57};
+    TFrameReader reader(250ms);
+    auto now = TClock::now();
+    for (int round = 0; round < 200; ++round) {
+        TFrame noise(static_cast<std::size_t>(chunk(random)));
+        for (std::uint8_t& b : noise) {
+            const int pick = byte(random);
+            b = pick < 64 ? likely[pick % 4] : static_cast<std::uint8_t>(pick);
+        }
+        for (const TRxFrame& frame : reader.Feed(noise.data(), noise.size(), now)) {
+            EXPECT_FALSE(frame.Bytes.empty());
+            EXPECT_LE(frame.Bytes.size(), 5u + 261u);
+        }
+        now += 1ms;
+    }
+    const TFrame request = SimVersionRequest();
+    const auto frames = reader.Feed(request.data(), request.size(), now + 1s);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().Kind, TRxKind::VersionRequest);
 }
 
 }  // namespace

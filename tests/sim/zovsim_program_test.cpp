@@ -85,6 +85,25 @@ class TProgram {
         return line;
     }
 
+    // Standard output up to its end, read with a bounded wait.
+    std::string AllOutput() {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        char chunk[4096];
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd in{FOut, POLLIN, 0};
+            if (poll(&in, 1, 100) <= 0) {
+                continue;
+            }
+            const ssize_t got = read(FOut, chunk, sizeof chunk);
+            if (got <= 0) {
+                break;
+            }
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
     void Signal(int Number) { kill(FPid, Number); }
 
     // The exit code, or nothing when the process did not end in time.
@@ -240,6 +259,105 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{{"--hangup-after-record", "0"}, 2},
                       TUsageCase{{"--no-such-option"}, 2},
                       TUsageCase{{"--report", "/nonexistent-folder/run.json"}, 1}));
+
+TEST_F(ZovsimProgram, HelpDocumentsEveryOptionWithAnExample) {
+    TProgram program({"--help"});
+    const std::string help = program.AllOutput();
+    EXPECT_EQ(program.Wait(kWait), 0);
+    for (const char* option :
+         {"--version", "--version-flag", "--loader", "--link", "--dump", "--report",
+          "--exit-after-final", "--silent", "--no-loader-answer", "--withhold-erase",
+          "--withhold-record", "--reply-delay", "--noise", "--corrupt-reply",
+          "--hangup-after-record", "--reset-after-record"}) {
+        EXPECT_NE(help.find(std::string("Example: ") + option), std::string::npos) << option;
+    }
+}
+
+TEST_F(ZovsimProgram, ReplacesALinkLeftByAnEarlierRun) {
+    const std::string link = PathOf("port");
+    fs::create_symlink("/dev/pts/nonexistent", link);
+    TProgram program({"--link", link});
+    const std::string port = program.FirstLine();
+    EXPECT_EQ(fs::read_symlink(link).string(), port);
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.Wait(kWait), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+// Each option reaches the device: one write of requests, the answers the option calls for.
+struct TOptionCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    TFrame Requests;
+    TFrame Answers;
+};
+
+void PrintTo(const TOptionCase& Row, std::ostream* Out) {
+    *Out << Row.Name;
+}
+
+TFrame Join(std::initializer_list<TFrame> Parts) {
+    TFrame joined;
+    for (const TFrame& part : Parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+TFrame Flipped(TFrame Bytes) {
+    Bytes.back() ^= 0xFF;
+    return Bytes;
+}
+
+const TSimExchange kStart = SimWriteStart(0x0777);
+const TSimExchange kRecord = SimRecord(0x0778, 0x0100, {1, 2, 3});
+
+const TOptionCase kOptionCases[] = {
+    {"Version",
+     {"--version", "1.99", "--version-flag", "3"},
+     SimVersionRequest(),
+     SimVersionReply({1, 9, 9}, 3)},
+    {"Loader", {"--loader"}, SimProbe(0x0101).Request, SimProbe(0x0101).Answer},
+    {"CorruptReply",
+     {"--corrupt-reply", "0"},
+     SimVersionRequest(),
+     Flipped(SimVersionReply({2, 0, 5}, 0))},
+    {"Noise",
+     {"--noise", "01 02"},
+     SimVersionRequest(),
+     Join({{0x01, 0x02}, SimVersionReply({2, 0, 5}, 0)})},
+    {"ReplyDelay", {"--reply-delay", "50"}, SimVersionRequest(), SimVersionReply({2, 0, 5}, 0)},
+    {"NoLoaderAnswer",
+     {"--loader", "--no-loader-answer"},
+     Join({SimProbe(0x0102).Request, SimErase(0x0103, 1).Request}),
+     SimErase(0x0103, 1).Answer},
+    {"WithholdErase",
+     {"--loader", "--withhold-erase", "1:1"},
+     Join({SimErase(0x0104, 1).Request, SimErase(0x0105, 1).Request}),
+     SimErase(0x0105, 1).Answer},
+    {"WithholdRecord",
+     {"--loader", "--withhold-record", "0:1"},
+     Join({kStart.Request, kRecord.Request, kRecord.Request}),
+     Join({kStart.Answer, kRecord.Answer})},
+    {"ResetAfterRecord",
+     {"--loader", "--reset-after-record", "1"},
+     Join({kStart.Request, kRecord.Request, SimVersionRequest()}),
+     Join({kStart.Answer, kRecord.Answer, SimVersionReply({2, 0, 5}, 0)})},
+};
+
+class ZovsimOption : public ZovsimProgram, public ::testing::WithParamInterface<TOptionCase> {};
+
+TEST_P(ZovsimOption, ShowsItsEffectOnTheLine) {
+    TProgram program(GetParam().Arguments);
+    TSimHost host(program.FirstLine());
+    ASSERT_TRUE(host.Send(GetParam().Requests));
+    EXPECT_EQ(host.Read(GetParam().Answers.size(), kWait), GetParam().Answers);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kWait), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZovsimOption, ::testing::ValuesIn(kOptionCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 TEST_F(ZovsimProgram, RefusesToReplaceAFileWithItsLink) {
     const std::string file = PathOf("precious.txt");

@@ -28,7 +28,7 @@ CLI::Validator Checked(const char* Name, bool (*Valid)(const std::string&)) {
         [Name, Valid](std::string& value) {
             return Valid(value) ? std::string() : std::string("not a valid ") + Name + ": " + value;
         },
-        Name);
+        "");
 }
 
 bool ValidVersion(const std::string& Text) {
@@ -86,20 +86,25 @@ int main(int argc, char** argv) {
     app.add_option("--version", version,
                    "Firmware version D.DD given in the version reply (default 2.05). "
                    "Example: --version 1.99")
+        ->type_name("D.DD")
         ->check(Checked("version D.DD", ValidVersion));
     app.add_option("--version-flag", versionFlag,
                    "Byte 5 of the version reply, 0-255 (default 0). Example: --version-flag 1")
+        ->type_name("N")
         ->check(CLI::Range(0, 255));
     app.add_flag("--loader", loader,
                  "Start in the loader, as a device left there by a broken run. Example: --loader");
     app.add_option("--link", link,
                    "Also make a symbolic link to the port at PATH (removed on exit). "
-                   "Example: --link /tmp/zov-port");
+                   "Example: --link /tmp/zov-port")
+        ->type_name("PATH");
     app.add_option("--dump", dumpPath,
                    "On exit, write the bytes written by records as Intel HEX. "
-                   "Example: --dump memory.hex");
+                   "Example: --dump memory.hex")
+        ->type_name("FILE.hex");
     app.add_option("--report", reportPath,
-                   "On exit, write what was received and sent as JSON. Example: --report run.json");
+                   "On exit, write what was received and sent as JSON. Example: --report run.json")
+        ->type_name("FILE.json");
     app.add_flag("--exit-after-final", exitAfterFinal,
                  "End by itself about 200 ms after the final command. Example: --exit-after-final");
     app.add_flag("--silent", silent, "Fault: answer nothing at all. Example: --silent");
@@ -108,29 +113,36 @@ int main(int argc, char** argv) {
     app.add_option("--withhold-erase", withholdErase,
                    "Fault: ignore the erase of BANK (1 or 2) N times, then answer; repeatable. "
                    "Example: --withhold-erase 1:2")
+        ->type_name("BANK:N")
         ->check(Checked("BANK:N", ValidBankCount));
     app.add_option("--withhold-record", withholdRecord,
                    "Fault: ignore record INDEX (from 0, order of first reception) N times, then "
                    "answer; repeatable. Example: --withhold-record 3:1")
+        ->type_name("INDEX:N")
         ->check(Checked("INDEX:N", ValidIndexCount));
     app.add_option("--reply-delay", replyDelay,
                    "Fault: send every answer MS milliseconds late. Example: --reply-delay 150")
+        ->type_name("MS")
         ->check(CLI::Range(0, 600000));
     app.add_option(
            "--noise", noise,
            "Fault: send these bytes just before the next answer. Example: --noise \"00 FF 13\"")
+        ->type_name("HEX")
         ->check(Checked("hexadecimal byte list", ValidHex));
     app.add_option("--corrupt-reply", corruptReplies,
                    "Fault: flip the last byte of answer INDEX (from 0); repeatable. "
                    "Example: --corrupt-reply 2")
+        ->type_name("INDEX")
         ->check(CLI::Range(0, 1000000));
     app.add_option("--hangup-after-record", hangupAfterRecord,
                    "Fault: close the line for good after acknowledging N records. "
                    "Example: --hangup-after-record 5")
+        ->type_name("N")
         ->check(CLI::Range(1, 1000000));
     app.add_option("--reset-after-record", resetAfterRecord,
                    "Fault: fall back to the running firmware after acknowledging N records; memory "
                    "is kept. Example: --reset-after-record 5")
+        ->type_name("N")
         ->check(CLI::Range(1, 1000000));
 
     try {

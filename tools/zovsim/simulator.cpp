@@ -47,6 +47,9 @@ void TSimulator::Stop() {
     // The descriptor is a counter: a write can only fail if it overflowed, which it cannot.
     [[maybe_unused]] const auto written = write(FStopFd, &one, sizeof one);
     FThread.join();
+    // Consumed, so that a later Start() runs until the next Stop().
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto consumed = read(FStopFd, &count, sizeof count);
 }
 
 TSimReport TSimulator::Report() const {
