@@ -6,7 +6,7 @@
 namespace zov {
 
 class TClock {
-public:
+  public:
     virtual ~TClock() = default;
     // Milliseconds since an arbitrary start, wrapping after 2^32 ms.
     virtual std::uint32_t TickCount() = 0;
@@ -14,7 +14,7 @@ public:
 };
 
 class TSystemClock final : public TClock {
-public:
+  public:
     std::uint32_t TickCount() override;
     void Sleep(std::uint32_t Milliseconds) override;
 };

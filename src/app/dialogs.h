@@ -7,7 +7,7 @@
 namespace zov {
 
 class TDialogs {
-public:
+  public:
     virtual ~TDialogs() = default;
     // A Yes/No question, No being the default; true for Yes.
     virtual bool Ask(const std::string& Text) = 0;

@@ -15,8 +15,10 @@ bool InIdentificationPhase(TFlashState State) {
         case ssImageSame:
         case ssImageNewer:
         case 8:
-        case ssLoaderProbe: return true;
-        default: return false;
+        case ssLoaderProbe:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -31,15 +33,18 @@ std::string TFlashRun::FailureTextFor(TFlashState From) const {
     }
     switch (From) {
         case ssErase1:
-        case ssErase2: return kEraseFailedText;
+        case ssErase2:
+            return kEraseFailedText;
         case ssWriteRecord: {
             char suffix[64];
             std::snprintf(suffix, sizeof suffix, " (rekord %d z %d)", FRecordIndex.load() + 1,
                           FRecordCount);
             return std::string(kProgramFailedText) + suffix;
         }
-        case ssWriteEnd: return kWriteEndFailedText;
-        default: return FErrorText;
+        case ssWriteEnd:
+            return kWriteEndFailedText;
+        default:
+            return FErrorText;
     }
 }
 
@@ -85,7 +90,9 @@ bool TFlashRun::TryMoveState(TFlashState From, TFlashState To) {
     return true;
 }
 
-void TFlashRun::MoveState(TFlashState From, TFlashState To) { TryMoveState(From, To); }
+void TFlashRun::MoveState(TFlashState From, TFlashState To) {
+    TryMoveState(From, To);
+}
 
 void TFlashRun::CountAttempt(TFlashState Counted, std::int32_t Limit) {
     {
@@ -138,6 +145,8 @@ void TFlashRun::HandleVersionReply(const std::uint8_t* Frame, std::int32_t Lengt
     TryMoveState(ssIdentify, next);
 }
 
-void TFlashRun::HandleLoaderReply(TFlashState From) { TryMoveState(From, ssLoaderFound); }
+void TFlashRun::HandleLoaderReply(TFlashState From) {
+    TryMoveState(From, ssLoaderFound);
+}
 
 }  // namespace zov

@@ -20,7 +20,7 @@ inline constexpr const char* kWriteEndFailedText =
     "Nie udało się zakończyć programowania urządzenia!";
 
 class TFlashRun : public TReplyTarget {
-public:
+  public:
     // ImageVersion: the loaded header's Version; RecordCount: records in the image.
     TFlashRun(TUiThread& Ui, std::string ImageVersion, std::int32_t RecordCount);
 
@@ -57,7 +57,7 @@ public:
     const std::string& ErrorText() const { return FErrorText; }
     std::int32_t ImageVersionNumber() const { return FImageVersionNumber; }
 
-private:
+  private:
     // On the user interface thread: text, port, state.
     void EnterFailed(TFlashState From);
     std::string FailureTextFor(TFlashState From) const;

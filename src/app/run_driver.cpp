@@ -46,8 +46,11 @@ std::optional<TRunOutcome> TRunDriver::Tick() {
     switch (FRun.State()) {
         case ssImageNotNewer:
             return AskToGoOn(ImageNotNewerQuestion(FImageVersionText, FRun.DeviceVersionText()));
-        case ssImageSame: FRun.SetState(ssLoaderProbe); return std::nullopt;
-        case ssImageNewer: return AskToGoOn(ImageNewerQuestion(FImageVersionText));
+        case ssImageSame:
+            FRun.SetState(ssLoaderProbe);
+            return std::nullopt;
+        case ssImageNewer:
+            return AskToGoOn(ImageNewerQuestion(FImageVersionText));
         case ssWrongDevice:
             FComm.Disconnect();
             FRun.SetState(ssRestart);
@@ -57,8 +60,10 @@ std::optional<TRunOutcome> TRunDriver::Tick() {
             FDialogs.Message(FRun.ErrorText());
             FRun.SetState(ssFailedShown);
             return TRunOutcome::Failed;
-        case ssDone: return TRunOutcome::Programmed;
-        default: return std::nullopt;
+        case ssDone:
+            return TRunOutcome::Programmed;
+        default:
+            return std::nullopt;
     }
 }
 

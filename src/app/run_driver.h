@@ -21,7 +21,7 @@ enum class TRunOutcome {
 };
 
 class TRunDriver {
-public:
+  public:
     TRunDriver(TFlashRun& Run, TComm64& Comm, TDialogs& Dialogs, std::string ImageVersionText);
 
     // Next in ssDipSwitch.
@@ -33,7 +33,7 @@ public:
     // Stop: closes the port and restarts.
     void Stop();
 
-private:
+  private:
     std::optional<TRunOutcome> AskToGoOn(const std::string& Question);
 
     TFlashRun& FRun;

@@ -4,7 +4,7 @@
 namespace zov {
 
 class TRunView {
-public:
+  public:
     virtual ~TRunView() = default;
     virtual void ResetView() = 0;
     virtual void ShowEraseStep() = 0;

@@ -4,10 +4,16 @@ namespace zov {
 
 TMyThr::TMyThr(TFlashRun& Run, TRunCommands& Commands, std::int32_t RecordCount, TRunView& View,
                TUiThread& Ui, TClock& Clock)
-    : FRun(Run), FCommands(Commands), FRecordCount(RecordCount), FView(View), FUi(Ui),
+    : FRun(Run),
+      FCommands(Commands),
+      FRecordCount(RecordCount),
+      FView(View),
+      FUi(Ui),
       FClock(Clock) {}
 
-TMyThr::~TMyThr() { Shutdown(); }
+TMyThr::~TMyThr() {
+    Shutdown();
+}
 
 void TMyThr::Start() {
     FPause = 20;
@@ -65,18 +71,24 @@ void TMyThr::Turn() {
             FCommands.SendIdentify();
             FRun.CountAttempt(ssIdentify, kIdentifyLimit);
             break;
-        case ssLoaderProbe: FCommands.SendLoaderEntry(); break;
+        case ssLoaderProbe:
+            FCommands.SendLoaderEntry();
+            break;
         case ssLoaderFound:
             FLastSend = 0;
             Hand(&TRunView::ShowEraseStep);
             FRun.MoveState(ssLoaderFound, ssErase1);
             break;
-        case ssErase1: Paced(ssErase1, kErasePacing, kEraseLimit, &TMyThr::SendErase1); break;
+        case ssErase1:
+            Paced(ssErase1, kErasePacing, kEraseLimit, &TMyThr::SendErase1);
+            break;
         case ssErase1Done:
             FLastSend = 0;
             FRun.MoveState(ssErase1Done, ssErase2);
             break;
-        case ssErase2: Paced(ssErase2, kErasePacing, kEraseLimit, &TMyThr::SendErase2); break;
+        case ssErase2:
+            Paced(ssErase2, kErasePacing, kEraseLimit, &TMyThr::SendErase2);
+            break;
         case ssEraseDone:
             Hand(&TRunView::ShowProgramStep);
             FRun.MoveState(ssEraseDone, ssWriteStart);
@@ -119,7 +131,8 @@ void TMyThr::Turn() {
             FRun.MoveState(ssFinalize, ssDone);
             FPause = 200;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

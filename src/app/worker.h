@@ -14,7 +14,7 @@
 namespace zov {
 
 class TMyThr {
-public:
+  public:
     static constexpr std::uint32_t kErasePacing = 20000;
     static constexpr std::uint32_t kRecordPacing = 100;
     static constexpr std::int32_t kIdentifyLimit = 10;
@@ -40,7 +40,7 @@ public:
     void Turn();
     std::uint32_t Pause() const { return FPause; }
 
-private:
+  private:
     void Execute();
     void Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit, void (TMyThr::*Send)());
     void SendErase1() { FCommands.SendErase(1); }

@@ -15,8 +15,7 @@ constexpr std::uint8_t kPlainSyncPair[] = {kPlainSync, kPlainSync};
 constexpr std::uint8_t kScrambledSyncPair[] = {kScrambledSync, kScrambledSync};
 
 std::uint32_t ClockSeed() {
-    return static_cast<std::uint32_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    return static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 }  // namespace
@@ -40,7 +39,9 @@ TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyT
     DataModuleCreate(Seed);
 }
 
-void TDataMod::DataModuleCreate(std::uint32_t Seed) { FRandom.seed(Seed); }
+void TDataMod::DataModuleCreate(std::uint32_t Seed) {
+    FRandom.seed(Seed);
+}
 
 std::uint16_t TDataMod::RandomKey() {
     std::uniform_int_distribution<std::uint32_t> keys(0, 0xFFFE);
@@ -73,8 +74,7 @@ void TDataMod::SendPlain(const std::array<std::uint8_t, 5>& Request) {
     SendFrame(Request.data(), static_cast<std::int32_t>(Request.size()));
 }
 
-std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload,
-                                       int Length) {
+std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload, int Length) {
     FWork.fill(0);
     FWork[0] = kScrambledSync;
     FWork[1] = kScrambledSync;
@@ -92,9 +92,8 @@ std::uint16_t TDataMod::StoreExpected(std::uint16_t State, const std::uint8_t* A
     TWorkBuffer answer{};
     std::memcpy(answer.data() + kScrambledHeaderLength, Answer, static_cast<std::size_t>(Length));
     std::int32_t count = 0;
-    const std::uint16_t after = ScrambleBuffer(answer, kScrambledHeaderLength,
-                                               kScrambledHeaderLength + Length - 1, State, answer,
-                                               count);
+    const std::uint16_t after = ScrambleBuffer(
+        answer, kScrambledHeaderLength, kScrambledHeaderLength + Length - 1, State, answer, count);
     const std::uint8_t* expected = answer.data() + kScrambledHeaderLength + Length - ExpectLength;
     std::lock_guard lock(FExpectedLock);
     FExpected.fill(0);
@@ -106,8 +105,8 @@ std::uint16_t TDataMod::StoreExpected(std::uint16_t State, const std::uint8_t* A
 }
 
 void TDataMod::SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
-                                    const std::uint8_t* Answer, int AnswerLength,
-                                    int ExpectLength, TReplyKind Kind) {
+                                    const std::uint8_t* Answer, int AnswerLength, int ExpectLength,
+                                    TReplyKind Kind) {
     FKey = Key;
     FKey = BuildScrambled(FKey, Payload, Length);
     FKey = StoreExpected(FKey, Answer, AnswerLength, ExpectLength, Kind);
@@ -124,8 +123,8 @@ void TDataMod::BuildProbe() {
 
 void TDataMod::LogExpected(const std::string& Prefix) {
     const TExpected expected = Expected();
-    FLog.LogLine(Prefix + HexText(expected.Bytes.data(),
-                                  static_cast<std::uint32_t>(expected.Length)));
+    FLog.LogLine(Prefix +
+                 HexText(expected.Bytes.data(), static_cast<std::uint32_t>(expected.Length)));
 }
 
 void TDataMod::SendIdentify() {
@@ -150,8 +149,7 @@ void TDataMod::SendErase(int Bank) {
 }
 
 void TDataMod::SendWriteStart() {
-    SendScrambledCommand(RandomKey(), &kWriteStart, 1, &kWriteStart, 1, 1,
-                         TReplyKind::WriteStart);
+    SendScrambledCommand(RandomKey(), &kWriteStart, 1, &kWriteStart, 1, 1, TReplyKind::WriteStart);
 }
 
 void TDataMod::SendEnd() {
@@ -169,8 +167,8 @@ void TDataMod::SendRecord(std::int32_t Index) {
         return;
     }
     const TLDane& record = FRecords[static_cast<std::size_t>(Index)];
-    const std::int32_t length = std::min<std::int32_t>(record.Length,
-                                                       static_cast<std::int32_t>(record.RawBytes.size()));
+    const std::int32_t length =
+        std::min<std::int32_t>(record.Length, static_cast<std::int32_t>(record.RawBytes.size()));
     // The loader refuses records this long; a frame never exceeds its buffer.
     if (kScrambledHeaderLength + length > kMaxFrameLength) {
         return;
@@ -232,40 +230,28 @@ void TDataMod::TakeReceived(std::int32_t Got) {
 void TDataMod::ActOnReply(TReplyKind Kind) {
     // A reply moves the run only from the state whose command it answers: the answer
     // to the start-of-write command arriving once records are due acknowledges none.
+    struct TReplyMove {
+        TFlashState From;
+        TReplyKind Answers;
+        TFlashState To;
+    };
+    static constexpr TReplyMove kMoves[] = {
+        {ssErase1, TReplyKind::Erase1, ssErase1Done},
+        {ssErase2, TReplyKind::Erase2, ssEraseDone},
+        {ssWriteRecord, TReplyKind::Record, ssRecordAcked},
+        {ssWriteEnd, TReplyKind::WriteEnd, ssFinalize},
+        {ssFinalize, TReplyKind::Final, ssDone},
+    };
     const TFlashState state = FRun.State();
-    switch (state) {
-        case ssIdentify:
-        case ssLoaderProbe:
-            if (Kind == TReplyKind::Probe) {
-                FRun.HandleLoaderReply(state);
-            }
-            break;
-        case ssErase1:
-            if (Kind == TReplyKind::Erase1) {
-                FRun.MoveState(ssErase1, ssErase1Done);
-            }
-            break;
-        case ssErase2:
-            if (Kind == TReplyKind::Erase2) {
-                FRun.MoveState(ssErase2, ssEraseDone);
-            }
-            break;
-        case ssWriteRecord:
-            if (Kind == TReplyKind::Record) {
-                FRun.MoveState(ssWriteRecord, ssRecordAcked);
-            }
-            break;
-        case ssWriteEnd:
-            if (Kind == TReplyKind::WriteEnd) {
-                FRun.MoveState(ssWriteEnd, ssFinalize);
-            }
-            break;
-        case ssFinalize:
-            if (Kind == TReplyKind::Final) {
-                FRun.MoveState(ssFinalize, ssDone);
-            }
-            break;
-        default: break;
+    if ((state == ssIdentify || state == ssLoaderProbe) && Kind == TReplyKind::Probe) {
+        FRun.HandleLoaderReply(state);
+        return;
+    }
+    for (const auto& move : kMoves) {
+        if (move.From == state && move.Answers == Kind) {
+            FRun.MoveState(move.From, move.To);
+            return;
+        }
     }
 }
 

@@ -18,7 +18,7 @@
 namespace zov {
 
 class TDataMod final : public TRunCommands {
-public:
+  public:
     static constexpr std::int32_t kRxBufferSize = 1024;
     static constexpr std::int32_t kNoiseLimit = 80;
 
@@ -50,7 +50,14 @@ public:
 
     // Which command the expected reply answers.
     enum class TReplyKind : std::uint8_t {
-        None, Probe, Erase1, Erase2, WriteStart, Record, WriteEnd, Final
+        None,
+        Probe,
+        Erase1,
+        Erase2,
+        WriteStart,
+        Record,
+        WriteEnd,
+        Final
     };
     struct TExpected {
         std::array<std::uint8_t, 16> Bytes{};
@@ -59,7 +66,7 @@ public:
     };
     TExpected Expected() const;
 
-private:
+  private:
     void DataModuleCreate(std::uint32_t Seed);
     std::uint16_t RandomKey();
     // Scrambles Payload as a frame with Key into FWork; returns the state after it.

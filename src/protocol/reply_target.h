@@ -8,7 +8,7 @@
 namespace zov {
 
 class TReplyTarget {
-public:
+  public:
     virtual ~TReplyTarget() = default;
     virtual TFlashState State() const = 0;
     // Takes effect only if the state still is From.

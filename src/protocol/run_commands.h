@@ -6,7 +6,7 @@
 namespace zov {
 
 class TRunCommands {
-public:
+  public:
     virtual ~TRunCommands() = default;
     virtual void SendIdentify() = 0;
     virtual void SendLoaderEntry() = 0;

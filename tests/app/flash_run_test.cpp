@@ -18,9 +18,7 @@ struct RunFixture : ::testing::Test {
     void SetUp() override {
         run.ClosePort = [this] { ++portCloses; };
     }
-    void EnterIdentify() {
-        run.SetState(ssIdentify);
-    }
+    void EnterIdentify() { run.SetState(ssIdentify); }
 };
 
 std::vector<std::uint8_t> VersionReply(std::uint8_t flag, std::uint8_t d1, std::uint8_t d2,
@@ -142,16 +140,16 @@ TEST_P(FailureTextTest, EveryFailedStepHasItsOwnText) {
     EXPECT_EQ(closes, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailureTextTest,
-    ::testing::Values(FailureTextCase{ssIdentify, kNoDeviceText},
-                      FailureTextCase{ssLoaderProbe, kNoDeviceText},
-                      FailureTextCase{ssImageNewer, kNoDeviceText},
-                      FailureTextCase{ssErase1, kEraseFailedText},
-                      FailureTextCase{ssErase2, kEraseFailedText},
-                      FailureTextCase{ssWriteRecord,
-                                      std::string(kProgramFailedText) + " (rekord 3 z 4)"},
-                      FailureTextCase{ssWriteEnd, kWriteEndFailedText}));
+INSTANTIATE_TEST_SUITE_P(Cases, FailureTextTest,
+                         ::testing::Values(FailureTextCase{ssIdentify, kNoDeviceText},
+                                           FailureTextCase{ssLoaderProbe, kNoDeviceText},
+                                           FailureTextCase{ssImageNewer, kNoDeviceText},
+                                           FailureTextCase{ssErase1, kEraseFailedText},
+                                           FailureTextCase{ssErase2, kEraseFailedText},
+                                           FailureTextCase{
+                                               ssWriteRecord,
+                                               std::string(kProgramFailedText) + " (rekord 3 z 4)"},
+                                           FailureTextCase{ssWriteEnd, kWriteEndFailedText}));
 
 }  // namespace
 }  // namespace zov

@@ -19,7 +19,7 @@ struct TSent {
 };
 
 class TRecordingCommands final : public TRunCommands {
-public:
+  public:
     explicit TRecordingCommands(TClock& Clock) : FClock(Clock) {}
 
     void SendIdentify() override { Note("identify"); }
@@ -45,7 +45,7 @@ public:
         return n;
     }
 
-private:
+  private:
     void Note(const std::string& Command) {
         {
             std::lock_guard lock(FLock);
@@ -62,7 +62,7 @@ private:
 };
 
 class TRecordingView final : public TRunView {
-public:
+  public:
     void ResetView() override { Note("reset"); }
     void ShowEraseStep() override { Note("erase-step"); }
     void ShowProgramStep() override { Note("program-step"); }
@@ -73,7 +73,7 @@ public:
         return FUpdates;
     }
 
-private:
+  private:
     void Note(const std::string& Update) {
         std::lock_guard lock(FLock);
         FUpdates.push_back(Update);

@@ -43,7 +43,7 @@ struct TRunResult {
 };
 
 class ZovflashAgainstZovsim : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
               ("zov-e2e-" + std::to_string(::getpid()) + "-" +
@@ -253,8 +253,7 @@ TEST_F(ZovflashAgainstZovsim, RefusedImageExits3BeforeThePortIsOpened) {
     std::ofstream(bad, std::ios::binary) << std::string(70, '\x01');
     TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", bad.string()});
     EXPECT_EQ(flash.Wait(10s), 3);
-    EXPECT_NE(flash.Stderr().find("Wskazany plik nie jest prawidłowym plikiem"),
-              std::string::npos);
+    EXPECT_NE(flash.Stderr().find("Wskazany plik nie jest prawidłowym plikiem"), std::string::npos);
 }
 
 TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {

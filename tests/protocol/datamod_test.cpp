@@ -17,7 +17,7 @@ using test::DescramblePayload;
 
 // The run as the receive path sees it: a state and what was handed over.
 class TFakeRun final : public TReplyTarget {
-public:
+  public:
     TFlashState Current = ssIdentify;
     std::vector<std::string> Calls;
     TBytes LastVersionFrame;
@@ -180,8 +180,8 @@ TEST_F(DataModFixture, RecordIsForwardedAsStoredAndTracedWithItsIndex) {
     const TBytes frame = BytesOfTrace(lines[0]);
     ASSERT_EQ(frame.size(), records[2].RawBytes.size() + 5);
     EXPECT_EQ(TBytes(frame.begin(), frame.begin() + 5), (TBytes{0xEE, 0xEE, 0x00, 0xBE, 0xEF}));
-    EXPECT_TRUE(std::equal(records[2].RawBytes.begin(), records[2].RawBytes.end(),
-                           frame.begin() + 5));
+    EXPECT_TRUE(
+        std::equal(records[2].RawBytes.begin(), records[2].RawBytes.end(), frame.begin() + 5));
     EXPECT_EQ(lines[1].rfind("2 --- wOczek ", 0), 0u);
     const TBytes ack = AnswerFrame(frame, 0xBEEF, {0x4F, 0x01});
     EXPECT_EQ(ExpectedBytes(), TBytes(ack.begin() + 5, ack.end()));

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{{0x01, 0x02}, {0x01, 0x01, 0x02}, 1},
                       FindCase{{0x05}, {0x01, 0x05}, 1},
                       FindCase{{0x01, 0x02, 0x03}, {0x01, 0x02}, -1},  // longer than buffer
-                      FindCase{{}, {0x01}, -1},                         // empty pattern
-                      FindCase{{0x01}, {}, -1},                         // empty buffer
+                      FindCase{{}, {0x01}, -1},                        // empty pattern
+                      FindCase{{0x01}, {}, -1},                        // empty buffer
                       FindCase{{0x07, 0x08}, {0x01, 0x02, 0x03}, -1}));
 
 TEST(ScrambleBuffer, NegativeLastIndexWritesNothing) {
@@ -133,7 +133,9 @@ TEST(DescrambleText, RestoresWhatScrambleBufferMade) {
     }
 }
 
-TEST(DescrambleText, EmptyTextGivesEmptyText) { EXPECT_TRUE(DescrambleText({}, 1, 0x1234).empty()); }
+TEST(DescrambleText, EmptyTextGivesEmptyText) {
+    EXPECT_TRUE(DescrambleText({}, 1, 0x1234).empty());
+}
 
 TEST(DescrambleText, StartPositionKeepsEarlierBytes) {
     const TBytes text = {0x10, 0x20, 0x4D, 0xE8};

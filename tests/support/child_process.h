@@ -13,7 +13,7 @@
 namespace zov::test {
 
 class TChildProcess {
-public:
+  public:
     explicit TChildProcess(const std::vector<std::string>& Argv);
     ~TChildProcess();  // kills a child that is still running
     TChildProcess(const TChildProcess&) = delete;
@@ -30,7 +30,7 @@ public:
     std::string Stdout() const;
     std::string Stderr() const;
 
-private:
+  private:
     void Drain(int Fd, std::string& Into);
     void JoinReaders();
 

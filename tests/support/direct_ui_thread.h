@@ -9,7 +9,7 @@
 namespace zov::test {
 
 class TDirectUiThread final : public TUiThread {
-public:
+  public:
     void RunAndWait(const std::function<void()>& Routine) override { Routine(); }
     void Post(std::function<void()> Routine) override { Routine(); }
     void WaitServing(const std::function<bool()>& Done) override {
@@ -19,7 +19,7 @@ public:
     }
     bool IsUiThread() const override { return std::this_thread::get_id() == FOwner; }
 
-private:
+  private:
     std::thread::id FOwner = std::this_thread::get_id();
 };
 

@@ -10,7 +10,7 @@
 namespace zov::test {
 
 class TFakeClock final : public TClock {
-public:
+  public:
     explicit TFakeClock(std::uint32_t Start = 1'000'000) : FNow(Start) {}
     std::uint32_t TickCount() override { return FNow.load(); }
     // Sleeping advances the clock at once; a short real pause lets other threads run.
@@ -23,7 +23,7 @@ public:
 
     int RealPauseMicros = 0;
 
-private:
+  private:
     std::atomic<std::uint32_t> FNow;
 };
 

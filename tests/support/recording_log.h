@@ -10,7 +10,7 @@
 namespace zov::test {
 
 class TRecordingLog final : public TLog {
-public:
+  public:
     void LogLine(const std::string& Line) override {
         std::lock_guard lock(FLock);
         FLines.push_back(Line);
@@ -24,7 +24,7 @@ public:
         FLines.clear();
     }
 
-private:
+  private:
     mutable std::mutex FLock;
     std::vector<std::string> FLines;
 };

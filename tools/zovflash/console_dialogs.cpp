@@ -42,6 +42,8 @@ bool TConsoleDialogs::Ask(const std::string& Text) {
     return first == 't' || first == 'y';
 }
 
-void TConsoleDialogs::Message(const std::string& Text) { std::cerr << Text << std::endl; }
+void TConsoleDialogs::Message(const std::string& Text) {
+    std::cerr << Text << std::endl;
+}
 
 }  // namespace zov

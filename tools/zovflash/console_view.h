@@ -9,7 +9,7 @@
 namespace zov {
 
 class TConsoleView final : public TRunView {
-public:
+  public:
     explicit TConsoleView(std::int32_t RecordCount);
 
     void ResetView() override;
@@ -23,7 +23,7 @@ public:
     // The run is over: a restart of the wizard's view is no longer shown.
     void Close() { FClosed = true; }
 
-private:
+  private:
     void EndBar();
 
     const std::int32_t FRecordCount;

@@ -30,13 +30,13 @@ constexpr int kExitUsage = 2;
 constexpr int kExitImageRefused = 3;
 
 class TStderrMessages final : public zov::TImageMessages {
-public:
+  public:
     void ShowMessage(const std::string& Text) override { std::cerr << Text << std::endl; }
 };
 
 // The log window's lines, on standard error in call order.
 class TStderrLog final : public zov::TLog {
-public:
+  public:
     explicit TStderrLog(bool Enabled) : FEnabled(Enabled) {}
     void LogLine(const std::string& Line) override {
         if (!FEnabled) {
@@ -46,14 +46,14 @@ public:
         std::cerr << Line << '\n' << std::flush;
     }
 
-private:
+  private:
     const bool FEnabled;
     std::mutex FLock;
 };
 
 // SIGINT and SIGTERM arrive on a descriptor: they are the Stop button.
 class TStopSignals {
-public:
+  public:
     TStopSignals() {
         sigset_t set;
         sigemptyset(&set);
@@ -80,7 +80,7 @@ public:
         return FRaised;
     }
 
-private:
+  private:
     int FFd = -1;
     bool FRaised = false;
 };
