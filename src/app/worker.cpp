@@ -99,11 +99,10 @@ void TMyThr::Turn() {
             break;
         case ssWriteInit:
             // Only if the state still holds: a Stop meanwhile drops the whole turn.
-            if (FRun.State() == ssWriteInit) {
+            if (FRun.TryMoveState(ssWriteInit, ssWriteRecord)) {
                 FRun.FRecordIndex = 0;
                 FLastSend = 0;
             }
-            FRun.MoveState(ssWriteInit, ssWriteRecord);
             FPause = 20;
             break;
         case ssWriteRecord:

@@ -74,13 +74,17 @@ void TDataMod::SendPlain(const std::array<std::uint8_t, 5>& Request) {
     SendFrame(Request.data(), static_cast<std::int32_t>(Request.size()));
 }
 
-std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload, int Length) {
+void TDataMod::StartScrambledFrame(std::uint16_t Key) {
     FWork.fill(0);
     FWork[0] = kScrambledSync;
     FWork[1] = kScrambledSync;
     FWork[2] = 0x00;
     FWork[3] = static_cast<std::uint8_t>(Key >> 8);
     FWork[4] = static_cast<std::uint8_t>(Key & 0xFF);
+}
+
+std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload, int Length) {
+    StartScrambledFrame(Key);
     std::memcpy(FWork.data() + kScrambledHeaderLength, Payload, static_cast<std::size_t>(Length));
     std::int32_t count = 0;
     return ScrambleBuffer(FWork, kScrambledHeaderLength, kScrambledHeaderLength + Length - 1, Key,
@@ -174,12 +178,7 @@ void TDataMod::SendRecord(std::int32_t Index) {
         return;
     }
     FKey = record.Key;
-    FWork.fill(0);
-    FWork[0] = kScrambledSync;
-    FWork[1] = kScrambledSync;
-    FWork[2] = 0x00;
-    FWork[3] = static_cast<std::uint8_t>(record.Key >> 8);
-    FWork[4] = static_cast<std::uint8_t>(record.Key & 0xFF);
+    StartScrambledFrame(record.Key);
     // Stored scrambled with the record's key: forwarded as they are.
     std::memcpy(FWork.data() + kScrambledHeaderLength, record.RawBytes.data(),
                 static_cast<std::size_t>(length));
@@ -190,29 +189,31 @@ void TDataMod::SendRecord(std::int32_t Index) {
 
 // ---- receive side ----
 
-void TDataMod::CommRxCharSignal(TComm64& Sender, std::int32_t Count) {
+std::int32_t TDataMod::RoomFor(std::int32_t Count) {
     if (Count <= 0) {
-        return;
+        return 0;
     }
     // More than the buffer holds stays in the port's queue for the next event.
     const std::int32_t wanted = std::min(Count, kRxBufferSize);
     if (FRxCount + wanted > kRxBufferSize) {
         FRxCount = 0;
     }
-    const std::int32_t got = Sender.ReadBytes(FRxBuf.data() + FRxCount, wanted);
-    TakeReceived(got);
+    return wanted;
+}
+
+void TDataMod::CommRxCharSignal(TComm64& Sender, std::int32_t Count) {
+    const std::int32_t wanted = RoomFor(Count);
+    if (wanted > 0) {
+        TakeReceived(Sender.ReadBytes(FRxBuf.data() + FRxCount, wanted));
+    }
 }
 
 void TDataMod::AcceptChunk(const std::uint8_t* Bytes, std::int32_t Count) {
-    if (Count <= 0) {
-        return;
+    const std::int32_t wanted = RoomFor(Count);
+    if (wanted > 0) {
+        std::memcpy(FRxBuf.data() + FRxCount, Bytes, static_cast<std::size_t>(wanted));
+        TakeReceived(wanted);
     }
-    const std::int32_t wanted = std::min(Count, kRxBufferSize);
-    if (FRxCount + wanted > kRxBufferSize) {
-        FRxCount = 0;
-    }
-    std::memcpy(FRxBuf.data() + FRxCount, Bytes, static_cast<std::size_t>(wanted));
-    TakeReceived(wanted);
 }
 
 void TDataMod::TakeReceived(std::int32_t Got) {

@@ -69,6 +69,8 @@ class TDataMod final : public TRunCommands {
   private:
     void DataModuleCreate(std::uint32_t Seed);
     std::uint16_t RandomKey();
+    // Clears the work buffer and writes EE EE 00 key-high key-low.
+    void StartScrambledFrame(std::uint16_t Key);
     // Scrambles Payload as a frame with Key into FWork; returns the state after it.
     std::uint16_t BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload, int Length);
     // Answer bytes scrambled from State; stores the last ExpectLength of them as expected.
@@ -81,6 +83,8 @@ class TDataMod final : public TRunCommands {
     void BuildProbe();
     void SendPlain(const std::array<std::uint8_t, 5>& Request);
     void LogExpected(const std::string& Prefix);
+    // How many of Count bytes to take; drops the held bytes when they would overflow.
+    std::int32_t RoomFor(std::int32_t Count);
     void TakeReceived(std::int32_t Got);
 
     TLog& FLog;

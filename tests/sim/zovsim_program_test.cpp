@@ -1,10 +1,6 @@
 // Runs the built zovsim program the way scripts and end-to-end tests do.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,13 +11,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "image/intel_hex.h"
+#include "support/child_process.h"
 #include "support/sim_frames.h"
 #include "support/sim_host.h"
-
-extern char** environ;
 
 namespace zov::test {
 namespace {
@@ -31,100 +25,32 @@ namespace fs = std::filesystem;
 
 constexpr auto kWait = 5000ms;
 
-// The zovsim process with its standard output on a pipe.
+// The zovsim program, started with Arguments.
 class TProgram {
   public:
-    explicit TProgram(std::vector<std::string> Arguments) {
-        Arguments.insert(Arguments.begin(), ZOVSIM_PROGRAM);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (std::string& argument : Arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        const int failed = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        FOut = out[0];
-        if (failed != 0) {
-            close(FOut);
-            throw std::runtime_error("cannot start zovsim");
-        }
-    }
-
-    ~TProgram() {
-        if (FPid > 0) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, nullptr, 0);
-        }
-        close(FOut);
-    }
+    explicit TProgram(std::vector<std::string> Arguments) : FChild(WithProgram(Arguments)) {}
 
     // The first line of standard output, read with a bounded wait.
-    std::string FirstLine() {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        char c = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd in{FOut, POLLIN, 0};
-            if (poll(&in, 1, 100) <= 0) {
-                continue;
-            }
-            if (read(FOut, &c, 1) != 1 || c == '\n') {
-                break;
-            }
-            line += c;
-        }
-        return line;
-    }
+    std::string FirstLine() { return FChild.FirstLine(kWait).value_or(""); }
 
     // Standard output up to its end, read with a bounded wait.
     std::string AllOutput() {
-        std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        char chunk[4096];
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd in{FOut, POLLIN, 0};
-            if (poll(&in, 1, 100) <= 0) {
-                continue;
-            }
-            const ssize_t got = read(FOut, chunk, sizeof chunk);
-            if (got <= 0) {
-                break;
-            }
-            text.append(chunk, static_cast<std::size_t>(got));
-        }
-        return text;
+        FChild.Wait(kWait);
+        return FChild.Stdout();
     }
 
-    void Signal(int Number) { kill(FPid, Number); }
+    void Signal(int Number) { FChild.Signal(Number); }
 
     // The exit code, or nothing when the process did not end in time.
-    std::optional<int> Wait(std::chrono::milliseconds Timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + Timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            const pid_t done = waitpid(FPid, &status, WNOHANG);
-            if (done == FPid) {
-                FPid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            // Polling the child's state: there is no descriptor to wait on for it.
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
+    std::optional<int> Wait(std::chrono::milliseconds Timeout) { return FChild.Wait(Timeout); }
 
   private:
-    pid_t FPid = -1;
-    int FOut = -1;
+    static std::vector<std::string> WithProgram(std::vector<std::string> Arguments) {
+        Arguments.insert(Arguments.begin(), ZOVSIM_PROGRAM);
+        return Arguments;
+    }
+
+    TChildProcess FChild;
 };
 
 class ZovsimProgram : public ::testing::Test {

@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
 #include "app/clock.h"
 #include "app/flash_run.h"
@@ -133,8 +131,7 @@ int main(int argc, char** argv) {
     // port is opened.
     TStderrMessages messages;
     zov::TFirmWare firmware(messages, zov::DefaultImage());
-    std::error_code ec;
-    if (!imagePath.empty() && !std::filesystem::is_regular_file(imagePath, ec)) {
+    if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
         std::cerr << "zovflash: no image file " << imagePath << std::endl;
         return kExitImageRefused;
     }
@@ -175,14 +172,10 @@ int main(int argc, char** argv) {
     zov::TMyThr worker(run, dataMod, recordCount, view, ui, clock);
     worker.Start();
 
-    const auto serve = [&](zov::TFlashState until) {
-        return ui.RunUntil([&] { return signals.Pending() || run.State() == until; },
-                           std::chrono::hours(1));
-    };
-
     std::optional<zov::TRunOutcome> outcome;
     // The user's Next presses: step 1 is shown by the worker's first turn.
-    serve(zov::ssDipSwitch);
+    ui.RunUntil([&] { return signals.Pending() || run.State() == zov::ssDipSwitch; },
+                std::chrono::hours(1));
     if (!signals.Pending() && driver.NextToPortSelect()) {
         view.ShowStep(2);
         if (!driver.NextOpenPort(port)) {
