@@ -63,7 +63,10 @@ void TMyThr::Turn() {
     const TFlashState read = FRun.State();
     switch (read) {
         case ssRestart:
-            Hand(&TRunView::ResetView);
+            FUi.RunAndWait([this] {
+                FView.ResetView();
+                FRun.FRecordIndex = -1;  // hides the progress of the last run
+            });
             FRun.MoveState(ssRestart, ssDipSwitch);
             break;
         case ssIdentify:

@@ -54,6 +54,14 @@ TEST_F(WorkerFixture, FirstTurnResetsTheViewAndWaitsForTheUser) {
     EXPECT_TRUE(commands.Sent().empty());
 }
 
+TEST_F(WorkerFixture, FreshRunHidesTheProgressOfTheLastOne) {
+    run.FRecordIndex = 3;
+    run.SetState(ssRestart);
+    Step();
+    EXPECT_EQ(run.FRecordIndex.load(), -1);
+    EXPECT_EQ(run.State(), ssDipSwitch);
+}
+
 TEST_F(WorkerFixture, IdentificationFailsRightAfterTheTwelfthRequest) {
     run.SetState(ssIdentify);
     StepUntil(ssFailed);
