@@ -118,13 +118,6 @@ void TFlashRun::ClearAttempts() {
     FAttempts = 0;
 }
 
-void TFlashRun::ClearAttemptsIn(TFlashState Counted) {
-    std::lock_guard lock(FLock);
-    if (FState == Counted) {
-        FAttempts = 0;
-    }
-}
-
 void TFlashRun::HandleVersionReply(const std::uint8_t* Frame, std::int32_t Length) {
     // A reply too short to hold bytes 5 to 8 carries no version.
     if (Length < 9 || Frame[5] != 0) {

@@ -42,8 +42,6 @@ class TFlashRun : public TReplyTarget {
     void CountAttempt(TFlashState Counted, std::int32_t Limit);
     std::int32_t Attempts() const;
     void ClearAttempts();
-    // The worker's clearing after an acknowledged record: only while Counted holds.
-    void ClearAttemptsIn(TFlashState Counted);
 
     void HandleVersionReply(const std::uint8_t* Frame, std::int32_t Length) override;
     void HandleLoaderReply(TFlashState From) override;
@@ -55,7 +53,6 @@ class TFlashRun : public TReplyTarget {
     std::int32_t DeviceVersion() const { return FDeviceVersion; }
     const std::string& DeviceVersionText() const { return FDeviceVersionText; }
     const std::string& ErrorText() const { return FErrorText; }
-    std::int32_t ImageVersionNumber() const { return FImageVersionNumber; }
 
   private:
     // On the user interface thread: text, port, state.
