@@ -6,7 +6,7 @@
 #include <string>
 
 #include "image/intel_hex.h"
-#include "protocol/frames.h"
+#include "link/frames.h"
 
 namespace zov {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui/hex_text.h"
+#include "text/hex_text.h"
 
 namespace zov {
 

@@ -9,11 +9,11 @@
 
 #include "handover/ui_thread.h"
 #include "image/firmware.h"
-#include "protocol/frames.h"
+#include "link/frames.h"
 #include "protocol/reply_target.h"
 #include "protocol/run_commands.h"
 #include "serial/comm64.h"
-#include "ui/log_line.h"
+#include "text/log_line.h"
 
 namespace zov {
 

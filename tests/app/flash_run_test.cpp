@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/frames.h"
+#include "link/frames.h"
 #include "support/direct_ui_thread.h"
 
 namespace zov {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "protocol/frames.h"
+#include "link/frames.h"
 
 namespace zov::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/frames.h"
+#include "link/frames.h"
 
 namespace zov::test {
 

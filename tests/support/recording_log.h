@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/log_line.h"
+#include "text/log_line.h"
 
 namespace zov::test {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "protocol/frames.h"
+#include "link/frames.h"
 
 namespace zov::test {
 

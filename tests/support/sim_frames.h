@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/link_values.h"
+#include "link/link_values.h"
 
 namespace zov::test {
 

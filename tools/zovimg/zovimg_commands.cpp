@@ -16,7 +16,7 @@
 #include "image/cp1250.h"
 #include "image/firmware.h"
 #include "image/intel_hex.h"
-#include "ui/date_text.h"
+#include "text/date_text.h"
 
 namespace zov {
 

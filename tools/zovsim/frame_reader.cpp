@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/frames.h"
+#include "link/frames.h"
 
 namespace zov {
 

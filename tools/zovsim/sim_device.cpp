@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "protocol/frames.h"
+#include "link/frames.h"
 
 namespace zov {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/link_values.h"
+#include "link/link_values.h"
 
 namespace zov {
 

@@ -1,4 +1,4 @@
-#include "protocol/frames.h"
+#include "link/frames.h"
 
 namespace zov {
 

@@ -1,8 +1,8 @@
-#include "ui/about_lines.h"
+#include "text/about_lines.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/date_text.h"
+#include "text/date_text.h"
 
 namespace zov {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/hex_text.h"
+#include "text/hex_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ui/about_lines.h"
+#include "text/about_lines.h"
 
 #include "image/cp1250.h"
-#include "ui/date_text.h"
+#include "text/date_text.h"
 
 namespace zov {
 
