@@ -12,7 +12,7 @@
 #include "app/clock.h"
 #include "app/flash_run.h"
 #include "app/run_driver.h"
-#include "app/version_text.h"
+#include "app/startup.h"
 #include "app/worker.h"
 #include "console_dialogs.h"
 #include "console_view.h"
@@ -135,23 +135,24 @@ int main(int argc, char** argv) {
         std::cerr << "zovflash: no image file " << imagePath << std::endl;
         return kExitImageRefused;
     }
-    try {
-        if (!firmware.LoadImage(imagePath)) {
+    const zov::TStartupImage startup = zov::LoadStartupImage(firmware, imagePath);
+    switch (startup.Verdict) {
+        case zov::TStartupVerdict::Accepted:
+            break;
+        case zov::TStartupVerdict::LoadRefused:
             std::cerr << "zovflash: image refused" << std::endl;
             return kExitImageRefused;
-        }
-    } catch (const std::exception& e) {
-        std::cerr << "zovflash: cannot read the image: " << e.what() << std::endl;
-        return kExitImageRefused;
+        case zov::TStartupVerdict::ReadError:
+            std::cerr << "zovflash: cannot read the image: " << startup.ErrorText << std::endl;
+            return kExitImageRefused;
+        case zov::TStartupVerdict::KindRefused:
+            std::cerr << "zovflash: image refused: kind code is not 00" << std::endl;
+            return kExitImageRefused;
     }
-    const zov::THeaderInfo header = firmware.GetHeaderInfo();
-    if (!zov::KindCodeAccepted(header.KindCode)) {
-        std::cerr << "zovflash: image refused: kind code is not 00" << std::endl;
-        return kExitImageRefused;
-    }
-    const std::string versionText = zov::ImageVersionText(header.Version);
+    const zov::THeaderInfo& header = startup.Header;
+    const std::string& versionText = startup.VersionText;
     const auto recordCount = static_cast<std::int32_t>(firmware.RecordList().size());
-    std::cout << zov::WindowTitle(versionText) << "\n" << std::flush;
+    std::cout << startup.Title << "\n" << std::flush;
 
     zov::TMainQueue ui;
     TStderrLog log(trace);

@@ -1,0 +1,30 @@
+// Start-up's image steps, shared by the wizard and zovflash: load the image, copy its
+// header, check the kind code, derive the version text and the window title.
+#pragma once
+
+#include <string>
+
+#include "image/firmware.h"
+
+namespace zov {
+
+enum class TStartupVerdict {
+    Accepted,
+    LoadRefused,  // the loader refused the image (it showed its own message, if any)
+    ReadError,    // the file could not be read; ErrorText says why
+    KindRefused,  // a header kind code other than "00"
+};
+
+struct TStartupImage {
+    TStartupVerdict Verdict = TStartupVerdict::LoadRefused;
+    THeaderInfo Header;       // set from Accepted and KindRefused on
+    std::string VersionText;  // "1.23 AB"
+    std::string Title;        // the window title with the version text
+    std::string ErrorText;    // ReadError only
+};
+
+// Path empty or naming no file: the embedded image. Nothing after a failed load runs,
+// as in the wizard; a refused kind code still gets its texts, the caller ends at once.
+TStartupImage LoadStartupImage(TFirmWare& FirmWare, const std::string& Path);
+
+}  // namespace zov
