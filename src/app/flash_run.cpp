@@ -119,8 +119,9 @@ void TFlashRun::ClearAttempts() {
 }
 
 void TFlashRun::HandleVersionReply(const std::uint8_t* Frame, std::int32_t Length) {
-    // A reply too short to hold bytes 5 to 8 carries no version.
-    if (Length < 9 || Frame[5] != 0) {
+    // Bytes 5 to 8 must be data: the last byte is the checksum, so a version needs at
+    // least 10 bytes (a length byte of 6 or more).
+    if (Length < 10 || Frame[5] != 0) {
         return;
     }
     FDeviceVersion = Frame[6] * 100 + Frame[7] * 10 + Frame[8];

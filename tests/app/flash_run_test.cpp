@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "link/frames.h"
 #include "support/direct_ui_thread.h"
 
@@ -76,6 +79,65 @@ TEST_F(RunFixture, VersionReplyTooShortToHoldTheDigitsIsIgnored) {
     run.HandleVersionReply(frame.data(), 8);
     EXPECT_EQ(run.State(), ssIdentify);
     EXPECT_EQ(run.DeviceVersion(), 0);
+}
+
+// Whole plain frames as the receive path hands them over: sync, byte 2, length byte L,
+// L - 1 bytes of code and data, then the checksum.
+std::vector<std::uint8_t> PlainFrame(std::vector<std::uint8_t> afterLength) {
+    std::vector<std::uint8_t> frame = {0xFF, 0xFF, 0x01,
+                                       static_cast<std::uint8_t>(afterLength.size() + 1)};
+    frame.insert(frame.end(), afterLength.begin(), afterLength.end());
+    frame.push_back(0);
+    frame.back() = Checksum8(frame.data(), static_cast<std::int32_t>(frame.size()));
+    return frame;
+}
+
+struct MalformedReplyCase {
+    const char* what;
+    std::vector<std::uint8_t> afterLength;
+};
+
+class MalformedVersionReply : public ::testing::TestWithParam<MalformedReplyCase> {};
+
+TEST_P(MalformedVersionReply, CarriesNoVersion) {
+    TDirectUiThread ui;
+    TFlashRun run(ui, "205", 1);
+    run.SetState(ssIdentify);
+    const auto frame = PlainFrame(GetParam().afterLength);
+    run.HandleVersionReply(frame.data(), static_cast<std::int32_t>(frame.size()));
+    EXPECT_EQ(run.State(), ssIdentify);
+    EXPECT_EQ(run.DeviceVersion(), 0);
+    EXPECT_EQ(run.DeviceVersionText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedVersionReply,
+    ::testing::Values(MalformedReplyCase{"L1, checksum only", {}},
+                      MalformedReplyCase{"L2, code only", {0x80}},
+                      MalformedReplyCase{"L3, flag only", {0x80, 0x00}},
+                      MalformedReplyCase{"L4, one digit", {0x80, 0x00, 0x02}},
+                      // Nine bytes: the checksum would be read as the units digit.
+                      MalformedReplyCase{"L5, two digits", {0x80, 0x00, 0x02, 0x00}},
+                      MalformedReplyCase{"L6, flag set", {0x80, 0x01, 0x02, 0x00, 0x05}}),
+    [](const auto& row) {
+        std::string name = row.param.what;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
+
+TEST(VersionReplyLength, SixIsTheShortestLengthByteThatCarriesAVersion) {
+    TDirectUiThread ui;
+    for (const std::vector<std::uint8_t>& data :
+         {std::vector<std::uint8_t>{0x80, 0x00, 0x02, 0x00, 0x05},
+          std::vector<std::uint8_t>{0x80, 0x00, 0x02, 0x00, 0x05, 0x77}}) {
+        TFlashRun run(ui, "205", 1);
+        run.SetState(ssIdentify);
+        const auto frame = PlainFrame(data);
+        run.HandleVersionReply(frame.data(), static_cast<std::int32_t>(frame.size()));
+        EXPECT_EQ(run.State(), ssImageSame) << "length byte " << int(frame[3]);
+        EXPECT_EQ(run.DeviceVersion(), 205);
+    }
 }
 
 TEST_F(RunFixture, LoaderReplyMovesOnlyFromTheStateItArrivedIn) {

@@ -13,15 +13,37 @@ TWorkBuffer BufferOf(std::initializer_list<std::uint8_t> bytes) {
     return buffer;
 }
 
-TEST(Checksum8, SumsAllButTheLastByte) {
-    const std::uint8_t version[] = {0xFF, 0xFF, 0x00, 0x80, 0x99};
-    EXPECT_EQ(Checksum8(version, 5), 0x7E);
-    const std::uint8_t entry[] = {0xFF, 0xFF, 0x02, 0x0E, 0x00};
-    EXPECT_EQ(Checksum8(entry, 5), 0x0E);
+struct ChecksumCase {
+    std::vector<std::uint8_t> frame;
+    std::int32_t n;
+    std::uint8_t expected;
+};
+
+class Checksum8Test : public ::testing::TestWithParam<ChecksumCase> {};
+
+TEST_P(Checksum8Test, SumsTheFirstNMinusOneBytes) {
+    const auto& c = GetParam();
+    EXPECT_EQ(Checksum8(c.frame.data(), c.n), c.expected);
+}
+
+// Sums worked by hand: a plain sum modulo 256, no seed, no complement, sync included.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Checksum8Test,
+    ::testing::Values(
+        ChecksumCase{{0xFF, 0xFF, 0x00, 0x80, 0x99}, 5, 0x7E},
+        ChecksumCase{{0xFF, 0xFF, 0x02, 0x0E, 0x00}, 5, 0x0E},
+        // N counts the checksum byte: only the first byte enters.
+        ChecksumCase{{0x42, 0x00}, 2, 0x42},
+        // 0x80 + 0x80 + 0x01 wraps to 0x01; the fourth byte is not summed.
+        ChecksumCase{{0x80, 0x80, 0x01, 0xFF}, 4, 0x01},
+        // Bytes past N are never read into the sum.
+        ChecksumCase{{0x10, 0x20, 0x30, 0x40, 0x50}, 3, 0x30},
+        // A version reply 2.05: 0xFF + 0xFF + 0x01 + 0x06 + 0x80 + 0x02 + 0x05 = 0x28C.
+        ChecksumCase{{0xFF, 0xFF, 0x01, 0x06, 0x80, 0x00, 0x02, 0x00, 0x05, 0x00}, 10, 0x8C}));
+
+TEST(Checksum8, PlainRequestsCarryTheirOwnChecksum) {
     EXPECT_EQ(Checksum8(kVersionRequest.data(), 5), kVersionRequest[4]);
     EXPECT_EQ(Checksum8(kLoaderEntryRequest.data(), 5), kLoaderEntryRequest[4]);
-    const std::uint8_t one[] = {0x42, 0x00};
-    EXPECT_EQ(Checksum8(one, 2), 0x42);
 }
 
 struct FindCase {
@@ -51,7 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{{0x01, 0x02, 0x03}, {0x01, 0x02}, -1},  // longer than buffer
                       FindCase{{}, {0x01}, -1},                        // empty pattern
                       FindCase{{0x01}, {}, -1},                        // empty buffer
-                      FindCase{{0x07, 0x08}, {0x01, 0x02, 0x03}, -1}));
+                      FindCase{{0x07, 0x08}, {0x01, 0x02, 0x03}, -1},
+                      // The byte that breaks a match starts the next one: AA AA AA BB finds
+                      // AA BB at 2.
+                      FindCase{{0xAA, 0xBB}, {0xAA, 0xAA, 0xAA, 0xBB}, 2},
+                      // 01 02 01 03 in 01 02 01 02 01 03: the match at 0 breaks on the 02 at
+                      // 3, which is no first byte; 01 at 4 then breaks on 03. The occurrence at
+                      // 2 lay inside the broken match and is missed.
+                      FindCase{{0x01, 0x02, 0x01, 0x03}, {0x01, 0x02, 0x01, 0x02, 0x01, 0x03}, -1},
+                      // The same pattern right after the broken match is found.
+                      FindCase{
+                          {0x01, 0x02, 0x01, 0x03}, {0x01, 0x02, 0x01, 0x01, 0x02, 0x01, 0x03}, 3},
+                      // A match ending on the buffer's last byte counts.
+                      FindCase{{0xEE, 0xEE}, {0x00, 0x00, 0xEE, 0xEE}, 2}));
 
 TEST(ScrambleBuffer, NegativeLastIndexWritesNothing) {
     TWorkBuffer source = BufferOf({1, 2, 3});
@@ -85,6 +119,78 @@ TEST(ScrambleBuffer, KnownAnswerFromKeyZero) {
     EXPECT_EQ(dest[1], 0xE8);
     EXPECT_EQ(count, 2);
 }
+
+// Known answers from the definition (K = 0x4D), worked by a separate script:
+//   S' = swap(not(rol1((S + c) mod 2^16))), c = p + K - (S >> 8).
+// By hand for key 0x8000 and p = 0x41: c = 0x41 + 0x4D - 0x80 = 0x0E; S + c = 0x800E,
+// rol 0x001D (a plain shift would give 0x001C), not 0xFFE2, swap 0xE2FF. For key 0xFFF0 and
+// p = 0x00: c = 0x4E; 0xFFF0 + 0x4E = 0x1003E carries out to 0x003E, rol 0x007C, not 0xFF83,
+// swap 0x83FF. Every row has a key with bit 15 set; the 0xFFF0 and 0xFFFF rows carry in the
+// addition, the others keep bit 15 set through it (where rotate and shift differ).
+struct ScrambleCase {
+    std::uint16_t key;
+    std::int32_t start;
+    std::vector<std::uint8_t> source;
+    std::vector<std::uint8_t> scrambled;
+    std::uint16_t state;
+};
+
+const ScrambleCase kScrambleCases[] = {
+    {0xFFF0, 0, {0x00}, {0x4E}, 0x83FF},
+    {0x8000, 0, {0x41, 0x42, 0x43}, {0x0E, 0xAD, 0xEA}, 0xBAB1},
+    {0xC3A5, 0, {0xFF, 0x00, 0x80, 0x7F}, {0x89, 0xAB, 0x13, 0x66}, 0x1F32},
+    // A record acknowledgement "O" 1 from key 0x9DFF: its first byte is 0xFF.
+    {0x9DFF, 0, {0x4F, 0x01}, {0xFF, 0x4C}, 0xE3F9},
+    // A frame: sync, 0x00 and the key stay in clear, the payload is scrambled from offset 5.
+    {0xFFFF,
+     5,
+     {0xEE, 0xEE, 0x00, 0xFF, 0xFF, 0x57, 0x12, 0x34, 0x02, 0xAA, 0xBB, 0x00},
+     {0xEE, 0xEE, 0x00, 0xFF, 0xFF, 0xA5, 0xA8, 0xCF, 0x0B, 0x40, 0x76, 0x5B},
+     0x9619},
+};
+
+class ScrambleKnownAnswer : public ::testing::TestWithParam<ScrambleCase> {};
+
+TEST_P(ScrambleKnownAnswer, ScrambleBufferGivesTheBytesAndState) {
+    const auto& c = GetParam();
+    TWorkBuffer source{};
+    std::copy(c.source.begin(), c.source.end(), source.begin());
+    TWorkBuffer dest{};
+    std::int32_t count = 0;
+    const auto last = static_cast<std::int32_t>(c.source.size()) - 1;
+    EXPECT_EQ(ScrambleBuffer(source, c.start, last, c.key, dest, count), c.state);
+    EXPECT_EQ(count, last + 1);
+    EXPECT_EQ(TBytes(dest.begin(), dest.begin() + last + 1), c.scrambled);
+}
+
+TEST_P(ScrambleKnownAnswer, DescrambleTextGivesThePlainBytesBack) {
+    const auto& c = GetParam();
+    EXPECT_EQ(DescrambleText(c.scrambled, c.start + 1, c.key), c.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, ScrambleKnownAnswer, ::testing::ValuesIn(kScrambleCases));
+
+// Descrambling on its own, from the same script: p = c - K + (S >> 8), S fed by c.
+// By hand for key 0xE001: 0x00 - 0x4D + 0xE0 = 0x93; S = swap(not(rol1(0xE001))) = 0xFC3F;
+// then 0xFF - 0x4D + 0xFC = 0xAE.
+struct DescrambleCase {
+    std::uint16_t key;
+    std::vector<std::uint8_t> text;
+    std::vector<std::uint8_t> plain;
+};
+
+class DescrambleKnownAnswer : public ::testing::TestWithParam<DescrambleCase> {};
+
+TEST_P(DescrambleKnownAnswer, FromPositionOne) {
+    const auto& c = GetParam();
+    EXPECT_EQ(DescrambleText(c.text, 1, c.key), c.plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, DescrambleKnownAnswer,
+    ::testing::Values(DescrambleCase{0xFFF0, {0x4E}, {0x00}},
+                      DescrambleCase{0x8000, {0x12, 0x34, 0x56}, {0x45, 0xC1, 0xA1}},
+                      DescrambleCase{0xE001, {0x00, 0xFF, 0x10}, {0x93, 0xAE, 0x45}}));
 
 TEST(ScrambleBuffer, InPlaceEqualsSeparateBuffers) {
     TWorkBuffer source{};

@@ -6,6 +6,7 @@
 
 #include "device_answer.h"
 #include "support/direct_ui_thread.h"
+#include "support/pty_pair.h"
 #include "support/recording_log.h"
 
 namespace zov {
@@ -326,6 +327,48 @@ TEST_F(DataModFixture, OverflowDropsTheHeldBytes) {
 TEST_F(DataModFixture, ReceivedBytesAreTraced) {
     Receive({0x01, 0xAB});
     EXPECT_EQ(log.Lines(), std::vector<std::string>{"RX:01 AB "});
+}
+
+// The receive path counts what the port delivered, not what the event announced.
+struct ReceivedCountFixture : DataModFixture {
+    test::TPtyPair pty;
+    TComm64 line{ui};
+
+    void SetUp() override {
+        line.DeviceName = pty.TerminalPath();
+        line.MonitorEvents = TC32EventType{};  // the test announces the counts itself
+        ASSERT_TRUE(line.Connect());
+        CommTimeout = 100;  // a read with nothing waiting fails quickly
+    }
+    void Announce(std::int32_t Count) { dataMod.CommRxCharSignal(line, Count); }
+};
+
+TEST_F(ReceivedCountFixture, ShortReadCountsOnlyTheBytesThatCame) {
+    pty.Send({0xEE, 0xEE, 0x00, 0x12});
+    Announce(10);
+    EXPECT_EQ(dataMod.RxCount(), 4);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"RX:EE EE 00 12 "});
+}
+
+TEST_F(ReceivedCountFixture, FailedReadAddsNothing) {
+    Announce(5);
+    EXPECT_EQ(dataMod.RxCount(), 0);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(ReceivedCountFixture, CountOverTheBufferReadsABufferfulAndLeavesTheRestQueued) {
+    TBytes bytes = {0xEE, 0xEE};  // a sync keeps the bytes held
+    bytes.resize(1100, 0x33);
+    pty.Send(bytes);
+    Announce(1100);
+    EXPECT_EQ(dataMod.RxCount(), 1024);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].size(), 3u + 3u * 1024u);
+    // The 76 bytes left in the port come with the next event: the full buffer makes room.
+    Announce(76);
+    EXPECT_EQ(dataMod.RxCount(), 76);
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[1].size(), 3u + 3u * 76u);
 }
 
 }  // namespace
