@@ -242,6 +242,45 @@ TEST_F(ZovflashAgainstZovsim, InterruptInTheMiddleClosesThePortAndExits130) {
     EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
 }
 
+struct BoundCase {
+    const char* name;
+    std::vector<std::string> sim;
+    std::vector<std::string> flash;
+    const char* text;
+};
+
+class BoundedRun : public ZovflashAgainstZovsim, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(BoundedRun, GivesUpWithinTheBoundAndExits1) {
+    const auto& c = GetParam();
+    const auto started = std::chrono::steady_clock::now();
+    const TRunResult r = Run(c.sim, c.flash);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("prawidłowo zaprogramowane"), std::string::npos);
+    EXPECT_FALSE(r.report["final"].get<bool>());
+    // A one-second bound, with room for a loaded machine.
+    EXPECT_LT(took, 10s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedRun,
+    ::testing::Values(BoundCase{"LoaderNeverAnswers",
+                                {"--no-loader-answer"},
+                                {"--loader-timeout", "1"},
+                                "Urządzenie nie weszło w tryb programowania w ciągu 1 s"},
+                      // Every answer after the 100 ms turn: the probe's key has moved on.
+                      BoundCase{"LoaderAnswersTooLate",
+                                {"--reply-delay", "150"},
+                                {"--loader-timeout", "0.5"},
+                                "Urządzenie nie weszło w tryb programowania w ciągu 0.5 s"},
+                      BoundCase{"WholeRun",
+                                {"--reply-delay", "60"},
+                                {"--timeout", "1"},
+                                "Programowanie nie zakończyło się w ciągu 1 s"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(ZovflashAgainstZovsim, PortThatDoesNotOpenExits4) {
     TChildProcess flash({ZOVFLASH_PATH, "--port", (dir / "no-such-port").string()});
     EXPECT_EQ(flash.Wait(10s), 4);
@@ -261,6 +300,12 @@ TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {
     EXPECT_EQ(noPort.Wait(10s), 2);
     TChildProcess both({ZOVFLASH_PATH, "--port", "x", "--yes", "--no"});
     EXPECT_EQ(both.Wait(10s), 2);
+    for (const char* bound : {"--loader-timeout", "--timeout"}) {
+        for (const char* value : {"-1", "soon"}) {
+            TChildProcess bad({ZOVFLASH_PATH, "--port", "x", bound, value});
+            EXPECT_EQ(bad.Wait(10s), 2) << bound << " " << value;
+        }
+    }
 }
 
 }  // namespace

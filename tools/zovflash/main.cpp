@@ -11,6 +11,7 @@
 
 #include "app/clock.h"
 #include "app/flash_run.h"
+#include "app/run_bounds.h"
 #include "app/run_driver.h"
 #include "app/startup.h"
 #include "app/worker.h"
@@ -90,7 +91,9 @@ int main(int argc, char** argv) {
         "zovflash: programs a ZOV-100 over a serial line.\n\n"
         "Exit codes: 0 programmed; 1 the run failed; 2 usage error; 3 image refused;\n"
         "4 the port would not open; 5 wrong device (version below 2.00); 6 declined at a\n"
-        "version question; 130 interrupted (SIGINT/SIGTERM; the port is closed).\n\n"
+        "version question; 130 interrupted (SIGINT/SIGTERM; the port is closed).\n"
+        "A run that outlasts --loader-timeout or --timeout is stopped (the port is\n"
+        "closed) and ends with exit code 1.\n\n"
         "Example: zovflash --port /dev/ttyUSB0 --image firmware.zov --yes",
         "zovflash"};
     std::string port;
@@ -105,6 +108,20 @@ int main(int argc, char** argv) {
     app.add_flag("--no", no, "answer No to the version questions")->excludes(yesFlag);
     app.add_flag("--trace", trace, "write the link trace (TX:, RX:, expected replies) to stderr");
     app.add_flag("--list-ports", listPorts, "print the machine's serial ports and exit");
+    const zov::TRunLimits defaults;
+    double loaderSeconds = defaults.LoaderMs / 1000.0;
+    double runSeconds = defaults.RunMs / 1000.0;
+    constexpr double kMaxSeconds = 1'000'000;  // well inside the 32-bit millisecond clock
+    app.add_option("--loader-timeout", loaderSeconds,
+                   "give up when the device's loader has not answered for SECONDS (default " +
+                       zov::SecondsText(defaults.LoaderMs) + "; 0: wait without end)")
+        ->option_text("SECONDS")
+        ->check(CLI::Range(0.0, kMaxSeconds));
+    app.add_option("--timeout", runSeconds,
+                   "give up when the run has not ended SECONDS after the port opened (default "
+                   "0: no bound; a question waiting on the terminal is not cut short)")
+        ->option_text("SECONDS")
+        ->check(CLI::Range(0.0, kMaxSeconds));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -177,6 +194,8 @@ int main(int argc, char** argv) {
     // The user's Next presses: step 1 is shown by the worker's first turn.
     ui.RunUntil([&] { return signals.Pending() || run.State() == zov::ssDipSwitch; },
                 std::chrono::hours(1));
+    zov::TRunBounds bounds(clock, {static_cast<std::uint32_t>(loaderSeconds * 1000),
+                                   static_cast<std::uint32_t>(runSeconds * 1000)});
     if (!signals.Pending() && driver.NextToPortSelect()) {
         view.ShowStep(2);
         if (!driver.NextOpenPort(port)) {
@@ -195,6 +214,13 @@ int main(int argc, char** argv) {
         if (signals.Pending()) {
             outcome.reset();
             break;
+        }
+        if (!outcome) {
+            if (const auto expired = bounds.Check(run.State())) {
+                driver.Stop();
+                dialogs.Message(*expired);
+                outcome = zov::TRunOutcome::Failed;
+            }
         }
     }
     view.Close();
