@@ -6,10 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -191,13 +193,16 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
             if (Events != 0) {
                 State->EventMask = Events;
                 const std::int32_t Before = BytesWaiting(Fd);
+                const std::uint64_t TakenBefore = Link.BytesTaken();
                 State->Ui.RunAndWait([&State, Events] {
                     TC32Thread* Owner = State->Owner;
                     if (Owner && State->OnCommEvent) {
                         State->OnCommEvent(*Owner, Events);
                     }
                 });
-                Watch.AfterDispatch(Before, BytesWaiting(Fd));
+                const auto Taken = static_cast<std::int32_t>(std::min<std::uint64_t>(
+                    Link.BytesTaken() - TakenBefore, std::numeric_limits<std::int32_t>::max()));
+                Watch.AfterDispatch(Before, Taken, BytesWaiting(Fd));
                 LastDispatch = std::chrono::steady_clock::now();
             }
             if (State->Terminated) {

@@ -458,12 +458,10 @@ bool ApplyDatabits(TPortLink& Link, TDatabits Value) {
     return Rewrite(Link, [&](termios& Settings) { return PutDatabits(Settings, Value); });
 }
 
-std::int32_t ReadPort(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
-                      std::int32_t LimitMs) {
-    TPortUse Use(Link);
-    if (!Use) {
-        return -1;
-    }
+namespace {
+
+std::int32_t ReadWhileHeld(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
+                           std::int32_t LimitMs) {
     const auto Deadline = TClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
     std::int32_t Got = 0;
     for (;;) {
@@ -494,6 +492,22 @@ std::int32_t ReadPort(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
             return Got > 0 ? Got : -1;
         }
     }
+}
+
+}  // namespace
+
+std::int32_t ReadPort(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
+                      std::int32_t LimitMs) {
+    TPortUse Use(Link);
+    if (!Use) {
+        return -1;
+    }
+    const std::int32_t Got = ReadWhileHeld(Link, Dest, Count, LimitMs);
+    // Counted for the event thread: what a dispatch read, not what the queue suggests.
+    if (Got > 0) {
+        Link.CountTaken(Got);
+    }
+    return Got;
 }
 
 std::int32_t WritePort(TPortLink& Link, const std::uint8_t* Source, std::int32_t Count,

@@ -91,10 +91,10 @@ std::uint32_t TLineWatch::InputSeen(std::int32_t BytesWaiting, bool Overdue) {
     return 0;
 }
 
-void TLineWatch::AfterDispatch(std::int32_t Before, std::int32_t After) {
-    // A queue that shrank means the handler is taking bytes: what is left (or came
-    // meanwhile) is reported at once. One that did not shrink keeps only what is new.
-    FLeftOver = (After <= 0 || After < Before) ? 0 : std::max(Before, 0);
+void TLineWatch::AfterDispatch(std::int32_t Before, std::int32_t Taken, std::int32_t After) {
+    // A handler that takes bytes gets what is left (or came meanwhile) at once; one that
+    // took nothing is told again only of what is new.
+    FLeftOver = Taken > 0 ? 0 : std::clamp(After, 0, std::max(Before, 0));
 }
 
 }  // namespace zov

@@ -53,9 +53,11 @@ class TLineWatch {
     // has passed since that dispatch).
     std::uint32_t InputSeen(std::int32_t BytesWaiting, bool Overdue);
 
-    // The input queue when a dispatch was handed over and after it returned. A dispatch
-    // that took nothing leaves its bytes marked as reported.
-    void AfterDispatch(std::int32_t Before, std::int32_t After);
+    // Before: the input queue when a dispatch was handed over; Taken: the bytes that its
+    // reads took; After: the queue when it returned. A dispatch that took nothing leaves
+    // its bytes marked as reported. The queue's sizes alone cannot tell: a handler that
+    // read everything while as many new bytes came leaves the queue as it found it.
+    void AfterDispatch(std::int32_t Before, std::int32_t Taken, std::int32_t After);
 
   private:
     std::uint32_t FMask;

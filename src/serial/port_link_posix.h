@@ -2,6 +2,7 @@
 // of operations under way, so that the descriptor is closed only after the last one ended.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,6 +35,10 @@ class TPortLink {
     // The counters as of the last status query, for the error flags of the next one.
     std::int32_t TakeErrorFlags(const std::optional<TLineCounters>& Now);
 
+    // Bytes that reads have taken from the port since it opened.
+    std::uint64_t BytesTaken() const { return FBytesTaken.load(); }
+    void CountTaken(std::int32_t Count) { FBytesTaken += static_cast<std::uint64_t>(Count); }
+
   private:
     void CloseDescriptor();
 
@@ -46,6 +51,7 @@ class TPortLink {
     bool FCloseClaimed = false;  // one caller, the last user, closes the descriptor
     bool FClosed = false;
     std::optional<TLineCounters> FReportedCounters;
+    std::atomic<std::uint64_t> FBytesTaken{0};
 };
 
 // Holds one use of a link for a scope.

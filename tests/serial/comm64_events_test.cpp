@@ -57,6 +57,36 @@ TEST_F(Comm64Events, BytesLeftUnreadAreNotReportedAgainAtOnce) {
     EXPECT_EQ(Counts, (std::vector<std::int32_t>{4, 6}));
 }
 
+TEST_F(Comm64Events, BytesComingWhileAHandlerReadsEverythingAreReportedWithoutThePause) {
+    std::vector<std::int32_t> Counts;
+    std::chrono::steady_clock::time_point FirstEnded;
+    std::chrono::milliseconds Gap{-1};
+    Comm->OnRxCharSignal = [&](TComm64& Sender, std::int32_t Count) {
+        TBytes Chunk(static_cast<std::size_t>(Count));
+        ASSERT_EQ(Sender.ReadBytes(Chunk.data(), Count), Count);
+        Counts.push_back(Count);
+        if (Counts.size() == 2) {
+            Gap = Since(FirstEnded);
+            return;
+        }
+        // The reply's second half comes while this dispatch runs, as many bytes as it
+        // read: the queue ends as the dispatch found it.
+        Pty.Send({5, 6, 7, 8});
+        const auto Start = std::chrono::steady_clock::now();
+        while (Pty.TerminalQueued() < 4 && Since(Start) < kLimit) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(Pty.TerminalQueued(), 4);
+        FirstEnded = std::chrono::steady_clock::now();
+    };
+    ASSERT_TRUE(Comm->Connect());
+    Pty.Send({1, 2, 3, 4});
+    ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 2; }, kLimit));
+    EXPECT_EQ(Counts, (std::vector<std::int32_t>{4, 4}));
+    // Bytes left unread would wait 250 ms; these were new and are handed on at once.
+    EXPECT_LT(Gap, 150ms);
+}
+
 TEST_F(Comm64Events, DisconnectFromInsideADispatchDoesNotDeadlock) {
     int Dispatches = 0;
     Comm->OnRxCharSignal = [&](TComm64& Sender, std::int32_t) {

@@ -73,6 +73,7 @@ TEST(LineWatch, ADeviceWithoutModemLinesOrCountersIsNeverSampled) {
 struct TInputRow {
     const char* Name;
     std::int32_t Before;   // queue when the dispatch was handed over
+    std::int32_t Taken;    // bytes that the handler's reads took
     std::int32_t After;    // queue when it returned
     std::int32_t Now;      // queue at the next look
     bool Overdue;          // the pause since the dispatch has passed
@@ -91,25 +92,29 @@ TEST_P(LineWatchInput, BytesLeftUnreadAreNotReportedAgainAtOnce) {
     TLineWatch Watch(kEvRxChar);
     EXPECT_TRUE(Watch.WatchInput());
     EXPECT_EQ(Watch.InputSeen(Row.Before, false), kEvRxChar);
-    Watch.AfterDispatch(Row.Before, Row.After);
+    Watch.AfterDispatch(Row.Before, Row.Taken, Row.After);
     EXPECT_EQ(Watch.WatchInput(), Row.WatchInput);
     EXPECT_EQ(Watch.InputSeen(Row.Now, Row.Overdue), Row.Events);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LineWatchInput,
-    ::testing::Values(TInputRow{"all_read", 4, 0, 3, false, true, kEvRxChar},
-                      TInputRow{"nothing_read", 4, 4, 4, false, false, 0},
-                      TInputRow{"nothing_read_then_more", 4, 4, 6, false, false, kEvRxChar},
-                      TInputRow{"nothing_read_after_a_pause", 4, 4, 4, true, false, kEvRxChar},
-                      TInputRow{"part_read", 4, 1, 1, false, true, kEvRxChar},
-                      TInputRow{"more_came_during_dispatch", 4, 9, 9, false, false, kEvRxChar},
-                      TInputRow{"empty_after_all", 4, 0, 0, true, true, 0}),
+    ::testing::Values(TInputRow{"all_read", 4, 4, 0, 3, false, true, kEvRxChar},
+                      // Everything read while as many new bytes came: the queue looks untouched.
+                      TInputRow{"all_read_and_as_many_came", 4, 4, 4, 4, false, true, kEvRxChar},
+                      TInputRow{"nothing_read", 4, 0, 4, 4, false, false, 0},
+                      TInputRow{"nothing_read_then_more", 4, 0, 4, 6, false, false, kEvRxChar},
+                      TInputRow{"nothing_read_after_a_pause", 4, 0, 4, 4, true, false, kEvRxChar},
+                      TInputRow{"nothing_read_while_more_came", 4, 0, 6, 6, false, false,
+                                kEvRxChar},
+                      TInputRow{"part_read", 4, 3, 1, 1, false, true, kEvRxChar},
+                      TInputRow{"all_read_and_more_came", 4, 4, 9, 9, false, true, kEvRxChar},
+                      TInputRow{"empty_after_all", 4, 4, 0, 0, true, true, 0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(LineWatch, ReadingPartOfTheLeftoverLowersTheMark) {
     TLineWatch Watch(kEvRxChar);
-    Watch.AfterDispatch(5, 5);
+    Watch.AfterDispatch(5, 0, 5);
     EXPECT_EQ(Watch.InputSeen(2, false), 0u);
     EXPECT_EQ(Watch.InputSeen(3, false), kEvRxChar);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,11 @@ TPtyPair::~TPtyPair() {
     if (FController >= 0) {
         ::close(FController);
     }
+}
+
+std::int32_t TPtyPair::TerminalQueued() const {
+    int Count = 0;
+    return ::ioctl(FTerminal, FIONREAD, &Count) == 0 ? Count : 0;
 }
 
 void TPtyPair::HangUp() {

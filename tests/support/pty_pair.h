@@ -29,6 +29,9 @@ class TPtyPair {
     // Waits up to Limit for Count bytes; returns what arrived.
     std::vector<std::uint8_t> Receive(std::size_t Count, std::chrono::milliseconds Limit);
 
+    // Bytes waiting to be read on the terminal side.
+    std::int32_t TerminalQueued() const;
+
     // The device goes away: the controlling side is closed.
     void HangUp();
 
