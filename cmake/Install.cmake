@@ -1,0 +1,14 @@
+# What `cmake --install` puts in place: the four programs, and for the wizard a menu
+# entry and its icon where desktops look for them.
+include(GNUInstallDirs)
+
+install(TARGETS zovflash zovsim zovimg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT tools)
+
+if(TARGET zovprog)
+  install(TARGETS zovprog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT wizard)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/zovprog.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT wizard)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/zovprog.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps COMPONENT wizard)
+endif()
