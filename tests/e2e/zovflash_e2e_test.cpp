@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "handmade_container.h"
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 
@@ -281,6 +282,39 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Programowanie nie zakończyło się w ciągu 1 s"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Output that can no longer be written (a reader that quit, a terminal that went away)
+// must not stop a run half-way: the device ends up programmed and the exit code says so.
+struct OutputLossCase {
+    const char* name;
+    const char* closeStdoutOn;  // "" keeps reading to the end
+    int signal;                 // sent once the records are being written; 0 for none
+};
+
+class OutputLoss : public ZovflashAgainstZovsim,
+                   public ::testing::WithParamInterface<OutputLossCase> {};
+
+TEST_P(OutputLoss, RunStillProgramsTheWholeImage) {
+    const auto& c = GetParam();
+    auto sim = StartSim({"--reply-delay", "20"});
+    TChildProcess flash({ZOVFLASH_PATH, "--port", port, "--trace"}, c.closeStdoutOn);
+    if (c.signal != 0) {
+        ASSERT_TRUE(flash.WaitForOutput("[5/6]", 20s)) << flash.Stdout() << flash.Stderr();
+        flash.Signal(c.signal);
+    }
+    EXPECT_EQ(flash.Wait(60s), 0) << flash.Stdout() << flash.Stderr();
+    TRunResult r;
+    Finish(*sim, r);
+    EXPECT_TRUE(r.report["final"].get<bool>());
+    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputLoss,
+    ::testing::Values(OutputLossCase{"StdoutPipeClosedAtFirstProgressLine", "% (", 0},
+                      OutputLossCase{"HangUpWhileWritingRecords", "", SIGHUP},
+                      OutputLossCase{"HangUpAfterThePipeClosed", "[5/6]", SIGHUP}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(ZovflashAgainstZovsim, PortThatDoesNotOpenExits4) {
     TChildProcess flash({ZOVFLASH_PATH, "--port", (dir / "no-such-port").string()});
     EXPECT_EQ(flash.Wait(10s), 4);
@@ -293,6 +327,24 @@ TEST_F(ZovflashAgainstZovsim, RefusedImageExits3BeforeThePortIsOpened) {
     TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", bad.string()});
     EXPECT_EQ(flash.Wait(10s), 3);
     EXPECT_NE(flash.Stderr().find("Wskazany plik nie jest prawidłowym plikiem"), std::string::npos);
+}
+
+TEST_F(ZovflashAgainstZovsim, ControlCharactersOfTheHeaderAreShownEscaped) {
+    const auto image = dir / "esc.zov";
+    const TBytes container = test::HandContainer({.Version = "2\x1b"
+                                                             "5 \x1b[2JPL"},
+                                                 {});
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(container.data()),
+               static_cast<std::streamsize>(container.size()));
+    auto sim = StartSim({"--version", "2.10"});  // newer than 2?5: a question follows
+    TChildProcess flash({ZOVFLASH_PATH, "--port", port, "--image", image.string(), "--no"});
+    EXPECT_EQ(flash.Wait(20s), 6) << flash.Stderr();
+    const std::string out = flash.Stdout();
+    EXPECT_NE(out.find("ZOV-100  2.\\x1b5 \\x1b[\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ładowana wersja programu (2.\\x1b5 \\x1b[) nie jest"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {

@@ -12,7 +12,8 @@ extern char** environ;
 
 namespace zov::test {
 
-TChildProcess::TChildProcess(const std::vector<std::string>& Argv) {
+TChildProcess::TChildProcess(const std::vector<std::string>& Argv,
+                             const std::string& CloseStdoutOn) {
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
@@ -39,8 +40,9 @@ TChildProcess::TChildProcess(const std::vector<std::string>& Argv) {
         close(err[0]);
         throw std::runtime_error("cannot start " + Argv[0]);
     }
-    FOutReader = std::thread([this, fd = out[0]] { Drain(fd, FStdout); });
-    FErrReader = std::thread([this, fd = err[0]] { Drain(fd, FStderr); });
+    FOutReader =
+        std::thread([this, fd = out[0], CloseStdoutOn] { Drain(fd, FStdout, CloseStdoutOn); });
+    FErrReader = std::thread([this, fd = err[0]] { Drain(fd, FStderr, {}); });
 }
 
 TChildProcess::~TChildProcess() {
@@ -61,7 +63,7 @@ void TChildProcess::JoinReaders() {
     }
 }
 
-void TChildProcess::Drain(int Fd, std::string& Into) {
+void TChildProcess::Drain(int Fd, std::string& Into, const std::string& CloseOn) {
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(Fd, buffer, sizeof buffer);
@@ -70,6 +72,9 @@ void TChildProcess::Drain(int Fd, std::string& Into) {
         }
         std::lock_guard lock(FLock);
         Into.append(buffer, static_cast<std::size_t>(n));
+        if (!CloseOn.empty() && Into.find(CloseOn) != std::string::npos) {
+            break;
+        }
     }
     close(Fd);
 }

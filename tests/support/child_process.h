@@ -14,7 +14,10 @@ namespace zov::test {
 
 class TChildProcess {
   public:
-    explicit TChildProcess(const std::vector<std::string>& Argv);
+    // CloseStdoutOn: once standard output holds this text, our end of its pipe is closed,
+    // as `| grep -m1 TEXT` does; later writes of the child meet a closed pipe.
+    explicit TChildProcess(const std::vector<std::string>& Argv,
+                           const std::string& CloseStdoutOn = {});
     ~TChildProcess();  // kills a child that is still running
     TChildProcess(const TChildProcess&) = delete;
     TChildProcess& operator=(const TChildProcess&) = delete;
@@ -31,7 +34,7 @@ class TChildProcess {
     std::string Stderr() const;
 
   private:
-    void Drain(int Fd, std::string& Into);
+    void Drain(int Fd, std::string& Into, const std::string& CloseOn);
     void JoinReaders();
 
     pid_t FPid = -1;

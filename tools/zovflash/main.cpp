@@ -1,9 +1,4 @@
 // zovflash: the programming run from the command line.
-#include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <mutex>
@@ -21,7 +16,9 @@
 #include "image/default_image.h"
 #include "image/firmware.h"
 #include "protocol/datamod.h"
+#include "run_signals.h"
 #include "serial/port_list.h"
+#include "text/control_escape.h"
 
 namespace {
 
@@ -50,50 +47,19 @@ class TStderrLog final : public zov::TLog {
     std::mutex FLock;
 };
 
-// SIGINT and SIGTERM arrive on a descriptor: they are the Stop button.
-class TStopSignals {
-  public:
-    TStopSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        // Blocked before any thread starts, so that every thread inherits the mask.
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        FFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    }
-    ~TStopSignals() {
-        if (FFd >= 0) {
-            close(FFd);
-        }
-    }
-    bool Pending() {
-        if (FRaised) {
-            return true;
-        }
-        pollfd p{FFd, POLLIN, 0};
-        if (FFd >= 0 && poll(&p, 1, 0) > 0) {
-            signalfd_siginfo info;
-            FRaised = read(FFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
-        }
-        return FRaised;
-    }
-
-  private:
-    int FFd = -1;
-    bool FRaised = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    zov::KeepRunningWithoutOutput();
     CLI::App app{
         "zovflash: programs a ZOV-100 over a serial line.\n\n"
         "Exit codes: 0 programmed; 1 the run failed; 2 usage error; 3 image refused;\n"
         "4 the port would not open; 5 wrong device (version below 2.00); 6 declined at a\n"
         "version question; 130 interrupted (SIGINT/SIGTERM; the port is closed).\n"
         "A run that outlasts --loader-timeout or --timeout is stopped (the port is\n"
-        "closed) and ends with exit code 1.\n\n"
+        "closed) and ends with exit code 1.\n"
+        "A closed output pipe or terminal (SIGPIPE, SIGHUP) does not stop a run: its output\n"
+        "is dropped and the exit code still tells how the run ended.\n\n"
         "Example: zovflash --port /dev/ttyUSB0 --image firmware.zov --yes",
         "zovflash"};
     std::string port;
@@ -142,7 +108,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    TStopSignals signals;
+    zov::TStopSignals signals;
 
     // The image is accepted exactly as the wizard's start-up accepts it, before the
     // port is opened.
@@ -167,9 +133,10 @@ int main(int argc, char** argv) {
             return kExitImageRefused;
     }
     const zov::THeaderInfo& header = startup.Header;
-    const std::string& versionText = startup.VersionText;
+    // The header's texts come from the file: shown on a terminal, never obeyed by it.
+    const std::string versionText = zov::EscapeControls(startup.VersionText);
     const auto recordCount = static_cast<std::int32_t>(firmware.RecordList().size());
-    std::cout << startup.Title << "\n" << std::flush;
+    std::cout << zov::EscapeControls(startup.Title) << "\n" << std::flush;
 
     zov::TMainQueue ui;
     TStderrLog log(trace);

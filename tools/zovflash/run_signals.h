@@ -1,0 +1,29 @@
+// What signals do to a programming run. A device left half-programmed is worse than any
+// lost line of output, so only the user's own Stop (SIGINT, SIGTERM) ends a run early.
+#pragma once
+
+namespace zov {
+
+// A closed pipe on standard output (SIGPIPE) or a terminal that went away (SIGHUP) no
+// longer kills the process: the failed writes are dropped and the run goes on to its end,
+// whose result stays the exit code. Call before any thread starts.
+void KeepRunningWithoutOutput();
+
+// SIGINT and SIGTERM arrive on a descriptor: they are the Stop button. Construct before
+// any thread starts, so that every thread inherits the blocked mask.
+class TStopSignals {
+  public:
+    TStopSignals();
+    ~TStopSignals();
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+    // True once either signal has arrived.
+    bool Pending();
+
+  private:
+    int FFd = -1;
+    bool FRaised = false;
+};
+
+}  // namespace zov
