@@ -1,9 +1,14 @@
 // zovimg as a user runs it: the built binary, its output and its exit status.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "handmade_container.h"
 #include "image/container_format.h"
@@ -30,8 +35,9 @@ std::string Text(const TBytes& bytes) {
 class ZovImgTest : public ::testing::Test {
   protected:
     TRun Run(const std::string& arguments) {
-        const std::string command = std::string("'") + ZOVIMG_PATH + "' " + arguments + " >'" +
-                                    dir.Path("stdout") + "' 2>'" + dir.Path("stderr") + "'";
+        // A hung zovimg ends as status 124 instead of hanging the suite.
+        const std::string command = std::string("timeout 30 '") + ZOVIMG_PATH + "' " + arguments +
+                                    " >'" + dir.Path("stdout") + "' 2>'" + dir.Path("stderr") + "'";
         const int raw = std::system(command.c_str());
         TRun run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -201,13 +207,157 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"PackNoVersion", kGoodHex, "pack {}in.hex -o {}x.zov", "--version"},
         BadInput{"PackUnwritableOutput", kGoodHex,
                  "pack {}in.hex -o {}no/such/folder/x.zov --version 1", "cannot write"},
-        BadInput{"NoCommand", kNothing, "", "subcommand"}),
+        BadInput{"NoCommand", kNothing, "", "subcommand"},
+        BadInput{"InspectEndlessDevice", kNothing, "inspect /dev/zero",
+                 "/dev/zero: not a regular file"},
+        BadInput{
+            "CheckFifo",
+            [](const test::TTempDir& d) { ASSERT_EQ(::mkfifo(d.Path("fifo").c_str(), 0600), 0); },
+            "check {}fifo", "fifo: not a regular file"},
+        BadInput{"InspectFileOverTheBound",
+                 [](const test::TTempDir& d) {
+                     std::filesystem::resize_file(d.Write("big.zov", TBytes{}),
+                                                  4 * 1024 * 1024 + 1);
+                 },
+                 "inspect --json {}big.zov", "larger than 4194304 bytes"},
+        BadInput{"PackOutputIsAFifo",
+                 [](const test::TTempDir& d) {
+                     d.Write("in.hex", std::string(kHex));
+                     ASSERT_EQ(::mkfifo(d.Path("fifo").c_str(), 0600), 0);
+                 },
+                 "pack {}in.hex -o {}fifo --version 1", "it exists and is not a regular file"},
+        BadInput{"UnpackOutputIsADirectory",
+                 [](const test::TTempDir& d) { d.Write("c.zov", HandContainer({}, {})); },
+                 "unpack {}c.zov -o {}", "it exists and is not a regular file"},
+        BadInput{"UnpackOutputLinkToNothing",
+                 [](const test::TTempDir& d) {
+                     d.Write("c.zov", HandContainer({}, {}));
+                     std::filesystem::create_symlink(d.Path("nowhere"), d.Path("x.hex"));
+                 },
+                 "unpack {}c.zov -o {}x.hex", "a symbolic link to nothing"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ZovImgTest, FailedPackLeavesNoOutputFile) {
     dir.Write("in.hex", std::string(":0100000001FE\n"));  // no end record
     EXPECT_NE(Run("pack " + Q("in.hex") + " -o " + Q("x.zov") + " --version 1").status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("x.zov")));
+}
+
+// Names beside the target that a user or an attacker may have made are never touched;
+// a symbolic link as the target itself is followed, as users expect of -o.
+TEST_F(ZovImgTest, OutputsLeavePlantedNamesAloneAndFollowALinkedTarget) {
+    dir.Write("in.hex", std::string(kHex));
+    dir.Write("victim", std::string("precious"));
+    std::filesystem::create_symlink(dir.Path("victim"), dir.Path("out.zov.part"));
+    dir.Write("out.hex.part", std::string("the user's own file"));
+    dir.Write("linked/real.hex", std::string("old"));
+    std::filesystem::create_symlink(dir.Path("linked/real.hex"), dir.Path("link.hex"));
+
+    ASSERT_EQ(Run("pack " + Q("in.hex") + " -o " + Q("out.zov") + " --version 1 --seed 1").status,
+              0);
+    ASSERT_EQ(Run("unpack " + Q("out.zov") + " -o " + Q("out.hex")).status, 0);
+    ASSERT_EQ(Run("unpack " + Q("out.zov") + " -o " + Q("link.hex")).status, 0);
+
+    EXPECT_EQ(Text(dir.Read("victim")), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("out.zov.part")));
+    EXPECT_EQ(Text(dir.Read("out.hex.part")), "the user's own file");
+    EXPECT_EQ(ReadIntelHex(Text(dir.Read("out.hex"))), ReadIntelHex(kHex));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link.hex")));
+    EXPECT_EQ(Text(dir.Read("linked/real.hex")), Text(dir.Read("out.hex")));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names,
+              (std::set<std::string>{"in.hex", "victim", "out.zov.part", "out.hex.part", "linked",
+                                     "link.hex", "out.zov", "out.hex", "stdout", "stderr"}));
+}
+
+TEST_F(ZovImgTest, DashWritesTheOutputAloneToStandardOutput) {
+    dir.Write("in.hex", std::string(kHex));
+    const std::string packed = " --version 1 --build-time 86400 --seed 7";
+    ASSERT_EQ(Run("pack " + Q("in.hex") + " -o " + Q("file.zov") + packed).status, 0);
+    const TRun toStdout = Run("pack " + Q("in.hex") + " -o -" + packed);
+    ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, Text(dir.Read("file.zov")));
+
+    const TRun unpack = Run("unpack " + Q("file.zov") + " -o -");
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(ReadIntelHex(unpack.out), ReadIntelHex(kHex));
+}
+
+// Bytes of a header text that would drive a terminal are shown escaped; JSON escapes
+// them itself.
+TEST_F(ZovImgTest, ControlCharactersOfTheHeaderAreShownEscaped) {
+    dir.Write("esc.zov", HandContainer({.Version = "2\x1b"
+                                                   "5 \x1b[2JPL"},
+                                       {}));
+    const TRun inspect = Run("inspect " + Q("esc.zov"));
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_NE(inspect.out.find("version:      \"2\\x1b5 \\x1b[2JPL\""), std::string::npos)
+        << inspect.out;
+    EXPECT_NE(inspect.out.find("version text: \"2.\\x1b5 \\x1b[\""), std::string::npos);
+    EXPECT_EQ(inspect.out.find('\x1b'), std::string::npos);
+
+    const TRun check = Run("check " + Q("esc.zov"));
+    ASSERT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("ok, version 2.\\x1b5 \\x1b["), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find('\x1b'), std::string::npos);
+
+    const TRun json = Run("inspect --json " + Q("esc.zov"));
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"2\\u001b5 \\u001b[2JPL\""), std::string::npos) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["version"],
+              "2\x1b"
+              "5 \x1b[2JPL");
+}
+
+TEST_F(ZovImgTest, JsonNamesAFileWhoseNameIsNotUtf8) {
+    const std::string name = "bad\xff\xfe.zov";
+    dir.Write(name, HandContainer({}, {THandRecord{}}));
+    const TRun inspect = Run("inspect --json " + Q(name));
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    const auto json = nlohmann::json::parse(inspect.out);
+    EXPECT_EQ(json["file"], dir.Path("bad\xEF\xBF\xBD\xEF\xBF\xBD.zov"));
+    EXPECT_EQ(json["records"].size(), 1u);
+}
+
+// The whole document of half a million records cost about ten times the file; written
+// record by record, the peak stays near what the records themselves take.
+TEST_F(ZovImgTest, JsonOfTheLargestFileStaysWithinMemory) {
+    constexpr std::size_t kRecords = 500000;  // 8 bytes each: 4 000 060 bytes
+    TBytes container = HandContainer({}, {});
+    const TBytes one = HandContainer({}, {THandRecord{}});
+    const TBytes record(one.begin() + 60, one.end());
+    ASSERT_EQ(record.size(), 8u);
+    container.reserve(60 + kRecords * record.size());
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        container.insert(container.end(), record.begin(), record.end());
+    }
+    dir.Write("large.zov", container);
+    const TRun inspect = Run("inspect --json " + Q("large.zov") + " | tail -c 200");
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_NE(inspect.out.find("\"index\":499999"), std::string::npos) << inspect.out;
+    rusage children{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+    std::cout << "peak memory of zovimg inspect --json on a 4 000 060-byte file: "
+              << children.ru_maxrss / 1024 << " MiB\n";
+    EXPECT_LT(children.ru_maxrss, 160L * 1024);  // KiB
+}
+
+TEST_F(ZovImgTest, UsageErrorsExit2AsTheOtherTools) {
+    for (const char* arguments : {"", "frobnicate", "pack", "inspect --bogus x"}) {
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.status, 2) << arguments << ": " << run.err;
+    }
+    const TRun help = Run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Exit status: 0 success; 1 bad input or a refused container; 2 "
+                            "usage error."),
+              std::string::npos)
+        << help.out;
+    const TRun inspectHelp = Run("inspect --help");
+    EXPECT_NE(inspectHelp.out.find("U+FFFD"), std::string::npos) << inspectHelp.out;
 }
 
 TEST_F(ZovImgTest, HelpDocumentsEveryCommand) {

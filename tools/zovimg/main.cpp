@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
                                            "Intel HEX (types 00, 01, 02/04, below 64 KiB) "
                                            "to a container");
     packCommand->add_option("input", pack.Input, "Intel HEX file")->required();
-    packCommand->add_option("-o,--output", pack.Output, "container file to write")->required();
+    packCommand
+        ->add_option("-o,--output", pack.Output, "container file to write (- for standard output)")
+        ->required();
     packCommand
         ->add_option("--version", pack.Version,
                      "version text, at most 10 bytes in Windows-1250 (e.g. \"205 PL\"); "
@@ -38,25 +40,36 @@ int main(int argc, char** argv) {
     inspectCommand->add_flag("--json", json,
                              "one JSON object: version, version_text, build_time, kind_code, "
                              "header_ok, records [index, offset, key, address, length, "
-                             "checksum_ok], and more");
+                             "checksum_ok], and more; bytes of the file name that are not "
+                             "UTF-8 are written as U+FFFD");
 
     auto* unpackCommand = app.add_subcommand("unpack", "the data of every record to Intel HEX");
     unpackCommand->add_option("file", file, "container file")->required();
-    unpackCommand->add_option("-o,--output", output, "Intel HEX file to write")->required();
+    unpackCommand
+        ->add_option("-o,--output", output, "Intel HEX file to write (- for standard output)")
+        ->required();
 
     auto* checkCommand = app.add_subcommand(
         "check", "exit 0 only if the programmer would load the container; else say why");
     checkCommand->add_option("file", file, "container file")->required();
 
     app.footer(
-        "Exit status: 0 on success, 1 on bad input or a refused container, "
-        "other non-zero values on usage errors.");
+        "Files: inputs must be regular files of at most 4 MiB (no real container or HEX\n"
+        "file comes near). An output FILE that exists must be a regular file (a symbolic\n"
+        "link to one is followed); it is replaced whole or not at all. -o - writes to\n"
+        "standard output.\n\n"
+        "Exit status: 0 success; 1 bad input or a refused container; 2 usage error.");
 
     // One line per problem, like every other refusal of this tool.
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return std::string("zovimg: ") + e.what() + " (see --help)\n";
     });
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here too, with their own code 0.
+        return app.exit(e) == 0 ? 0 : zov::kExitUsage;
+    }
 
     if (*packCommand) {
         return zov::RunPack(pack, std::cout, std::cerr);

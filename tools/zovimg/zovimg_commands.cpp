@@ -11,11 +11,14 @@
 #include <system_error>
 
 #include "app/version_text.h"
+#include "common/input_file.h"
+#include "common/output_file.h"
 #include "image/container_inspect.h"
 #include "image/container_writer.h"
 #include "image/cp1250.h"
 #include "image/firmware.h"
 #include "image/intel_hex.h"
+#include "text/control_escape.h"
 #include "text/date_text.h"
 
 namespace zov {
@@ -27,39 +30,9 @@ struct TCommandError {
     std::string message;
 };
 
+// Regular files of a bounded size only, as the programmer reads its image.
 TBytes ReadInput(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        throw TCommandError{"cannot open " + path + ": no such file"};
-    }
-    if (std::filesystem::is_directory(path, error)) {
-        throw TCommandError{"cannot read " + path + ": it is a directory"};
-    }
-    try {
-        return ReadImageFile(path);
-    } catch (const std::system_error& e) {
-        throw TCommandError{e.what()};
-    }
-}
-
-// Written beside the target and renamed over it, so a failed run leaves no half file.
-void WriteOutput(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw TCommandError{"cannot write " + path};
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        throw TCommandError{"cannot write " + path + ": " + error.message()};
-    }
+    return ReadInputFile(path);
 }
 
 std::string Hex4(unsigned value) {
@@ -72,8 +45,38 @@ std::string BuildDate(const std::string& buildTime) {
     return ShortDateText(UnixToDateTime(BuildTimeSeconds(buildTime)));
 }
 
-nlohmann::json JsonReport(const std::string& file, const TContainerReport& report) {
-    nlohmann::json records = nlohmann::json::array();
+// A header text as a terminal may show it: control characters escaped.
+std::string HeaderTextShown(const std::string& headerText) {
+    return EscapeControls(Cp1250ToUtf8(headerText));
+}
+
+// Compact, with bytes that are not UTF-8 (a file name can hold any) shown as U+FFFD.
+std::string JsonText(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// One record at a time: a document of every record at once holds about ten times the
+// file's size.
+void JsonReport(const std::string& file, const TContainerReport& report, std::ostream& out) {
+    const nlohmann::json head = {{"file", file},
+                                 {"size", report.Size},
+                                 {"header_key", report.HeaderKey},
+                                 {"header_complete", report.HeaderComplete},
+                                 {"header_ok", report.HeaderOk},
+                                 {"version", Cp1250ToUtf8(report.Version)},
+                                 {"version_text", ImageVersionText(report.Version)},
+                                 {"build_time", BuildTimeSeconds(report.BuildTime)},
+                                 {"build_time_text", Cp1250ToUtf8(report.BuildTime)},
+                                 {"build_date", BuildDate(report.BuildTime)},
+                                 {"kind_code", Cp1250ToUtf8(report.KindCode)},
+                                 {"accepted", report.Problem.empty()},
+                                 {"problem", report.Problem}};
+    out << "{\n";
+    for (auto item = head.begin(); item != head.end(); ++item) {
+        out << "  " << JsonText(item.key()) << ": " << JsonText(item.value()) << ",\n";
+    }
+    out << "  \"records\": [";
+    const char* separator = "\n";
     for (const TRecordReport& r : report.Records) {
         nlohmann::json record = {{"index", r.Index},      {"offset", r.Offset},
                                  {"key", r.Key},          {"address", nullptr},
@@ -83,22 +86,10 @@ nlohmann::json JsonReport(const std::string& file, const TContainerReport& repor
             record["address"] = r.Address;
             record["length"] = r.DataLength;
         }
-        records.push_back(std::move(record));
+        out << separator << "    " << JsonText(record);
+        separator = ",\n";
     }
-    return {{"file", file},
-            {"size", report.Size},
-            {"header_key", report.HeaderKey},
-            {"header_complete", report.HeaderComplete},
-            {"header_ok", report.HeaderOk},
-            {"version", Cp1250ToUtf8(report.Version)},
-            {"version_text", ImageVersionText(report.Version)},
-            {"build_time", BuildTimeSeconds(report.BuildTime)},
-            {"build_time_text", Cp1250ToUtf8(report.BuildTime)},
-            {"build_date", BuildDate(report.BuildTime)},
-            {"kind_code", Cp1250ToUtf8(report.KindCode)},
-            {"accepted", report.Problem.empty()},
-            {"problem", report.Problem},
-            {"records", std::move(records)}};
+    out << (report.Records.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 void TextReport(const std::string& file, const TContainerReport& report, std::ostream& out) {
@@ -109,11 +100,11 @@ void TextReport(const std::string& file, const TContainerReport& report, std::os
             : report.HeaderOk      ? "checksum ok"
                                    : "checksum BAD")
         << "\n";
-    out << "version:      \"" << Cp1250ToUtf8(report.Version) << "\"\n";
-    out << "version text: \"" << ImageVersionText(report.Version) << "\"\n";
-    out << "build time:   " << Cp1250ToUtf8(report.BuildTime) << " (" << BuildDate(report.BuildTime)
-        << ")\n";
-    out << "kind code:    \"" << Cp1250ToUtf8(report.KindCode) << "\"\n";
+    out << "version:      \"" << HeaderTextShown(report.Version) << "\"\n";
+    out << "version text: \"" << EscapeControls(ImageVersionText(report.Version)) << "\"\n";
+    out << "build time:   " << HeaderTextShown(report.BuildTime) << " ("
+        << BuildDate(report.BuildTime) << ")\n";
+    out << "kind code:    \"" << HeaderTextShown(report.KindCode) << "\"\n";
     out << "records:      " << report.Records.size() << "\n";
     if (!report.Records.empty()) {
         out << "  index  offset  key     address  length  checksum\n";
@@ -176,7 +167,13 @@ int RunPack(const TPackArguments& Arguments, std::ostream& Out, std::ostream& Er
         } catch (const std::invalid_argument& e) {
             throw TCommandError{e.what()};
         }
-        WriteOutput(Arguments.Output, std::string(container.begin(), container.end()));
+        WriteOutputFile(
+            Arguments.Output,
+            std::string_view(reinterpret_cast<const char*>(container.data()), container.size()),
+            Out);
+        if (Arguments.Output == kStandardOutputName) {
+            return kExitOk;  // standard output holds the container alone
+        }
         std::size_t records = DescribeContainer(container).Records.size();
         Out << Arguments.Output << ": " << container.size() << " bytes, " << records
             << " records\n";
@@ -188,7 +185,7 @@ int RunInspect(const std::string& File, bool Json, std::ostream& Out, std::ostre
     return Guarded(Err, [&] {
         const TContainerReport report = DescribeContainer(ReadInput(File));
         if (Json) {
-            Out << JsonReport(File, report).dump(2) << "\n";
+            JsonReport(File, report, Out);
         } else {
             TextReport(File, report, Out);
         }
@@ -205,7 +202,10 @@ int RunUnpack(const std::string& File, const std::string& Output, std::ostream& 
         } catch (const std::runtime_error& e) {
             throw TCommandError{File + ": " + e.what()};
         }
-        WriteOutput(Output, WriteIntelHex(image));
+        WriteOutputFile(Output, WriteIntelHex(image), Out);
+        if (Output == kStandardOutputName) {
+            return kExitOk;
+        }
         std::size_t bytes = 0;
         for (const auto& [start, data] : image) {
             bytes += data.size();
@@ -229,11 +229,11 @@ int RunCheck(const std::string& File, std::ostream& Out, std::ostream& Err) {
         }
         const THeaderInfo header = firmware.GetHeaderInfo();
         if (!KindCodeAccepted(header.KindCode)) {
-            throw TCommandError{File + ": kind code \"" + Cp1250ToUtf8(header.KindCode) +
+            throw TCommandError{File + ": kind code \"" + HeaderTextShown(header.KindCode) +
                                 "\" passes the loader, but the programmer starts only with "
                                 "\"00\""};
         }
-        Out << File << ": ok, version " << ImageVersionText(header.Version) << ", "
+        Out << File << ": ok, version " << EscapeControls(ImageVersionText(header.Version)) << ", "
             << firmware.RecordList().size() << " records\n";
         return kExitOk;
     });

@@ -20,6 +20,7 @@ struct TPackArguments {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;  // bad input, or a container the programmer refuses
+inline constexpr int kExitUsage = 2;    // as zovflash and zovsim
 
 int RunPack(const TPackArguments& Arguments, std::ostream& Out, std::ostream& Err);
 int RunInspect(const std::string& File, bool Json, std::ostream& Out, std::ostream& Err);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "common/output_file.h"
 #include "image/intel_hex.h"
-#include "zovsim/output_file.h"
 #include "zovsim/port_symlink.h"
 #include "zovsim/sim_arguments.h"
 #include "zovsim/simulator.h"
@@ -98,12 +98,15 @@ int main(int argc, char** argv) {
                    "Also make a symbolic link to the port at PATH (removed on exit). "
                    "Example: --link /tmp/zov-port")
         ->type_name("PATH");
-    app.add_option("--dump", dumpPath,
-                   "On exit, write the bytes written by records as Intel HEX. "
-                   "Example: --dump memory.hex")
+    app.add_option(
+           "--dump", dumpPath,
+           "On exit, write the bytes written by records as Intel HEX (- for standard output, "
+           "after the port line; an existing FILE must be a regular file). "
+           "Example: --dump memory.hex")
         ->type_name("FILE.hex");
     app.add_option("--report", reportPath,
-                   "On exit, write what was received and sent as JSON. Example: --report run.json")
+                   "On exit, write what was received and sent as JSON (- for standard output). "
+                   "Example: --report run.json")
         ->type_name("FILE.json");
     app.add_flag("--exit-after-final", exitAfterFinal,
                  "End by itself about 200 ms after the final command. Example: --exit-after-final");
@@ -175,8 +178,11 @@ int main(int argc, char** argv) {
     options.ResetAfterRecord = resetAfterRecord;
 
     for (const std::string* path : {&dumpPath, &reportPath}) {
-        if (!path->empty() && !zov::CanCreateFile(*path)) {
-            std::cerr << "zovsim: cannot create " << *path << "\n";
+        if (path->empty()) {
+            continue;
+        }
+        if (const auto problem = zov::OutputFileProblem(*path)) {
+            std::cerr << "zovsim: cannot write " << *path << ": " << *problem << "\n";
             return kExitRuntime;
         }
     }
@@ -211,10 +217,10 @@ int main(int argc, char** argv) {
 
         const zov::TSimReport report = simulator.Report();
         if (!dumpPath.empty()) {
-            zov::WriteOutputFile(dumpPath, zov::WriteIntelHex(simulator.WrittenRuns()));
+            zov::WriteOutputFile(dumpPath, zov::WriteIntelHex(simulator.WrittenRuns()), std::cout);
         }
         if (!reportPath.empty()) {
-            zov::WriteOutputFile(reportPath, zov::SimReportJson(report));
+            zov::WriteOutputFile(reportPath, zov::SimReportJson(report), std::cout);
         }
         std::cerr << "zovsim: " << report.Records.size() << " records, " << report.Errors.size()
                   << " protocol errors" << (report.Final ? ", final command received" : "") << "\n";
