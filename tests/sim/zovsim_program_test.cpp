@@ -293,5 +293,27 @@ TEST_F(ZovsimProgram, RefusesToReplaceAFileWithItsLink) {
     EXPECT_EQ(ReadText(file), "keep me");
 }
 
+// The outputs are checked before the device starts: a FIFO (or a device node) named as
+// the dump would otherwise be replaced by a regular file at the end of a session.
+TEST_F(ZovsimProgram, RefusesADumpTargetThatIsNotARegularFile) {
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TProgram program({"--dump", fifo});
+    EXPECT_EQ(program.Wait(kWait), 1);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
+}
+
+TEST_F(ZovsimProgram, ReportToStandardOutputFollowsThePortLine) {
+    TProgram program({"--report", "-"});
+    ASSERT_FALSE(program.FirstLine().empty());
+    program.Signal(SIGTERM);
+    const std::string out = program.AllOutput();
+    EXPECT_EQ(program.Wait(kWait), 0);
+    const auto report = nlohmann::json::parse(out.substr(out.find('\n') + 1));
+    EXPECT_TRUE(report["records"].empty());
+    EXPECT_FALSE(report["final"].get<bool>());
+}
+
 }  // namespace
 }  // namespace zov::test
