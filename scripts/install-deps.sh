@@ -2,12 +2,10 @@
 # Installs the Debian packages that the build and the tests need, if any is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3)
 # The wizard: Qt, a font with the Polish letters, the menu entry's checker, and a real X
 # server driven by mouse clicks for its end-to-end test.
-if [ "${ZOV_WITH_GUI:-1}" = 1 ]; then
-    packages+=(qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool)
-fi
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3
+    qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool)
 
 missing=()
 for p in "${packages[@]}"; do

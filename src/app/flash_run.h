@@ -46,6 +46,8 @@ class TFlashRun : public TReplyTarget {
     void HandleVersionReply(const std::uint8_t* Frame, std::int32_t Length) override;
     void HandleLoaderReply(TFlashState From) override;
 
+    std::int32_t RecordCount() const { return FRecordCount; }
+
     // Index of the record being written, -1 when none.
     std::atomic<std::int32_t> FRecordIndex{-1};
 

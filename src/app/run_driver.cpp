@@ -1,18 +1,61 @@
 #include "app/run_driver.h"
 
+#include <vector>
+
 #include "app/wizard_texts.h"
+#include "serial/port_list.h"
 
 namespace zov {
 
+namespace {
+
+// From identification to the final command the device is being handled: Stop asks.
+bool DeviceBeingHandled(TFlashState State) {
+    return State >= ssIdentify && State <= ssFinalize;
+}
+
+}  // namespace
+
 TRunDriver::TRunDriver(TFlashRun& Run, TComm64& Comm, TDialogs& Dialogs,
-                       std::string ImageVersionText)
-    : FRun(Run), FComm(Comm), FDialogs(Dialogs), FImageVersionText(std::move(ImageVersionText)) {}
+                       std::string ImageVersionText, TWizardWidgets* Widgets)
+    : FRun(Run),
+      FComm(Comm),
+      FDialogs(Dialogs),
+      FImageVersionText(std::move(ImageVersionText)),
+      FWidgets(Widgets ? *Widgets : FNoWidgets) {}
+
+void TRunDriver::Next(const std::string& PortText) {
+    FRun.ClearAttempts();
+    switch (FRun.State()) {
+        case ssRestart:
+            FWidgets.EnableStop(false);
+            break;
+        case ssDipSwitch:
+            NextToPortSelect();
+            break;
+        case ssPortSelect:
+            NextOpenPort(PortText);
+            break;
+        case ssDone:
+            FRun.SetState(ssRestart);
+            break;
+        default:
+            break;
+    }
+}
 
 bool TRunDriver::NextToPortSelect() {
     FRun.ClearAttempts();
     if (FRun.State() != ssDipSwitch) {
         return false;
     }
+    FillPortList();
+    FWidgets.EnableStop(true);
+    FWidgets.EnablePortChoice(true);
+    FWidgets.PaintPanel(TStepPanel::DipSwitch, TPanelColour::Neutral);
+    FWidgets.PaintPanel(TStepPanel::RS232, TPanelColour::Lit);
+    FActivePanel = TStepPanel::RS232;
+    FWidgets.SetBarRange(FRun.RecordCount());
     FRun.SetState(ssPortSelect);
     return true;
 }
@@ -29,6 +72,10 @@ bool TRunDriver::NextOpenPort(const std::string& Port) {
     }
     FComm.SetDTR(true);
     FComm.SetRTS(true);
+    FWidgets.EnablePortChoice(false);
+    FWidgets.PaintPanel(TStepPanel::RS232, TPanelColour::Neutral);
+    FWidgets.PaintPanel(TStepPanel::FndZOV, TPanelColour::Lit);
+    FActivePanel = TStepPanel::FndZOV;
     FRun.SetState(ssIdentify);
     return true;
 }
@@ -38,12 +85,17 @@ std::optional<TRunOutcome> TRunDriver::AskToGoOn(const std::string& Question) {
         FRun.SetState(ssLoaderProbe);
         return std::nullopt;
     }
+    // The port stays open: the next opening closes it first.
+    FWidgets.PaintPanel(TStepPanel::FndZOV, TPanelColour::Neutral);
     FRun.SetState(ssRestart);
     return TRunOutcome::Declined;
 }
 
 std::optional<TRunOutcome> TRunDriver::Tick() {
     switch (FRun.State()) {
+        case ssDipSwitch:
+            FWidgets.PaintPanel(TStepPanel::DipSwitch, TPanelColour::Lit);
+            return std::nullopt;
         case ssImageNotNewer:
             return AskToGoOn(ImageNotNewerQuestion(FImageVersionText, FRun.DeviceVersionText()));
         case ssImageSame:
@@ -56,7 +108,13 @@ std::optional<TRunOutcome> TRunDriver::Tick() {
             FRun.SetState(ssRestart);
             FDialogs.Message(WrongDeviceMessage(FRun.DeviceVersion()));
             return TRunOutcome::WrongDevice;
+        case ssLoaderProbe:
+            FWidgets.EnableNext(false);
+            return std::nullopt;
         case ssFailed:
+            if (FActivePanel) {
+                FWidgets.PaintPanel(*FActivePanel, TPanelColour::Failed);
+            }
             FDialogs.Message(FRun.ErrorText());
             FRun.SetState(ssFailedShown);
             return TRunOutcome::Failed;
@@ -67,9 +125,38 @@ std::optional<TRunOutcome> TRunDriver::Tick() {
     }
 }
 
+bool TRunDriver::StopClick() {
+    if (DeviceBeingHandled(FRun.State()) && !FDialogs.Ask(kStopQuestion)) {
+        return false;
+    }
+    Stop();
+    return true;
+}
+
 void TRunDriver::Stop() {
     FComm.Disconnect();
     FRun.SetState(ssRestart);
+}
+
+void TRunDriver::FillPortList() {
+    std::vector<std::string> Names;
+    ListSerialPorts(Names);
+    FWidgets.SetPortList(Names, FPortName);
+}
+
+void TRunDriver::PortPicked(const std::string& Name) {
+    FPortName = Name;
+    FComm.DeviceName = Name;
+    FComm.Connect();
+    FComm.Disconnect();
+}
+
+void TRunDriver::PortTyped(const std::string& Name) {
+    FPortName = Name;
+}
+
+void TRunDriver::AppIdle() {
+    FWidgets.ShowBar(FRun.FRecordIndex.load());
 }
 
 }  // namespace zov

@@ -1,5 +1,6 @@
-// What the wizard's user and its 300 ms timer do for a run, without the windows:
-// zovflash presses Next and answers the questions through TDialogs.
+// What the wizard's user and its 300 ms timer do for a run: the window wires its
+// buttons, drop-down, timer and idle hook here; zovflash presses Next and answers the
+// questions through TDialogs, without widgets.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "app/dialogs.h"
 #include "app/flash_run.h"
+#include "app/wizard_widgets.h"
 #include "serial/comm64.h"
 
 namespace zov {
@@ -22,16 +24,36 @@ enum class TRunOutcome {
 
 class TRunDriver {
   public:
-    TRunDriver(TFlashRun& Run, TComm64& Comm, TDialogs& Dialogs, std::string ImageVersionText);
+    // Without Widgets nothing is shown but the dialogs.
+    TRunDriver(TFlashRun& Run, TComm64& Comm, TDialogs& Dialogs, std::string ImageVersionText,
+               TWizardWidgets* Widgets = nullptr);
 
+    // Next in any state; PortText is the drop-down's text as shown (picked or typed).
+    void Next(const std::string& PortText);
     // Next in ssDipSwitch.
     bool NextToPortSelect();
     // Next in ssPortSelect: opens Port, raises DTR and RTS and starts identification.
     bool NextOpenPort(const std::string& Port);
     // One timer tick: shows what the state calls for; an outcome once the run ended.
     std::optional<TRunOutcome> Tick();
-    // Stop: closes the port and restarts.
+    // The Stop button: asks first while the device is being handled; false for No.
+    bool StopClick();
+    // Stop without a question: closes the port and restarts.
     void Stop();
+
+    // The refreshed port list; the last picked or typed name stays in the edit field.
+    void FillPortList();
+    // A list item picked in the drop-down: remembered, and the port tried (opened and
+    // closed again at once).
+    void PortPicked(const std::string& Name);
+    // A name typed into the drop-down: remembered only. Opening a port on every
+    // keystroke would try half-typed names; Next opens what is typed.
+    void PortTyped(const std::string& Name);
+    const std::string& PortName() const { return FPortName; }
+    // The event loop is about to wait: the bar shows the record being written.
+    void AppIdle();
+
+    std::optional<TStepPanel> ActivePanel() const { return FActivePanel; }
 
   private:
     std::optional<TRunOutcome> AskToGoOn(const std::string& Question);
@@ -40,6 +62,10 @@ class TRunDriver {
     TComm64& FComm;
     TDialogs& FDialogs;
     std::string FImageVersionText;
+    TNoWidgets FNoWidgets;
+    TWizardWidgets& FWidgets;
+    std::optional<TStepPanel> FActivePanel;
+    std::string FPortName;
 };
 
 }  // namespace zov

@@ -16,6 +16,10 @@ inline constexpr const char* kStepTexts[6] = {
 };
 inline constexpr const char* kSuccessText = "ZOV 100 zostało prawidłowo zaprogramowane!";
 inline constexpr const char* kChoosePortText = "Wybierz numer portu COM";
+inline constexpr const char* kStopQuestion =
+    "Czy napewno przerwać proces programowania ?\n"
+    "Przerwanie programowania spowoduje, że urządzenie nie będzie działać !";
+inline constexpr const char* kNoPortText = "---";
 
 std::string ImageNotNewerQuestion(const std::string& ImageVersionText,
                                   const std::string& DeviceVersionText);

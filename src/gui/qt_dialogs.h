@@ -1,0 +1,32 @@
+// The run's questions and messages, and the image loader's refusals, as message boxes.
+#pragma once
+
+#include <QString>
+
+#include "app/dialogs.h"
+#include "image/firmware.h"
+
+class QWidget;
+
+namespace zov {
+
+// Captions the simple message boxes.
+inline constexpr const char* kApplicationTitle = "ZOV-100";
+inline constexpr const char* kQuestionCaption = "Uwaga!";
+
+class TQtDialogs final : public TDialogs, public TImageMessages {
+  public:
+    explicit TQtDialogs(QWidget* Parent = nullptr) : FParent(Parent) {}
+    void SetParent(QWidget* Parent) { FParent = Parent; }
+
+    // Information icon, Yes and No, No the default.
+    bool Ask(const std::string& Text) override;
+    // One OK button, no icon.
+    void Message(const std::string& Text) override;
+    void ShowMessage(const std::string& Text) override { Message(Text); }
+
+  private:
+    QWidget* FParent;
+};
+
+}  // namespace zov

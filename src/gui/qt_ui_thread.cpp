@@ -1,0 +1,62 @@
+#include "gui/qt_ui_thread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace zov {
+
+namespace {
+
+// Done() is looked at no less often than this while nothing arrives.
+constexpr int kDonePollPeriodMs = 20;
+
+void RunGuarded(const std::function<void()>& Routine) {
+    // A failing routine must not take the event loop down with it.
+    try {
+        if (Routine) {
+            Routine();
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+TQtUiThread::TQtUiThread() = default;
+
+bool TQtUiThread::IsUiThread() const {
+    return QThread::currentThread() == thread();
+}
+
+void TQtUiThread::RunAndWait(const std::function<void()>& Routine) {
+    if (IsUiThread()) {
+        RunGuarded(Routine);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [&Routine] { RunGuarded(Routine); }, Qt::BlockingQueuedConnection);
+}
+
+void TQtUiThread::Post(std::function<void()> Routine) {
+    QMetaObject::invokeMethod(
+        this, [Routine = std::move(Routine)] { RunGuarded(Routine); }, Qt::QueuedConnection);
+}
+
+void TQtUiThread::WaitServing(const std::function<bool()>& Done) {
+    if (!IsUiThread()) {
+        while (!Done()) {
+            QThread::msleep(kDonePollPeriodMs);
+        }
+        return;
+    }
+    QTimer Poll;
+    Poll.start(kDonePollPeriodMs);
+    while (!Done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+}  // namespace zov

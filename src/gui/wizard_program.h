@@ -1,0 +1,56 @@
+// The desktop program's objects, made and unmade in their order: Form1 (whose creation
+// loads the image), the data module, the log window; then the run starts. Shutdown stops
+// the worker while its hand-overs are still served, then the port is closed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "gui/log_window.h"
+#include "gui/main_window.h"
+#include "gui/qt_dialogs.h"
+#include "gui/qt_ui_thread.h"
+#include "protocol/datamod.h"
+
+namespace zov {
+
+inline constexpr int kExitImageRefused = 3;
+
+class TWizardProgram final : private TLog {
+  public:
+    // Dialogs: the run's questions and messages (message boxes unless given).
+    // Clock: the worker's clock (the system's unless given).
+    explicit TWizardProgram(const std::vector<std::string>& Arguments, TDialogs* Dialogs = nullptr,
+                            TClock* Clock = nullptr);
+    ~TWizardProgram() override;
+    TWizardProgram(const TWizardProgram&) = delete;
+    TWizardProgram& operator=(const TWizardProgram&) = delete;
+
+    // Set when start-up ends the program before the user can act.
+    std::optional<int> ExitCode() const { return FExitCode; }
+
+    TForm1& Form1() { return *FForm1; }
+    TForm2* Form2() { return FForm2.get(); }
+    TDataMod* DataMod() { return FDataMod.get(); }
+    TUiThread& Ui() { return FUi; }
+
+    // After the event loop has ended; the destructor does it too.
+    void Shutdown();
+
+  private:
+    // The data module is made before the log window: its lines reach Form2 once it exists.
+    void LogLine(const std::string& Line) override;
+
+    TQtUiThread FUi;
+    TQtDialogs FQtDialogs;
+    TSystemClock FSystemClock;
+    std::unique_ptr<TForm1> FForm1;
+    std::unique_ptr<TDataMod> FDataMod;
+    std::unique_ptr<TForm2> FForm2;
+    std::optional<int> FExitCode;
+};
+
+}  // namespace zov
