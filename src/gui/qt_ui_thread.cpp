@@ -54,6 +54,13 @@ void TQtUiThread::WaitServing(const std::function<bool()>& Done) {
     QTimer Poll;
     Poll.start(kDonePollPeriodMs);
     while (!Done()) {
+        // Called from inside a served hand-over (a worker's move to ssFailed closing the
+        // port), the event loop would not deliver the hand-over queued meanwhile: its
+        // wake-up was taken by the one being served. Posted calls are sent here directly.
+        QCoreApplication::sendPostedEvents();
+        if (Done()) {
+            break;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
                                         QEventLoop::ExcludeUserInputEvents);
     }

@@ -1,0 +1,263 @@
+// The wizard's buttons, drop-down and timer as the run driver carries them out, seen
+// through recorded widgets and scripted dialogs.
+#include "app/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "app/wizard_view.h"
+#include "handover/main_queue.h"
+#include "support/pty_pair.h"
+#include "support/scripted_dialogs.h"
+
+namespace zov {
+namespace {
+
+using test::TPtyPair;
+using test::TScriptedDialogs;
+
+// What a person would see of the widgets.
+class TSeenWidgets final : public TWizardWidgets {
+  public:
+    std::array<TPanelColour, 6> Colours{};
+    std::array<std::string, 6> Texts{};
+    bool Next = true;
+    bool Stop = true;
+    bool PortChoice = false;
+    std::vector<std::string> PortList;
+    std::string PortText = "---";
+    std::int32_t BarMaximum = -1;
+    std::int32_t Bar = -1;
+
+    TPanelColour Colour(TStepPanel Panel) const { return Colours[static_cast<int>(Panel)]; }
+
+    void PaintPanel(TStepPanel Panel, TPanelColour Colour) override {
+        Colours[static_cast<int>(Panel)] = Colour;
+    }
+    void SetPanelText(TStepPanel Panel, const std::string& Text) override {
+        Texts[static_cast<int>(Panel)] = Text;
+    }
+    void EnableNext(bool On) override { Next = On; }
+    void EnableStop(bool On) override { Stop = On; }
+    void EnablePortChoice(bool On) override { PortChoice = On; }
+    void SetPortList(const std::vector<std::string>& Names, const std::string& Text) override {
+        PortList = Names;
+        if (!Text.empty()) {
+            PortText = Text;
+        }
+    }
+    void SetBarRange(std::int32_t Maximum) override {
+        BarMaximum = Maximum;
+        Bar = 0;
+    }
+    void ShowBar(std::int32_t Position) override { Bar = Position; }
+};
+
+struct DriverFixture : ::testing::Test {
+    TMainQueue ui;
+    TFlashRun run{ui, "205 PL", 7};
+    TComm64 comm{ui};
+    TScriptedDialogs dialogs;
+    TSeenWidgets seen;
+    TRunDriver driver{run, comm, dialogs, "2.05 PL", &seen};
+
+    void SetUp() override {
+        run.ClosePort = [this] { comm.Disconnect(); };
+    }
+    void TearDown() override { comm.Disconnect(); }
+};
+
+constexpr const char* kStopText =
+    "Czy napewno przerwać proces programowania ?\n"
+    "Przerwanie programowania spowoduje, że urządzenie nie będzie działać !";
+
+struct StopCase {
+    TFlashState State;
+    bool Asks;
+};
+
+class StopTest : public DriverFixture, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, AsksOnlyWhileTheDeviceIsHandledAndNoLeavesTheRun) {
+    run.SetState(GetParam().State);
+    EXPECT_EQ(driver.StopClick(), !GetParam().Asks);
+    if (GetParam().Asks) {
+        ASSERT_EQ(dialogs.Questions, std::vector<std::string>{kStopText});
+        EXPECT_EQ(run.State(), GetParam().State);
+        dialogs.Answers = {true};
+        EXPECT_TRUE(driver.StopClick());
+    } else {
+        EXPECT_TRUE(dialogs.Questions.empty());
+    }
+    EXPECT_EQ(run.State(), ssRestart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopTest,
+    ::testing::Values(StopCase{ssRestart, false}, StopCase{ssDipSwitch, false},
+                      StopCase{ssPortSelect, false}, StopCase{ssIdentify, true},
+                      StopCase{ssLoaderProbe, true}, StopCase{ssWriteRecord, true},
+                      StopCase{ssFinalize, true}, StopCase{ssDone, false},
+                      StopCase{ssFailed, false}, StopCase{ssFailedShown, false}));
+
+TEST_F(DriverFixture, StopWithYesClosesThePort) {
+    TPtyPair pty;
+    run.SetState(ssPortSelect);
+    ASSERT_TRUE(driver.NextOpenPort(pty.TerminalPath()));
+    dialogs.Answers = {true};
+    EXPECT_TRUE(driver.StopClick());
+    EXPECT_FALSE(comm.Connected());
+}
+
+TEST_F(DriverFixture, NextInDipSwitchLightsStepTwoAndSetsTheBar) {
+    run.SetState(ssDipSwitch);
+    seen.Stop = false;
+    driver.Next("---");
+    EXPECT_EQ(run.State(), ssPortSelect);
+    EXPECT_EQ(seen.Colour(TStepPanel::DipSwitch), TPanelColour::Neutral);
+    EXPECT_EQ(seen.Colour(TStepPanel::RS232), TPanelColour::Lit);
+    EXPECT_TRUE(seen.Stop);
+    EXPECT_TRUE(seen.PortChoice);
+    EXPECT_EQ(seen.BarMaximum, 7);
+    EXPECT_EQ(driver.ActivePanel(), TStepPanel::RS232);
+}
+
+TEST_F(DriverFixture, NextInPortSelectOpensTheTypedPort) {
+    TPtyPair pty;
+    run.SetState(ssPortSelect);
+    seen.PortChoice = true;
+    driver.Next(pty.TerminalPath());
+    EXPECT_EQ(run.State(), ssIdentify);
+    EXPECT_TRUE(comm.Connected());
+    EXPECT_EQ(comm.DeviceName, pty.TerminalPath());
+    EXPECT_FALSE(seen.PortChoice);
+    EXPECT_EQ(seen.Colour(TStepPanel::FndZOV), TPanelColour::Lit);
+    EXPECT_EQ(driver.ActivePanel(), TStepPanel::FndZOV);
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(DriverFixture, NextWithAPortThatDoesNotOpenSaysSoAndStays) {
+    run.SetState(ssPortSelect);
+    driver.Next("---");
+    EXPECT_EQ(run.State(), ssPortSelect);
+    EXPECT_EQ(dialogs.Messages, std::vector<std::string>{"Wybierz numer portu COM"});
+    EXPECT_EQ(driver.ActivePanel(), std::nullopt);
+}
+
+TEST_F(DriverFixture, NextClearsAttemptsInEveryStateAndMovesOnlyFromItsOwn) {
+    struct Row {
+        TFlashState Before, After;
+    };
+    for (const Row& row :
+         {Row{ssRestart, ssRestart}, Row{ssIdentify, ssIdentify}, Row{ssWriteRecord, ssWriteRecord},
+          Row{ssDone, ssRestart}, Row{ssFailedShown, ssFailedShown}}) {
+        run.SetState(row.Before);
+        run.CountAttempt(row.Before, 10);
+        run.CountAttempt(row.Before, 10);
+        ASSERT_EQ(run.Attempts(), 2);
+        driver.Next("---");
+        EXPECT_EQ(run.State(), row.After) << static_cast<int>(row.Before);
+        EXPECT_EQ(run.Attempts(), 0) << static_cast<int>(row.Before);
+    }
+}
+
+TEST_F(DriverFixture, NextInRestartDisablesStop) {
+    run.SetState(ssRestart);
+    driver.Next("---");
+    EXPECT_FALSE(seen.Stop);
+}
+
+TEST_F(DriverFixture, TickLightsStepOneAndDisablesNextInLoaderProbe) {
+    run.SetState(ssDipSwitch);
+    driver.Tick();
+    EXPECT_EQ(seen.Colour(TStepPanel::DipSwitch), TPanelColour::Lit);
+    run.SetState(ssLoaderProbe);
+    driver.Tick();
+    EXPECT_FALSE(seen.Next);
+}
+
+TEST_F(DriverFixture, FailurePaintsTheActivePanelRedAndShowsItsText) {
+    TPtyPair pty;
+    run.SetState(ssPortSelect);
+    driver.Next(pty.TerminalPath());
+    run.SetState(ssFailed);  // entered from ssIdentify: the identification text
+    EXPECT_EQ(driver.Tick(), TRunOutcome::Failed);
+    EXPECT_EQ(seen.Colour(TStepPanel::FndZOV), TPanelColour::Failed);
+    EXPECT_EQ(dialogs.Messages, std::vector<std::string>{"Nie wykryto urządzenia"});
+    EXPECT_EQ(run.State(), ssFailedShown);
+    EXPECT_FALSE(comm.Connected());
+}
+
+TEST_F(DriverFixture, FailureWithoutAnActivePanelPaintsNothing) {
+    run.SetState(ssFailed);
+    driver.Tick();
+    for (auto colour : seen.Colours) {
+        EXPECT_NE(colour, TPanelColour::Failed);
+    }
+    EXPECT_EQ(run.State(), ssFailedShown);
+}
+
+TEST_F(DriverFixture, VersionQuestionAnsweredNoRestartsWithThePortOpen) {
+    TPtyPair pty;
+    run.SetState(ssPortSelect);
+    driver.Next(pty.TerminalPath());
+    run.SetState(ssImageNewer);
+    EXPECT_EQ(driver.Tick(), TRunOutcome::Declined);
+    EXPECT_EQ(dialogs.Questions,
+              std::vector<std::string>{
+                  "Ładowana wersja programu (2.05 PL) jest nowszą wersją programu dla tego "
+                  "urządzenia !\nCzy przeprowadzić programowanie ?"});
+    EXPECT_EQ(seen.Colour(TStepPanel::FndZOV), TPanelColour::Neutral);
+    EXPECT_EQ(run.State(), ssRestart);
+    EXPECT_TRUE(comm.Connected());
+}
+
+TEST_F(DriverFixture, TypedNameIsRememberedAndSurvivesARefill) {
+    driver.PortTyped("/dev/zov-typed");
+    EXPECT_FALSE(comm.Connected());
+    EXPECT_NE(comm.DeviceName, "/dev/zov-typed");  // typing tries no port
+    driver.FillPortList();
+    EXPECT_EQ(seen.PortText, "/dev/zov-typed");
+}
+
+TEST_F(DriverFixture, PickedPortIsTriedAndLeftClosed) {
+    TPtyPair pty;
+    driver.PortPicked(pty.TerminalPath());
+    EXPECT_EQ(driver.PortName(), pty.TerminalPath());
+    EXPECT_EQ(comm.DeviceName, pty.TerminalPath());
+    EXPECT_FALSE(comm.Connected());
+    // The try closed it again: the port can be taken at once.
+    EXPECT_TRUE(comm.Connect());
+}
+
+TEST_F(DriverFixture, IdleShowsTheRecordBeingWritten) {
+    run.FRecordIndex = 3;
+    driver.AppIdle();
+    EXPECT_EQ(seen.Bar, 3);
+    run.FRecordIndex = -1;
+    driver.AppIdle();
+    EXPECT_EQ(seen.Bar, -1);
+}
+
+TEST(WizardViewTest, SuccessLightsTheLastStepAndResetPaintsEveryPanelAfresh) {
+    TSeenWidgets seen;
+    TWizardView view(seen);
+    seen.Colours.fill(TPanelColour::Failed);
+    view.ShowSuccess();
+    EXPECT_EQ(seen.Colour(TStepPanel::KoniecProg), TPanelColour::Lit);
+    EXPECT_EQ(seen.Colour(TStepPanel::Prog), TPanelColour::Neutral);
+    EXPECT_EQ(seen.Texts[5], "ZOV 100 zostało prawidłowo zaprogramowane!");
+    EXPECT_TRUE(seen.Next);
+    EXPECT_FALSE(seen.Stop);
+    view.ResetView();
+    EXPECT_EQ(seen.Colour(TStepPanel::DipSwitch), TPanelColour::Lit);
+    for (TStepPanel panel : {TStepPanel::RS232, TStepPanel::FndZOV, TStepPanel::ClrMemory,
+                             TStepPanel::Prog, TStepPanel::KoniecProg}) {
+        EXPECT_EQ(seen.Colour(panel), TPanelColour::Neutral);
+    }
+    EXPECT_EQ(seen.Texts[5], "Zakończnie programowania");
+}
+
+}  // namespace
+}  // namespace zov

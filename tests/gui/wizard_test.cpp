@@ -1,0 +1,378 @@
+// The wizard as a technician drives it: clicks on Next and Stop, a port name typed into
+// the drop-down, against zovsim on a pseudo-terminal. Questions are answered by a script
+// except where the message boxes themselves are under test.
+#include <signal.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "gui/about_window.h"
+#include "gui/qt_dialogs.h"
+#include "gui/wizard_program.h"
+#include "image/intel_hex.h"
+#include "support/child_process.h"
+#include "support/scripted_dialogs.h"
+
+using namespace std::chrono_literals;
+
+namespace zov {
+namespace {
+
+const QColor kLime(0, 255, 0);
+const QColor kRed(255, 0, 0);
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::stringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+int ThreadCount() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                .size());
+}
+
+// Waits in loops that block between events, as the program's own loop does: the bar is
+// refreshed only when the loop is about to block (QTest's waits never block).
+bool WaitBlocking(const std::function<bool()>& Done, int LimitMs = 5000) {
+    QElapsedTimer Took;
+    Took.start();
+    while (!Done() && Took.elapsed() < LimitMs) {
+        QEventLoop Loop;
+        QTimer::singleShot(20, &Loop, &QEventLoop::quit);
+        Loop.exec();
+    }
+    return Done();
+}
+
+}  // namespace
+
+class WizardTest : public QObject {
+    Q_OBJECT
+
+  private:
+    // The simulator with a memory dump and a report in the test's folder.
+    void StartSim(QStringList Options) {
+        std::vector<std::string> Argv = {ZOVSIM_PATH, "--report", Path("report.json"), "--dump",
+                                         Path("memory.hex")};
+        for (const auto& Option : Options) {
+            Argv.push_back(Option.toStdString());
+        }
+        Sim = std::make_unique<test::TChildProcess>(Argv);
+        const auto Line = Sim->FirstLine(5s);
+        QVERIFY2(Line.has_value(), Sim->Stderr().c_str());
+        Port = QString::fromStdString(*Line);
+    }
+    void StopSim() {
+        Sim->Signal(SIGTERM);
+        QVERIFY(Sim->Wait(5s).has_value());
+    }
+    std::string Path(const char* Name) const {
+        return Dir->filePath(QString::fromUtf8(Name)).toStdString();
+    }
+
+    void StartProgram(TDialogs* Answers = nullptr) {
+        Program = std::make_unique<TWizardProgram>(std::vector<std::string>{}, Answers);
+        QVERIFY(!Program->ExitCode().has_value());
+        Form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+    }
+    TForm1& Form() { return Program->Form1(); }
+    template <typename T>
+    T* Find(const char* Name) {
+        return Form().findChild<T*>(QString::fromUtf8(Name));
+    }
+    QPushButton* Next() { return Find<QPushButton>("ButDalej"); }
+    QPushButton* Stop() { return Find<QPushButton>("ButStop"); }
+    TFlashState State() { return Form().Run().State(); }
+    bool PortOpen() { return Program->DataMod()->Comm.Connected(); }
+
+    // The panel's colour where its caption does not reach, as it is drawn.
+    QColor Seen(const char* Panel) {
+        return Find<QLabel>(Panel)->grab().toImage().pixelColor(6, 4);
+    }
+
+    // Step 1 to step 3: Next, the simulator's port typed into the drop-down, Next.
+    void ToIdentification() {
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QCOMPARE(Seen("PanelDipSwitch"), kLime);
+        QVERIFY(!Stop()->isEnabled());
+        QTest::mouseClick(Next(), Qt::LeftButton);
+        QCOMPARE(State(), ssPortSelect);
+        QCOMPARE(Seen("PanelRS232"), kLime);
+        auto* Combo = Find<QComboBox>("ComboBox1");
+        QVERIFY(Combo->isEnabled());
+        Combo->lineEdit()->selectAll();
+        QTest::keyClicks(Combo->lineEdit(), Port);
+        QTest::mouseClick(Next(), Qt::LeftButton);
+        QVERIFY(PortOpen());
+        QVERIFY(!Combo->isEnabled());
+        QCOMPARE(Seen("PanelFndZOV"), kLime);
+    }
+
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<test::TChildProcess> Sim;
+    QString Port;
+    test::TScriptedDialogs Dialogs;
+    std::unique_ptr<TWizardProgram> Program;
+
+  private slots:
+    void init() {
+        Dir = std::make_unique<QTemporaryDir>();
+        Dialogs = {};
+    }
+    void cleanup() {
+        Program.reset();
+        Sim.reset();
+        Dir.reset();
+    }
+
+    void WholeRunProgramsTheDevice() {
+        StartSim({});
+        StartProgram(&Dialogs);
+        ToIdentification();
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QLabel>("PanelKoniecProg")->text() ==
+                                     QStringLiteral("ZOV 100 zostało prawidłowo zaprogramowane!"),
+                                 60000);
+        QCOMPARE(Seen("PanelKoniecProg"), kLime);
+        const QColor Neutral = Seen("PanelProg");
+        QVERIFY(Neutral != kLime && Neutral != kRed);
+        for (const char* Panel :
+             {"PanelDipSwitch", "PanelRS232", "PanelFndZOV", "PanelClrMemory"}) {
+            QCOMPARE(Seen(Panel), Neutral);
+        }
+        QVERIFY(Next()->isEnabled());
+        QVERIFY(!Stop()->isEnabled());
+        auto* Bar = Find<QProgressBar>("Bar");
+        QVERIFY(WaitBlocking([&] { return Bar->isVisible(); }));
+        QCOMPARE(Bar->value(), Bar->maximum());
+        QCOMPARE(static_cast<std::size_t>(Bar->maximum()), Form().Records().size());
+        QVERIFY(Dialogs.Questions.empty());  // the device has the image's version
+        QVERIFY(Dialogs.Messages.empty());
+        // Next starts afresh.
+        QTest::mouseClick(Next(), Qt::LeftButton);
+        QTRY_COMPARE(Find<QLabel>("PanelKoniecProg")->text(),
+                     QStringLiteral("Zakończnie programowania"));
+        QVERIFY(WaitBlocking([&] { return !Bar->isVisible(); }));
+        QCOMPARE(Seen("PanelDipSwitch"), kLime);
+        StopSim();
+        const THexImage Expected = ReadIntelHex(ReadFile(DEMO_HEX_PATH));
+        QVERIFY(ReadIntelHex(ReadFile(Path("memory.hex"))) == Expected);
+    }
+
+    void StopAsksAndNoLeavesTheRunGoing() {
+        StartSim({"--no-loader-answer"});
+        StartProgram(&Dialogs);
+        ToIdentification();
+        QTRY_COMPARE(State(), ssLoaderProbe);
+        QTRY_VERIFY(!Next()->isEnabled());
+        QTest::mouseClick(Stop(), Qt::LeftButton);
+        QCOMPARE(Dialogs.Questions.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(Dialogs.Questions[0]),
+                 QStringLiteral("Czy napewno przerwać proces programowania ?\nPrzerwanie "
+                                "programowania spowoduje, że urządzenie nie będzie działać !"));
+        QCOMPARE(State(), ssLoaderProbe);
+        QVERIFY(PortOpen());
+        Dialogs.Answers = {true};
+        QTest::mouseClick(Stop(), Qt::LeftButton);
+        QVERIFY(!PortOpen());
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QTRY_VERIFY(Next()->isEnabled());
+        QCOMPARE(Seen("PanelDipSwitch"), kLime);
+        QCOMPARE(Seen("PanelFndZOV"), Seen("PanelProg"));
+        StopSim();
+    }
+
+    void VersionQuestionAnsweredNoRestartsWithThePortOpen() {
+        StartSim({"--version", "2.10"});
+        StartProgram(&Dialogs);
+        ToIdentification();
+        QTRY_COMPARE(Dialogs.Questions.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(Dialogs.Questions[0]),
+                 QStringLiteral("Ładowana wersja programu (2.05 PL) nie jest nowszą wersją "
+                                "programu dla tego urządzenia (2.10)!\nCzy przeprowadzić "
+                                "programowanie ?"));
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QCOMPARE(Seen("PanelFndZOV"), Seen("PanelProg"));
+        QCOMPARE(Seen("PanelDipSwitch"), kLime);
+        QVERIFY(PortOpen());
+        StopSim();
+    }
+
+    void WrongDeviceClosesThePortAndSaysSo() {
+        StartSim({"--version", "1.50"});
+        StartProgram(&Dialogs);
+        ToIdentification();
+        QTRY_COMPARE(Dialogs.Messages.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(Dialogs.Messages[0]),
+                 QStringLiteral("Połączono z urządzeniem ZOV-100 v1.50.\nTen program nie jest "
+                                "przeznaczony do tego urządzenia!"));
+        QVERIFY(!PortOpen());
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QVERIFY(Dialogs.Questions.empty());
+        StopSim();
+    }
+
+    void SilentDeviceFailsIdentificationInRed() {
+        StartSim({"--silent"});
+        StartProgram(&Dialogs);
+        ToIdentification();
+        QTRY_COMPARE_WITH_TIMEOUT(State(), ssFailedShown, 10000);
+        QCOMPARE(Dialogs.Messages, std::vector<std::string>{"Nie wykryto urządzenia"});
+        QCOMPARE(Seen("PanelFndZOV"), kRed);
+        QVERIFY(!PortOpen());
+        // Stop without a question paints every panel afresh.
+        QTest::mouseClick(Stop(), Qt::LeftButton);
+        QVERIFY(Dialogs.Questions.empty());
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QTRY_COMPARE(Seen("PanelFndZOV"), Seen("PanelProg"));
+        StopSim();
+    }
+
+    void QuestionBoxIsCaptionedWithNoTheDefault() {
+        TQtDialogs Boxes;
+        QString Caption;
+        QMessageBox::Icon Icon = QMessageBox::NoIcon;
+        int Buttons = 0;
+        QTimer::singleShot(0, [&] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(Box);
+            Caption = Box->windowTitle();
+            Icon = Box->icon();
+            Buttons = static_cast<int>(Box->standardButtons());
+            QTest::keyClick(Box, Qt::Key_Return);  // the default button
+        });
+        QVERIFY(!Boxes.Ask("Czy przeprowadzić programowanie ?"));
+        QCOMPARE(Caption, QStringLiteral("Uwaga!"));
+        QCOMPARE(Icon, QMessageBox::Information);
+        QCOMPARE(Buttons, static_cast<int>(QMessageBox::Yes | QMessageBox::No));
+
+        QTimer::singleShot(0, [&] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(Box);
+            Icon = Box->icon();
+            Buttons = static_cast<int>(Box->standardButtons());
+            QTest::keyClick(Box, Qt::Key_Return);
+        });
+        Boxes.Message("Wybierz numer portu COM");
+        QCOMPARE(Icon, QMessageBox::NoIcon);
+        QCOMPARE(Buttons, static_cast<int>(QMessageBox::Ok));
+    }
+
+    void TitleCarriesTheImageVersionAfterTwoBlanks() {
+        StartProgram(&Dialogs);
+        // The embedded image's Version is "205 PL".
+        QCOMPARE(Form().windowTitle(), QStringLiteral("Program urządzenia ZOV-100  2.05 PL"));
+        QCOMPARE(Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("---"));
+        QVERIFY(!Find<QComboBox>("ComboBox1")->isEnabled());
+        QVERIFY(!Find<QProgressBar>("Bar")->isVisible());
+    }
+
+    void InfoTwiceGivesOneAboutWindow() {
+        StartProgram(&Dialogs);
+        auto* Info = Find<QPushButton>("ButInfo");
+        QTest::mouseClick(Info, Qt::LeftButton);
+        QTest::mouseClick(Info, Qt::LeftButton);
+        int Count = 0;
+        for (QWidget* Window : QApplication::topLevelWidgets()) {
+            Count += qobject_cast<TFAbout*>(Window) != nullptr && Window->isVisible() ? 1 : 0;
+        }
+        QCOMPARE(Count, 1);
+        QPointer<TFAbout> About = Form().About();
+        About->close();
+        QTRY_VERIFY(About.isNull());
+        QTest::mouseClick(Info, Qt::LeftButton);
+        QVERIFY(Form().About() != nullptr);
+    }
+
+    void LogButtonShowsTheLogWindow() {
+        StartProgram(&Dialogs);
+        QVERIFY(!Program->Form2()->isVisible());
+        QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton);
+        QTRY_VERIFY(Program->Form2()->isVisible());
+    }
+
+    // As the program ends: the window closes, the event loop returns, Shutdown runs.
+    // The exit tests come last: once the application's loop has ended, a dialog's own
+    // loop returns at once until the next QApplication::exec().
+    void ClosingDuringTheRecordsEndsAtOnceWithThePortClosed() {
+        const int ThreadsBefore = ThreadCount();
+        StartSim({"--reply-delay", "20"});
+        StartProgram(&Dialogs);
+        ToIdentification();
+        QTRY_VERIFY_WITH_TIMEOUT(Form().Run().FRecordIndex.load() >= 2, 30000);
+        QCOMPARE(State(), ssWriteRecord);
+        auto* Bar = Find<QProgressBar>("Bar");
+        QVERIFY(WaitBlocking([&] { return Bar->isVisible() && Bar->value() >= 2; }));
+        QTimer::singleShot(0, &Form(), [this] { Form().close(); });
+        QTimer Watchdog;
+        Watchdog.setSingleShot(true);
+        connect(&Watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        Watchdog.start(10000);
+        QElapsedTimer Took;
+        Took.start();
+        QCOMPARE(QApplication::exec(), 0);
+        Program->Shutdown();
+        QVERIFY2(Took.elapsed() < 1000, QByteArray::number(Took.elapsed()));
+        QVERIFY(!PortOpen());
+        Program.reset();
+        StopSim();
+        // No thread of the run is left: the worker and the port's event thread are gone.
+        QTRY_COMPARE(ThreadCount(), ThreadsBefore);
+        QVERIFY(ReadIntelHex(ReadFile(Path("memory.hex"))) !=
+                ReadIntelHex(ReadFile(DEMO_HEX_PATH)));
+    }
+
+    // The real message box is open (the version question) when the window is closed.
+    // Last: it runs the program's own event loop, as the exit test above.
+    void ClosingWithAQuestionOpenEndsCleanly() {
+        StartSim({"--version", "2.10"});
+        StartProgram();
+        // Inside the loop from the start: the box's own loop must be able to run.
+        QTimer::singleShot(0, &Form(), [this] { ToIdentification(); });
+        QTimer LookForBox;
+        bool BoxSeen = false;
+        connect(&LookForBox, &QTimer::timeout, [&] {
+            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                BoxSeen = true;
+                LookForBox.stop();
+                Form().close();
+            }
+        });
+        LookForBox.start(20);
+        QTimer Watchdog;
+        Watchdog.setSingleShot(true);
+        connect(&Watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        Watchdog.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(BoxSeen);
+        Program->Shutdown();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(!PortOpen());
+        StopSim();
+    }
+};
+
+}  // namespace zov
+
+QTEST_MAIN(zov::WizardTest)
+#include "wizard_test.moc"
