@@ -287,6 +287,29 @@ class WizardTest : public QObject {
         QVERIFY(!Find<QProgressBar>("Bar")->isVisible());
     }
 
+    void ImageNamedByPIsLoadedAndAWrongKindEndsTheProgram() {
+        const auto Pack = [this](const char* Kind, const char* Name) {
+            test::TChildProcess Zovimg({ZOVIMG_PATH, "pack", DEMO_HEX_PATH, "--version", "310 AB",
+                                        "--kind", Kind, "-o", Path(Name)});
+            return Zovimg.Wait(10s) == std::optional<int>(0);
+        };
+        QVERIFY(Pack("00", "good.zov"));
+        QVERIFY(Pack("01", "kind01.zov"));
+        {
+            // A lower-case prefix works; the missing file after it is dropped.
+            TWizardProgram FromFile({"p=" + Path("good.zov"), "P=" + Path("missing.zov"), "C=5"},
+                                    &Dialogs);
+            QVERIFY(!FromFile.ExitCode().has_value());
+            QCOMPARE(FromFile.Form1().windowTitle(),
+                     QStringLiteral("Program urządzenia ZOV-100  3.10 AB"));
+            QCOMPARE(FromFile.Form1().HeaderInfo().FilePath, Path("good.zov"));
+        }
+        TWizardProgram WrongKind({"P=" + Path("kind01.zov")}, &Dialogs);
+        QCOMPARE(WrongKind.ExitCode(), std::optional<int>(3));
+        QVERIFY(WrongKind.DataMod() == nullptr);  // no run was wired
+        QVERIFY(Dialogs.Messages.empty());
+    }
+
     void InfoTwiceGivesOneAboutWindow() {
         StartProgram(&Dialogs);
         auto* Info = Find<QPushButton>("ButInfo");
