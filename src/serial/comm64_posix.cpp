@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "serial/port_link_posix.h"
+#include "serial/port_refusal.h"
 
 namespace zov {
 
@@ -54,23 +55,19 @@ int OpenTerminal(const std::string& Path, TSerialError& Error) {
 }
 
 bool TakeExclusively(int Fd, const std::string& Path, TSerialError& Error) {
+    // TIOCEXCL does not stop a second program run as root; the lock does. The lock comes
+    // first: a program refused by it must not touch the flag, which is its holder's.
+    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        Error = MapSystemError(errno, "lock " + Path);
+        return false;
+    }
 #ifdef TIOCEXCL
     if (::ioctl(Fd, TIOCEXCL) != 0) {
         Error = MapSystemError(errno, "TIOCEXCL " + Path);
+        ::flock(Fd, LOCK_UN);
         return false;
     }
 #endif
-    // TIOCEXCL does not stop a second program run as root; the lock does.
-    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
-        Error = MapSystemError(errno, "lock " + Path);
-        if (Error.Code == TSerialErrorCode::Busy) {
-            Error.Text = Path + " is in use by another program";
-        }
-#ifdef TIOCNXCL
-        ::ioctl(Fd, TIOCNXCL);
-#endif
-        return false;
-    }
     return true;
 }
 
@@ -385,10 +382,12 @@ TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error) {
         }
     }
     if (Fd < 0) {
+        Error = ExplainPortRefusal(Error, Path, false);
         return nullptr;
     }
     if (!TakeExclusively(Fd, Path, Error)) {
         ::close(Fd);
+        Error = ExplainPortRefusal(Error, Path, true);
         return nullptr;
     }
     const int WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

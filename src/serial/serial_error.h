@@ -8,14 +8,15 @@ namespace zov {
 
 enum class TSerialErrorCode {
     None,
-    NotFound,      // no such device under either name
-    AccessDenied,  // permissions
-    Busy,          // held exclusively by another program
-    NotATerminal,  // a file, a directory or a device that is no serial line
-    BadSettings,   // the line settings cannot be applied
-    NotAvailable,  // the device has no such line or counter (a pseudo-terminal)
-    HungUp,        // the other end or the device went away
-    Io,            // any other failure of the system
+    NotFound,           // no such device under either name
+    AccessDenied,       // permissions
+    Busy,               // held exclusively by another program
+    ExclusiveLeftOver,  // marked for exclusive use with nobody holding it (a killed program's)
+    NotATerminal,       // a file, a directory or a device that is no serial line
+    BadSettings,        // the line settings cannot be applied
+    NotAvailable,       // the device has no such line or counter (a pseudo-terminal)
+    HungUp,             // the other end or the device went away
+    Io,                 // any other failure of the system
 };
 
 struct TSerialError {

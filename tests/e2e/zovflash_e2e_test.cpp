@@ -321,6 +321,19 @@ TEST_F(ZovflashAgainstZovsim, PortThatDoesNotOpenExits4) {
     EXPECT_NE(flash.Stderr().find("Wybierz numer portu COM"), std::string::npos);
 }
 
+// A script's log must say why the port would not open, not only the wizard's text.
+TEST_F(ZovflashAgainstZovsim, PortHeldByAnotherRunIsRefusedNamingIt) {
+    auto sim = StartSim({"--reply-delay", "60"});
+    TChildProcess first({ZOVFLASH_PATH, "--port", port});
+    ASSERT_TRUE(first.WaitForOutput("[3/6]", 20s)) << first.Stderr();
+    TChildProcess second({ZOVFLASH_PATH, "--port", port});
+    EXPECT_EQ(second.Wait(10s), 4);
+    EXPECT_NE(second.Stderr().find("Wybierz numer portu COM\nzovflash: " + port +
+                                   " is in use by zovflash (pid "),
+              std::string::npos)
+        << second.Stderr();
+}
+
 TEST_F(ZovflashAgainstZovsim, RefusedImageExits3BeforeThePortIsOpened) {
     const auto bad = dir / "bad.zov";
     std::ofstream(bad, std::ios::binary) << std::string(70, '\x01');

@@ -166,6 +166,8 @@ int main(int argc, char** argv) {
     if (!signals.Pending() && driver.NextToPortSelect()) {
         view.ShowStep(2);
         if (!driver.NextOpenPort(port)) {
+            // The wizard's text says only to choose a port; a script needs the reason.
+            std::cerr << "zovflash: " << dataMod.Comm.LastError().Text << std::endl;
             outcome = zov::TRunOutcome::PortNotOpened;
         } else {
             view.ShowStep(3);

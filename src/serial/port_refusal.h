@@ -1,0 +1,28 @@
+// Why a port could not be taken, said so that its user knows what to do: another program
+// holds it (named where the system shows it), an exclusive-use mark was left with nobody
+// holding the port, or the user lacks the permission.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "serial/serial_error.h"
+
+namespace zov {
+
+struct TPortUser {
+    int Pid = 0;
+    std::string Name;  // the program's name as the system shows it
+};
+
+// Who has the device at Path open, as far as this process may look; this process itself
+// is left out. OtherEnds receives the holders of a pseudo-terminal's controlling side
+// (a simulator), which use no port but keep the terminal and its marks alive.
+std::vector<TPortUser> FindPortUsers(const std::string& Path, std::vector<TPortUser>* OtherEnds);
+
+// Error, refined: Busy names the programs that hold the port, or becomes ExclusiveLeftOver
+// when the refusal came from the exclusive-use mark (not the lock) and nobody holds it;
+// AccessDenied says how to get access. Other codes come back unchanged.
+TSerialError ExplainPortRefusal(const TSerialError& Error, const std::string& Path, bool FromLock);
+
+}  // namespace zov

@@ -1,0 +1,180 @@
+#include <dirent.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "serial/port_refusal.h"
+
+namespace zov {
+
+namespace {
+
+std::string ProgramName(const std::string& pid) {
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.empty() ? "?" : name;
+}
+
+// The pseudo-terminal index that a /dev/ptmx descriptor controls, or -1.
+long ControlledTerminal(const std::string& pid, const std::string& fd) {
+    std::ifstream info("/proc/" + pid + "/fdinfo/" + fd);
+    for (std::string line; std::getline(info, line);) {
+        if (line.rfind("tty-index:", 0) == 0) {
+            return std::strtol(line.c_str() + 10, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// N of "/dev/pts/N", or -1 for any other device.
+long TerminalIndex(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        return -1;
+    }
+    const std::string_view name(resolved);
+    constexpr std::string_view kPts = "/dev/pts/";
+    if (name.rfind(kPts, 0) != 0) {
+        return -1;
+    }
+    char* end = nullptr;
+    const long index = std::strtol(resolved + kPts.size(), &end, 10);
+    return *end == '\0' ? index : -1;
+}
+
+// Programs holding a whole-file lock on the device node. /proc/locks shows every user's
+// locks, where another user's open files are hidden: so a port held by our programs is
+// named whoever runs them.
+std::vector<TPortUser> LockHolders(const struct stat& device) {
+    std::vector<TPortUser> holders;
+    char node[64];
+    std::snprintf(node, sizeof node, "%02x:%02x:%llu", major(device.st_dev), minor(device.st_dev),
+                  static_cast<unsigned long long>(device.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string id, kind, mode, access, pid, where;
+        if (fields >> id >> kind >> mode >> access >> pid >> where && kind == "FLOCK" &&
+            where == node) {
+            holders.push_back({std::atoi(pid.c_str()), ProgramName(pid)});
+        }
+    }
+    return holders;
+}
+
+std::string Listed(const std::vector<TPortUser>& users) {
+    std::string text;
+    for (const TPortUser& user : users) {
+        text += (text.empty() ? "" : ", ") + user.Name + " (pid " + std::to_string(user.Pid) + ")";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<TPortUser> FindPortUsers(const std::string& Path, std::vector<TPortUser>* OtherEnds) {
+    std::vector<TPortUser> users;
+    struct stat device {};
+    if (::stat(Path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) {
+        return users;
+    }
+    const long terminal = TerminalIndex(Path);
+    const std::string self = std::to_string(::getpid());
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return users;
+    }
+    while (const dirent* process = ::readdir(proc)) {
+        const std::string pid = process->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) {
+            continue;
+        }
+        const std::string fds = "/proc/" + pid + "/fd";
+        DIR* dir = ::opendir(fds.c_str());
+        if (dir == nullptr) {
+            continue;  // gone, or another user's: the system does not show it
+        }
+        bool uses = false;
+        bool otherEnd = false;
+        while (const dirent* fd = ::readdir(dir)) {
+            struct stat file {};
+            const std::string link = fds + "/" + fd->d_name;
+            if (fd->d_name[0] == '.' || ::stat(link.c_str(), &file) != 0 ||
+                !S_ISCHR(file.st_mode)) {
+                continue;
+            }
+            if (file.st_rdev == device.st_rdev) {
+                uses = true;
+            } else if (terminal >= 0 && ControlledTerminal(pid, fd->d_name) == terminal) {
+                otherEnd = true;
+            }
+        }
+        ::closedir(dir);
+        const TPortUser user{std::atoi(pid.c_str()), ProgramName(pid)};
+        if (otherEnd) {
+            // A simulator may also keep the terminal side open: that is no use of the port.
+            if (OtherEnds != nullptr) {
+                OtherEnds->push_back(user);
+            }
+        } else if (uses) {
+            users.push_back(user);
+        }
+    }
+    ::closedir(proc);
+    for (const TPortUser& holder : LockHolders(device)) {
+        const bool known = std::any_of(users.begin(), users.end(),
+                                       [&](const TPortUser& u) { return u.Pid == holder.Pid; });
+        if (!known && holder.Pid != ::getpid()) {
+            users.push_back(holder);
+        }
+    }
+    return users;
+}
+
+TSerialError ExplainPortRefusal(const TSerialError& Error, const std::string& Path, bool FromLock) {
+    TSerialError explained = Error;
+    if (Error.Code == TSerialErrorCode::Busy) {
+        std::vector<TPortUser> otherEnds;
+        const std::vector<TPortUser> users = FindPortUsers(Path, &otherEnds);
+        if (!users.empty()) {
+            explained.Text = Path + " is in use by " + Listed(users);
+        } else if (FromLock) {
+            explained.Text = Path + " is in use by another program";
+        } else {
+            explained.Code = TSerialErrorCode::ExclusiveLeftOver;
+            explained.Text = Path +
+                             " is marked for exclusive use, but no program holds it: a program "
+                             "that was killed left the mark, which a pseudo-terminal keeps while "
+                             "its other end stays open";
+            if (!otherEnds.empty()) {
+                explained.Text +=
+                    "; its other end is held by " + Listed(otherEnds) + ", whose restart clears it";
+            }
+        }
+    } else if (Error.Code == TSerialErrorCode::AccessDenied) {
+        struct stat device {};
+        std::string groupName = "dialout";
+        if (::stat(Path.c_str(), &device) == 0) {
+            if (const group* owner = ::getgrgid(device.st_gid)) {
+                groupName = owner->gr_name;
+            }
+        }
+        explained.Text = "no permission to open " + Path + " (group " + groupName +
+                         "): add the user to that group (serial ports belong to the group "
+                         "dialout on Debian and Ubuntu: sudo usermod -aG dialout USER), then "
+                         "log in again for the new group to take effect";
+    }
+    return explained;
+}
+
+}  // namespace zov
