@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "handmade_container.h"
 #include "image/intel_hex.h"
@@ -314,6 +317,52 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputLossCase{"HangUpWhileWritingRecords", "", SIGHUP},
                       OutputLossCase{"HangUpAfterThePipeClosed", "[5/6]", SIGHUP}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The real thing behind SIGHUP: the terminal that zovflash runs in goes away (a tmux
+// session killed like a closed window or a dropped remote login).
+TEST_F(ZovflashAgainstZovsim, TerminalClosedWhileWritingRecordsStillProgramsTheDevice) {
+    auto sim = StartSim({"--reply-delay", "30"});
+    const std::string tmux = "tmux -L zov-e2e-" + std::to_string(::getpid()) + " ";
+    const auto shell = [](const std::string& command) {
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n;
+             pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            out.append(buffer, n);
+        }
+        if (pipe != nullptr) {
+            ::pclose(pipe);
+        }
+        return out;
+    };
+    shell(tmux + "new-session -d -x 100 -y 30 \"exec '" + ZOVFLASH_PATH + "' --port " + port +
+          " --yes\"");
+    const pid_t flash = std::atoi(shell(tmux + "display-message -p '#{pane_pid}'").c_str());
+    ASSERT_GT(flash, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (shell(tmux + "capture-pane -p").find("[5/6]") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(shell(tmux + "capture-pane -p").find("[5/6]"), std::string::npos);
+    shell(tmux + "kill-server");
+    // Not our child: it has ended once it is gone or a zombie left for its new parent.
+    const auto ended = [flash] {
+        std::ifstream stat("/proc/" + std::to_string(flash) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!ended() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(ended()) << "zovflash did not end";
+    TRunResult r;
+    Finish(*sim, r);
+    EXPECT_TRUE(r.report["final"].get<bool>());
+    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+}
 
 TEST_F(ZovflashAgainstZovsim, PortThatDoesNotOpenExits4) {
     TChildProcess flash({ZOVFLASH_PATH, "--port", (dir / "no-such-port").string()});
