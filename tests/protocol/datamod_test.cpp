@@ -188,6 +188,43 @@ TEST_F(DataModFixture, RecordIsForwardedAsStoredAndTracedWithItsIndex) {
     EXPECT_EQ(ExpectedBytes(), TBytes(ack.begin() + 5, ack.end()));
 }
 
+// Known answers from the definition (K = 0x4D), worked by a separate script that
+// scrambles the payload from the frame's key and the answer from the state after it:
+//   final command, key 0x2F71: frame EE EE 00 2F 71 2E, expected answer 9C
+//   record acknowledgement "O" 1 from key 0x1234: 8A CB; from key 0xBEEF: DE EA
+// By hand for the final command: c = 0x10 + 0x4D - 0x2F = 0x2E; S = 0x2F71 + 0x2E = 0x2F9F,
+// rol 0x5F3E, not 0xA0C1, swap 0xC1A0; answer c = 0x10 + 0x4D - 0xC1 = 0x9C.
+TEST_F(DataModFixture, FinalCommandAndItsAnswerAreKnown) {
+    run.Current = ssFinalize;
+    dataMod.SendFinalize();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"TX:EE EE 00 2F 71 2E "});
+    EXPECT_EQ(ExpectedBytes(), TBytes{0x9C});
+    Receive({0xEE, 0xEE, 0x00, 0x2F, 0x71, 0x9C});
+    EXPECT_EQ(run.Current, ssDone);
+}
+
+struct RecordAckCase {
+    std::int32_t index;
+    TBytes answer;  // the device's whole reply frame
+};
+
+class RecordAckKnownAnswer : public DataModFixture,
+                             public ::testing::WithParamInterface<RecordAckCase> {};
+
+TEST_P(RecordAckKnownAnswer, ExpectedAnswerIsScrambledFromTheRecordKey) {
+    const auto& c = GetParam();
+    run.Current = ssWriteRecord;
+    dataMod.SendRecord(c.index);
+    EXPECT_EQ(ExpectedBytes(), TBytes(c.answer.begin() + 5, c.answer.end()));
+    Receive(c.answer);
+    EXPECT_EQ(run.Current, ssRecordAcked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RecordAckKnownAnswer,
+    ::testing::Values(RecordAckCase{0, {0xEE, 0xEE, 0x00, 0x12, 0x34, 0x8A, 0xCB}},
+                      RecordAckCase{2, {0xEE, 0xEE, 0x00, 0xBE, 0xEF, 0xDE, 0xEA}}));
+
 TEST_F(DataModFixture, RecordsWithTheSameKeyExpectTheSameAnswer) {
     dataMod.SendRecord(0);
     const TBytes first = ExpectedBytes();
