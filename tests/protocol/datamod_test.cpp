@@ -283,6 +283,44 @@ TEST_F(DataModFixture, WrongChecksumEmptiesTheBufferAndCallsNothing) {
     EXPECT_EQ(dataMod.RxCount(), 0);
 }
 
+// The plain-frame rules of the receive path, in ssIdentify; checksums summed by hand.
+struct PlainFrameCase {
+    const char* name;
+    TBytes bytes;
+    std::vector<std::string> calls;
+    std::int32_t heldAfter;
+};
+
+class PlainFrameRules : public DataModFixture,
+                        public ::testing::WithParamInterface<PlainFrameCase> {};
+
+TEST_P(PlainFrameRules, AreAppliedFromTheSyncOn) {
+    const auto& c = GetParam();
+    Receive(c.bytes);
+    EXPECT_EQ(run.Calls, c.calls);
+    EXPECT_EQ(dataMod.RxCount(), c.heldAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlainFrameRules,
+    ::testing::Values(
+        // Fewer than 5 bytes from the sync: wait.
+        PlainFrameCase{"four_bytes_wait", {0x33, 0xFF, 0xFF, 0x01, 0x06}, {}, 5},
+        // Length byte 0 makes the frame invalid: everything held is dropped.
+        PlainFrameCase{"length_zero_drops", {0x33, 0xFF, 0xFF, 0x01, 0x00, 0x7E, 0x7E}, {}, 0},
+        // L = 6 needs 10 bytes from the sync; 9 are held.
+        PlainFrameCase{
+            "incomplete_waits", {0xFF, 0xFF, 0x01, 0x06, 0x80, 0x00, 0x02, 0x00, 0x05}, {}, 9},
+        // L = 1: the byte at offset 4 is the checksum, FF + FF + 01 + 01 = 0x200 -> 00.
+        PlainFrameCase{"length_one_consumed", {0xFF, 0xFF, 0x01, 0x01, 0x00}, {}, 0},
+        // L = 1 whose checksum happens to be 0x80 (FF + FF + 81 + 01 = 0x280): handed over
+        // as a version reply of 5 bytes; interpreting it is the run's business.
+        PlainFrameCase{"length_one_checksum_80", {0xFF, 0xFF, 0x81, 0x01, 0x80}, {"version"}, 0},
+        // Another reply code with a good checksum (FF + FF + 00 + 02 + 41 = 0x241 -> 41) is
+        // consumed and calls nothing.
+        PlainFrameCase{"other_code_consumed", {0xFF, 0xFF, 0x00, 0x02, 0x41, 0x41, 0x99}, {}, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(DataModFixture, VersionReplyOutsideIdentificationIsConsumedWithoutEffect) {
     run.Current = ssErase1;
     Receive(VersionReply(2, 0, 5));
