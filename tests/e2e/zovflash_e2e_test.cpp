@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +50,11 @@ struct TRunResult {
 class ZovflashAgainstZovsim : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A parameterised test's name holds a '/': one folder, not a folder left behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         dir = std::filesystem::temp_directory_path() /
-              ("zov-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("zov-e2e-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -322,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
 // session killed like a closed window or a dropped remote login).
 TEST_F(ZovflashAgainstZovsim, TerminalClosedWhileWritingRecordsStillProgramsTheDevice) {
     auto sim = StartSim({"--reply-delay", "30"});
-    const std::string tmux = "tmux -L zov-e2e-" + std::to_string(::getpid()) + " ";
+    // A server of its own, whose socket goes with the test's folder.
+    const std::string tmux = "tmux -S '" + (dir / "t.sock").string() + "' ";
     const auto shell = [](const std::string& command) {
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string out;
