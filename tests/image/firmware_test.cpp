@@ -93,6 +93,33 @@ TEST_F(FirmWareTest, ReadsAHandMadeContainerFieldByField) {
     EXPECT_EQ(info.FilePath, path);
 }
 
+// A whole container worked by a separate script from the layout and the scrambler's
+// definition (K = 0x4D), not by this code base: header key 0x1234 (stored 34 12), header
+// "205 PL" / "1700000000" / "00" padded with blanks and zeros, then one record with key
+// 0x00FF (stored FF 00) and the body 57 01 02 01 42 9D (address 0x0102, L = 1, data 0x42).
+// By hand: the first header byte '2' = 0x32 gives 0x32 + 0x4D - 0x12 = 0x6D, and the
+// record's 0x57 gives 0x57 + 0x4D - 0x00 = 0xA4.
+TEST_F(FirmWareTest, ContainerWorkedOutsideTheCodeLoads) {
+    const TBytes container = {
+        0x34, 0x12, 0x6D, 0xC0, 0xB8, 0xE3, 0x37, 0xDA, 0x85, 0x77, 0xB7, 0x01, 0xA5, 0x1C,
+        0x4E, 0x78, 0xB0, 0xC5, 0xCD, 0x33, 0x1E, 0x8E, 0x0B, 0xC4, 0x6D, 0xA0, 0xA9, 0x95,
+        0x93, 0xCF, 0x40, 0xD2, 0xBC, 0xD3, 0xAC, 0xB7, 0x35, 0x5A, 0x9D, 0xB7, 0xF9, 0xE2,
+        0xBA, 0x11, 0x20, 0x9A, 0xCB, 0x13, 0x66, 0x2D, 0x08, 0xDC, 0xEE, 0x60, 0x8D, 0xB1,
+        0xAD, 0x33, 0x2E, 0xF9, 0xFF, 0x00, 0xA4, 0x95, 0x73, 0x4A, 0xB0, 0x38};
+    ASSERT_TRUE(LoadFile(container));
+    EXPECT_TRUE(messages.Shown.empty());
+    const THeaderInfo info = firmware.GetHeaderInfo();
+    EXPECT_EQ(info.Version, "205 PL");
+    EXPECT_EQ(info.BuildTime, "1700000000");
+    EXPECT_EQ(info.KindCode, "00");
+    const TRecordList& list = firmware.RecordList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Key, 0x00FF);
+    EXPECT_EQ(list[0].Address, 0x0102);
+    EXPECT_EQ(list[0].Length, 6);
+    EXPECT_EQ(list[0].RawBytes, (TBytes{0xA4, 0x95, 0x73, 0x4A, 0xB0, 0x38}));
+}
+
 TEST_F(FirmWareTest, HeaderOnlyContainerGivesAnEmptyList) {
     const TBytes container = HandContainer({}, {});
     ASSERT_EQ(container.size(), 60u);
