@@ -1,0 +1,110 @@
+# The wizard on a real X server (Xvfb) against a simulated device, driven as a person
+# drives it: mouse clicks and keys from xdotool, colours read off the screen.
+# Sourced by scripts/screenshot.sh and the click-through test. The caller sets BIN (the
+# folder holding zovprog, zovsim, zovimg) and calls wx_cleanup on exit.
+
+wx_work=$(mktemp -d)
+wx_pids=()
+
+# Places in the wizard's client area at its designed size (96 dpi): the middle of each
+# step panel's left end (clear of its centred text), the drop-down, Next and Stop.
+WX_PANEL_X=10
+WX_PANEL_Y=(18 53 88 123 158 193)
+WX_COMBO=(380 53)
+WX_NEXT=(39 452)
+WX_LIME="#00FF00"
+
+wx_fail() {
+    echo "wizard_x: $*" >&2
+    exit 1
+}
+
+wx_cleanup() {
+    local i
+    for ((i = ${#wx_pids[@]} - 1; i >= 0; i--)); do
+        kill "${wx_pids[i]}" 2>/dev/null || true
+        wait "${wx_pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$wx_work"
+}
+
+# Starts Xvfb on a free display at 96 dpi and points DISPLAY at it.
+wx_start_x() {
+    command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null ||
+        wx_fail "needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh installs them)"
+    Xvfb -displayfd 1 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$wx_work/display" \
+        2>"$wx_work/xvfb.err" &
+    wx_pids+=($!)
+    local _
+    for _ in $(seq 100); do
+        [ -s "$wx_work/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$wx_work/display" ] || wx_fail "Xvfb did not start: $(cat "$wx_work/xvfb.err")"
+    export DISPLAY=":$(head -n 1 "$wx_work/display")"
+}
+
+# Starts the simulated device with the given options; its port is reached through the
+# link $wx_work/zov-port, a name unlike any listed port. Sets wx_port.
+wx_start_sim() {
+    "$BIN/zovsim" --link "$wx_work/zov-port" --dump "$wx_work/memory.hex" \
+        --report "$wx_work/report.json" --exit-after-final "$@" \
+        >"$wx_work/sim.out" 2>"$wx_work/sim.err" &
+    wx_sim_pid=$!
+    wx_pids+=($wx_sim_pid)
+    local _
+    for _ in $(seq 100); do
+        [ -s "$wx_work/sim.out" ] && break
+        sleep 0.05
+    done
+    [ -s "$wx_work/sim.out" ] || wx_fail "zovsim did not start: $(cat "$wx_work/sim.err")"
+    wx_port="$wx_work/zov-port"
+}
+
+# Starts the wizard with the given arguments and waits for its window. Sets wx_window.
+wx_start_wizard() {
+    QT_QPA_PLATFORM=xcb QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_SCALE_FACTOR=1 \
+        "$BIN/zovprog" "$@" >"$wx_work/zovprog.out" 2>"$wx_work/zovprog.err" &
+    wx_wizard_pid=$!
+    wx_pids+=($wx_wizard_pid)
+    wx_window=$(timeout 20 xdotool search --sync --onlyvisible --class zovprog | head -n 1) ||
+        wx_fail "no wizard window: $(cat "$wx_work/zovprog.err")"
+    xdotool windowfocus --sync "$wx_window" 2>/dev/null || true
+}
+
+# Colour of the pixel at X Y of the wizard's client area, as #RRGGBB.
+wx_pixel() {
+    import -window "$wx_window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        grep -o '#[0-9A-F]\{6\}' | head -n 1
+}
+
+# Waits up to SECONDS for the pixel at X Y to take COLOUR.
+wx_wait_pixel() {
+    local x=$1 y=$2 colour=$3 seconds=$4 _
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(wx_pixel "$x" "$y")" = "$colour" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until step STEP (1 to 6) is lit.
+wx_wait_step() {
+    wx_wait_pixel "$WX_PANEL_X" "${WX_PANEL_Y[$1 - 1]}" "$WX_LIME" "$2" ||
+        wx_fail "step $1 not lit after $2 s (its colour: $(wx_pixel "$WX_PANEL_X" "${WX_PANEL_Y[$1 - 1]}"))"
+}
+
+wx_click() {
+    xdotool mousemove --window "$wx_window" "$1" "$2" click 1
+}
+
+# Next in step 1, then the simulator's port typed into the drop-down and Next.
+wx_pick_port_and_identify() {
+    wx_wait_step 1 20
+    wx_click "${WX_NEXT[@]}"
+    wx_wait_step 2 10
+    wx_click "${WX_COMBO[@]}"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$wx_port"
+    wx_click "${WX_NEXT[@]}"
+}

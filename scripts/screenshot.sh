@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Takes docs/wizard.png: the wizard on a real X server (Xvfb) in the middle of programming
+# a simulated ZOV-100, half of the records written.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh >/dev/null
+BIN=build/bin
+source scripts/lib/wizard_x.sh
+trap wx_cleanup EXIT
+
+wx_start_x
+# Late answers stretch the records over a few seconds.
+wx_start_sim --reply-delay 150
+wx_start_wizard
+wx_pick_port_and_identify
+wx_wait_step 5 60
+
+# The bar runs along the bottom of step 5; its middle changes colour once half is written.
+bar_x=215
+bar_y=$((WX_PANEL_Y[4] + 12))
+empty=$(wx_pixel "$bar_x" "$bar_y")
+for _ in $(seq 300); do
+    [ "$(wx_pixel "$bar_x" "$bar_y")" != "$empty" ] && break
+    sleep 0.05
+done
+import -window "$wx_window" docs/wizard.png
+echo "docs/wizard.png taken"
