@@ -7,6 +7,10 @@ set -euo pipefail
 # tmux for a terminal that closes under zovflash.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3
     qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool imagemagick tmux)
+# scripts/screenshot.sh: a window manager, so that the picture has the title bar.
+if [ "${ZOV_FOR_SCREENSHOT:-0}" = 1 ]; then
+    packages+=(openbox x11-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Takes docs/wizard.png: the wizard on a real X server (Xvfb) in the middle of programming
 # a simulated ZOV-100, half of the records written.
+# Usage: scripts/screenshot.sh [OUTPUT.png]   (default docs/wizard.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh >/dev/null
-BIN=build/bin
+ZOV_FOR_SCREENSHOT=1 scripts/install-deps.sh
+# BIN names a folder of built programs to use instead of building build/bin.
+if [ -z "${BIN:-}" ]; then
+    scripts/build.sh >/dev/null
+    BIN=build/bin
+fi
 source scripts/lib/wizard_x.sh
 trap wx_cleanup EXIT
 
 wx_start_x
+wx_start_window_manager
 # Late answers stretch the records over a few seconds.
 wx_start_sim --reply-delay 150
 wx_start_wizard
@@ -23,5 +29,6 @@ for _ in $(seq 300); do
     [ "$(wx_pixel "$bar_x" "$bar_y")" != "$empty" ] && break
     sleep 0.05
 done
-import -window "$wx_window" docs/wizard.png
-echo "docs/wizard.png taken"
+out=${1:-docs/wizard.png}
+import -frame -window "$wx_window" "$out"
+echo "$out taken"

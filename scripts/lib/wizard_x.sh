@@ -44,6 +44,19 @@ wx_start_x() {
     export DISPLAY=":$(head -n 1 "$wx_work/display")"
 }
 
+# Starts a window manager, for pictures with the title bar.
+wx_start_window_manager() {
+    command -v openbox >/dev/null || wx_fail "needs openbox"
+    openbox --sm-disable >"$wx_work/wm.out" 2>&1 &
+    wx_pids+=($!)
+    local _
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    wx_fail "openbox did not start: $(cat "$wx_work/wm.out")"
+}
+
 # Starts the simulated device with the given options; its port is reached through the
 # link $wx_work/zov-port, a name unlike any listed port. Sets wx_port.
 wx_start_sim() {

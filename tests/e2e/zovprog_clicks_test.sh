@@ -27,7 +27,6 @@ title=$(xdotool getwindowname "$wx_window")
 [ "$title" = "Program urządzenia ZOV-100  2.05 PL" ] || wx_fail "title is '$title'"
 
 wx_pick_port_and_identify
-wx_wait_step 3 10
 wx_wait_step 6 60
 
 # The device ends by itself after the final command and writes out its memory.
