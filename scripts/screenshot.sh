@@ -21,12 +21,12 @@ wx_start_wizard
 wx_pick_port_and_identify
 wx_wait_step 5 60
 
-# The bar runs along the bottom of step 5; its middle changes colour once half is written.
-bar_x=215
+# The bar runs along the bottom of step 5: half is written once its middle has the colour
+# of its filled start.
 bar_y=$((WX_PANEL_Y[4] + 12))
-empty=$(wx_pixel "$bar_x" "$bar_y")
 for _ in $(seq 300); do
-    [ "$(wx_pixel "$bar_x" "$bar_y")" != "$empty" ] && break
+    start=$(wx_pixel 8 "$bar_y")
+    [ "$start" != "$WX_LIME" ] && [ "$(wx_pixel 217 "$bar_y")" = "$start" ] && break
     sleep 0.05
 done
 out=${1:-docs/wizard.png}

@@ -3,6 +3,7 @@
 # Sourced by scripts/screenshot.sh and the click-through test. The caller sets BIN (the
 # folder holding zovprog, zovsim, zovimg) and calls wx_cleanup on exit.
 
+BIN=$(cd "$BIN" && pwd)
 wx_work=$(mktemp -d)
 wx_pids=()
 
@@ -57,10 +58,11 @@ wx_start_window_manager() {
     wx_fail "openbox did not start: $(cat "$wx_work/wm.out")"
 }
 
-# Starts the simulated device with the given options; its port is reached through the
-# link $wx_work/zov-port, a name unlike any listed port. Sets wx_port.
+# Starts the simulated device with the given options. The wizard runs in $wx_work, where
+# a link named like a serial port leads to it: typed as a person types ttyUSB0, the name
+# fits the drop-down, and matches no port of the machine's list. Sets wx_port.
 wx_start_sim() {
-    "$BIN/zovsim" --link "$wx_work/zov-port" --dump "$wx_work/memory.hex" \
+    "$BIN/zovsim" --link "$wx_work/ttyZ0" --dump "$wx_work/memory.hex" \
         --report "$wx_work/report.json" --exit-after-final "$@" \
         >"$wx_work/sim.out" 2>"$wx_work/sim.err" &
     wx_sim_pid=$!
@@ -71,13 +73,13 @@ wx_start_sim() {
         sleep 0.05
     done
     [ -s "$wx_work/sim.out" ] || wx_fail "zovsim did not start: $(cat "$wx_work/sim.err")"
-    wx_port="$wx_work/zov-port"
+    wx_port=ttyZ0
 }
 
 # Starts the wizard with the given arguments and waits for its window. Sets wx_window.
 wx_start_wizard() {
-    QT_QPA_PLATFORM=xcb QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_SCALE_FACTOR=1 \
-        "$BIN/zovprog" "$@" >"$wx_work/zovprog.out" 2>"$wx_work/zovprog.err" &
+    (cd "$wx_work" && exec env QT_QPA_PLATFORM=xcb QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_SCALE_FACTOR=1 \
+        "$BIN/zovprog" "$@" >"$wx_work/zovprog.out" 2>"$wx_work/zovprog.err") &
     wx_wizard_pid=$!
     wx_pids+=($wx_wizard_pid)
     wx_window=$(timeout 20 xdotool search --sync --onlyvisible --class zovprog | head -n 1) ||
