@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTest>
 #include <map>
 #include <string>
@@ -12,7 +11,7 @@
 
 #include "closing_ends_program.h"
 #include "gui/log_window.h"
-#include "qt_post_ui_thread.h"
+#include "gui/qt_ui_thread.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ class TLogWindowTest : public QObject {
 
   private slots:
     void startsHiddenAndEmptyAtItsDesignedSize() {
-        zov::test::TQtPostUiThread ui;
+        zov::TQtUiThread ui;
         TForm2 form(ui);
         QVERIFY(form.isHidden());
         QCOMPARE(form.windowTitle(), QString("Form2"));
@@ -42,7 +41,7 @@ class TLogWindowTest : public QObject {
     }
 
     void keepsLinesOnlyWhileShowing() {
-        zov::test::TQtPostUiThread ui;
+        zov::TQtUiThread ui;
         TForm2 form(ui);
         form.LogLine("TX:FF FF 00 80 7E ");  // before the Log button: dropped
         QCoreApplication::processEvents();
@@ -67,7 +66,7 @@ class TLogWindowTest : public QObject {
     }
 
     void aLineArrivingAfterTheWindowClosedIsDropped() {
-        zov::test::TQtPostUiThread ui;
+        zov::TQtUiThread ui;
         TForm2 form(ui);
         form.show();
         form.LogLine("TX:01 ");  // queued while showing ...
@@ -81,7 +80,7 @@ class TLogWindowTest : public QObject {
     // The worker and the receive path take turns; the user interface thread serves no
     // events in between, so a line logged there must not overtake the worker's.
     void linesFromTwoThreadsKeepCallOrder() {
-        zov::test::TQtPostUiThread ui;
+        zov::TQtUiThread ui;
         TForm2 form(ui);
         form.show();
         QStringList expected;
@@ -97,7 +96,7 @@ class TLogWindowTest : public QObject {
     }
 
     void concurrentLinesStayWholeAndInEachThreadsOrder() {
-        zov::test::TQtPostUiThread ui;
+        zov::TQtUiThread ui;
         TForm2 form(ui);
         form.show();
         constexpr int kPerThread = 2000;
@@ -127,7 +126,7 @@ class TLogWindowTest : public QObject {
     }
 
     void theMemoFillsTheWindow() {
-        zov::test::TQtPostUiThread ui;
+        zov::TQtUiThread ui;
         TForm2 form(ui);
         form.show();
         for (const QSize size : {QSize(664, 420), QSize(900, 250), QSize(300, 600)}) {
@@ -138,7 +137,7 @@ class TLogWindowTest : public QObject {
 
     // Closing the main window ends the program even while the log window is open.
     void doesNotKeepTheProgramRunning() {
-        zov::test::TQtPostUiThread ui;
+        zov::TQtUiThread ui;
         QWidget main;
         TForm2 form(ui);
         main.show();
