@@ -29,6 +29,17 @@ wx_cleanup() {
     rm -rf "$wx_work"
 }
 
+# Runs COMMAND... every 50 ms until it succeeds (0) or about SECONDS have passed (1).
+wx_wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    while [ "$SECONDS" -le "$deadline" ]; do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # Starts Xvfb on a free display at 96 dpi and points DISPLAY at it.
 wx_start_x() {
     command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null ||
@@ -36,12 +47,7 @@ wx_start_x() {
     Xvfb -displayfd 1 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$wx_work/display" \
         2>"$wx_work/xvfb.err" &
     wx_pids+=($!)
-    local _
-    for _ in $(seq 100); do
-        [ -s "$wx_work/display" ] && break
-        sleep 0.05
-    done
-    [ -s "$wx_work/display" ] || wx_fail "Xvfb did not start: $(cat "$wx_work/xvfb.err")"
+    wx_wait_until 5 test -s "$wx_work/display" || wx_fail "Xvfb did not start: $(cat "$wx_work/xvfb.err")"
     export DISPLAY=":$(head -n 1 "$wx_work/display")"
 }
 
@@ -50,12 +56,11 @@ wx_start_window_manager() {
     command -v openbox >/dev/null || wx_fail "needs openbox"
     openbox --sm-disable >"$wx_work/wm.out" 2>&1 &
     wx_pids+=($!)
-    local _
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.05
-    done
-    wx_fail "openbox did not start: $(cat "$wx_work/wm.out")"
+    wx_wait_until 5 wx_has_window_manager || wx_fail "openbox did not start: $(cat "$wx_work/wm.out")"
+}
+
+wx_has_window_manager() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # Starts the simulated device with the given options. The wizard runs in $wx_work, where
@@ -67,12 +72,7 @@ wx_start_sim() {
         >"$wx_work/sim.out" 2>"$wx_work/sim.err" &
     wx_sim_pid=$!
     wx_pids+=($wx_sim_pid)
-    local _
-    for _ in $(seq 100); do
-        [ -s "$wx_work/sim.out" ] && break
-        sleep 0.05
-    done
-    [ -s "$wx_work/sim.out" ] || wx_fail "zovsim did not start: $(cat "$wx_work/sim.err")"
+    wx_wait_until 5 test -s "$wx_work/sim.out" || wx_fail "zovsim did not start: $(cat "$wx_work/sim.err")"
     wx_port=ttyZ0
 }
 
@@ -93,19 +93,13 @@ wx_pixel() {
         grep -o '#[0-9A-F]\{6\}' | head -n 1
 }
 
-# Waits up to SECONDS for the pixel at X Y to take COLOUR.
-wx_wait_pixel() {
-    local x=$1 y=$2 colour=$3 seconds=$4 _
-    for _ in $(seq $((seconds * 10))); do
-        [ "$(wx_pixel "$x" "$y")" = "$colour" ] && return 0
-        sleep 0.1
-    done
-    return 1
+wx_pixel_is() {
+    [ "$(wx_pixel "$1" "$2")" = "$3" ]
 }
 
 # Waits until step STEP (1 to 6) is lit.
 wx_wait_step() {
-    wx_wait_pixel "$WX_PANEL_X" "${WX_PANEL_Y[$1 - 1]}" "$WX_LIME" "$2" ||
+    wx_wait_until "$2" wx_pixel_is "$WX_PANEL_X" "${WX_PANEL_Y[$1 - 1]}" "$WX_LIME" ||
         wx_fail "step $1 not lit after $2 s (its colour: $(wx_pixel "$WX_PANEL_X" "${WX_PANEL_Y[$1 - 1]}"))"
 }
 

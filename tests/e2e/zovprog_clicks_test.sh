@@ -30,11 +30,8 @@ wx_pick_port_and_identify
 wx_wait_step 6 60
 
 # The device ends by itself after the final command and writes out its memory.
-for _ in $(seq 100); do
-    kill -0 "$wx_sim_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$wx_sim_pid" 2>/dev/null && wx_fail "the device saw no final command"
+sim_gone() { ! kill -0 "$wx_sim_pid" 2>/dev/null; }
+wx_wait_until 10 sim_gone || wx_fail "the device saw no final command"
 wait "$wx_sim_pid" || wx_fail "zovsim failed: $(cat "$wx_work/sim.err")"
 
 # Byte by byte against the hex the image was made from.
