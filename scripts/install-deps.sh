@@ -3,13 +3,13 @@
 set -euo pipefail
 
 # The wizard: Qt, a font with the Polish letters, the menu entry's checker, and a real X
-# server driven by mouse clicks for its end-to-end test (ImageMagick reads colours off it);
-# tmux for a terminal that closes under zovflash.
+# server driven by mouse clicks for its end-to-end test (ImageMagick reads colours off it,
+# xprop window properties); tmux for a terminal that closes under zovflash.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3
-    qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool imagemagick tmux)
+    qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool imagemagick x11-utils tmux)
 # scripts/screenshot.sh: a window manager, so that the picture has the title bar.
 if [ "${ZOV_FOR_SCREENSHOT:-0}" = 1 ]; then
-    packages+=(openbox x11-utils)
+    packages+=(openbox)
 fi
 
 missing=()

@@ -8,11 +8,12 @@ wx_work=$(mktemp -d)
 wx_pids=()
 
 # Places in the wizard's client area at its designed size (96 dpi): the middle of each
-# step panel's left end (clear of its centred text), the drop-down, Next and Stop.
+# step panel's left end (clear of its centred text), the drop-down, Next and Info.
 WX_PANEL_X=10
 WX_PANEL_Y=(18 53 88 123 158 193)
 WX_COMBO=(380 53)
 WX_NEXT=(39 452)
+WX_INFO=(393 452)
 WX_LIME="#00FF00"
 
 wx_fail() {

@@ -14,6 +14,8 @@ TFAbout::TFAbout(const zov::THeaderInfo& Header, QWidget* Parent)
       FForm(std::make_unique<Ui::TFAbout>()) {
     FForm->setupUi(this);
     setFixedSize(size());
+    // No caption: with an empty title X window managers show the program's name instead.
+    setWindowTitle(QStringLiteral(" "));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
     // The press lands on the list's viewport, not on the list itself.

@@ -29,6 +29,18 @@ title=$(xdotool getwindowname "$wx_window")
 wx_pick_port_and_identify
 wx_wait_step 6 60
 
+# Info opens the about window on top, with no caption (a blank one: X window managers
+# show the program's name for an empty one); a right click in it closes it.
+wx_click "${WX_INFO[@]}"
+about_window() { xdotool search --onlyvisible --class zovprog | grep -v "^$wx_window\$" | head -n 1; }
+wx_wait_until 10 about_window >/dev/null || wx_fail "Info opened no window"
+about=$(about_window)
+caption=$(xprop -id "$about" _NET_WM_NAME)
+[ "$caption" = '_NET_WM_NAME(UTF8_STRING) = " "' ] || wx_fail "about window caption: $caption"
+xdotool mousemove --window "$about" 200 100 click 3
+about_gone() { ! xdotool search --onlyvisible --class zovprog | grep -qv "^$wx_window\$"; }
+wx_wait_until 10 about_gone || wx_fail "a right click did not close the about window"
+
 # The device ends by itself after the final command and writes out its memory.
 sim_gone() { ! kill -0 "$wx_sim_pid" 2>/dev/null; }
 wx_wait_until 10 sim_gone || wx_fail "the device saw no final command"

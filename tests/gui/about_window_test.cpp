@@ -73,7 +73,7 @@ class TAboutWindowTest : public QObject {
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(about.windowTitle().isEmpty());
+        QVERIFY(about.windowTitle().trimmed().isEmpty());
         QCOMPARE(about.size(), QSize(563, 186));
         QCOMPARE(about.minimumSize(), about.maximumSize());
         QCOMPARE(about.ListBox1()->geometry(), about.rect());
