@@ -1,5 +1,7 @@
 #include "image/container_format.h"
 
+#include <cstdio>
+
 namespace zov {
 
 std::string TrimText(const std::string& Text) {
@@ -35,6 +37,48 @@ std::string RecordChecksumMessage(std::size_t Index, std::size_t Offset) {
 std::string TruncatedRecordMessage(std::size_t Index, std::size_t Offset) {
     return "Niekompletny rekord nr " + std::to_string(Index) + " (bajt " + std::to_string(Offset) +
            " pliku): dane kończą się wewnątrz rekordu. Obraz firmware odrzucony.";
+}
+
+namespace {
+
+std::string Hex4(unsigned Value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", Value & 0xFFFF);
+    return text;
+}
+
+std::string Named(const TRecordPlace& Place) {
+    return "nr " + std::to_string(Place.Index) + " (bajt " + std::to_string(Place.Offset) +
+           " pliku, klucz " + Hex4(Place.Key) + ")";
+}
+
+const char* const kRefused = " Obraz firmware odrzucony.";
+
+}  // namespace
+
+std::string RecordCommandMessage(const TRecordPlace& Place, std::uint8_t Command) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", Command);
+    return "Rekord " + Named(Place) + " nie jest poleceniem zapisu: jego pierwszy bajt to " + code +
+           " zamiast 0x57." + kRefused;
+}
+
+std::string RecordPastTopMessage(const TRecordPlace& Place, std::uint16_t Address,
+                                 std::size_t Length) {
+    return "Rekord " + Named(Place) + " wychodzi poza adres 0xFFFF: adres " + Hex4(Address) +
+           ", długość danych " + std::to_string(Length) + "." + kRefused;
+}
+
+std::string UnreadableAckMessage(const TRecordPlace& Place) {
+    return "Potwierdzenia rekordu " + Named(Place) +
+           " nie da się odebrać: zawierałoby bajty FF FF." + kRefused;
+}
+
+std::string ConfusableAcksMessage(const TRecordPlace& Earlier, const TRecordPlace& Later) {
+    return "Rekordy " + Named(Earlier) + " i " + Named(Later) +
+           " mają potwierdzenia nie do odróżnienia: spóźnione potwierdzenie pierwszego "
+           "zostałoby wzięte za potwierdzenie drugiego." +
+           kRefused;
 }
 
 }  // namespace zov

@@ -25,6 +25,8 @@ inline constexpr std::size_t kHeaderChecksumOffset = 57;
 // Record body: command, address high, address low, length byte, data, checksum.
 inline constexpr std::size_t kBodyPrefixSize = 4;
 inline constexpr std::size_t kMaxRecordData = 256;
+// The device's memory: record data must end at 0xFFFF or below.
+inline constexpr std::size_t kAddressSpace = 0x10000;
 
 // Capacities of the header texts as stored.
 inline constexpr std::size_t kVersionCapacity = 10;
@@ -50,9 +52,20 @@ bool IsDecimalZero(const std::string& Trimmed);
 // Sum modulo 256 of Count bytes.
 std::uint8_t SumOf(const std::uint8_t* Bytes, std::size_t Count);
 
-// The loader's refusals of a damaged record; Index counts from 0 and Offset is the
-// position of the record's key bytes in the file.
+// Where a record lies: Index counts from 0, Offset is the position of its key bytes.
+struct TRecordPlace {
+    std::size_t Index = 0;
+    std::size_t Offset = 0;
+    std::uint16_t Key = 0;
+};
+
+// The loader's refusals of a record, each naming the record.
 std::string RecordChecksumMessage(std::size_t Index, std::size_t Offset);
 std::string TruncatedRecordMessage(std::size_t Index, std::size_t Offset);
+std::string RecordCommandMessage(const TRecordPlace& Place, std::uint8_t Command);
+std::string RecordPastTopMessage(const TRecordPlace& Place, std::uint16_t Address,
+                                 std::size_t Length);
+std::string UnreadableAckMessage(const TRecordPlace& Place);
+std::string ConfusableAcksMessage(const TRecordPlace& Earlier, const TRecordPlace& Later);
 
 }  // namespace zov

@@ -1,6 +1,9 @@
 #include "image/container_inspect.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "image/container_format.h"
@@ -46,7 +49,14 @@ TRecordReport DescribeRecord(std::span<const std::uint8_t> bytes, std::size_t of
     record.Complete = true;
     record.ChecksumOk = SumOf(plain.data(), stored - 1) == plain[stored - 1];
     record.Data.assign(plain.begin() + kBodyPrefixSize, plain.end() - 1);
+    record.Problem = RecordRefusal({index, offset, record.Key}, plain);
     return record;
+}
+
+std::string Hex4(std::size_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04zX", value & 0xFFFF);
+    return text;
 }
 
 }  // namespace
@@ -67,12 +77,25 @@ TContainerReport DescribeContainer(std::span<const std::uint8_t> Bytes) {
     report.BuildTime = HeaderText(header, kBuildTimeOffset, kBuildTimeSize);
     report.KindCode = HeaderText(header, kKindCodeOffset, kKindCodeSize);
 
+    std::vector<TRecordSpan> spans;
     for (std::size_t offset = kRecordsOffset; offset < Bytes.size();) {
         TRecordReport record = DescribeRecord(Bytes, offset, report.Records.size());
+        if (!record.Complete) {
+            record.Problem = TruncatedRecordMessage(record.Index, record.Offset);
+        } else if (record.Problem.empty() && !report.Records.empty() &&
+                   report.Records.back().Complete) {
+            const TRecordReport& earlier = report.Records.back();
+            record.Problem = NeighbourRefusal({earlier.Index, earlier.Offset, earlier.Key},
+                                              {record.Index, record.Offset, record.Key});
+        }
+        if (record.Complete) {
+            spans.push_back({record.Index, record.Address, record.DataLength});
+        }
         offset = record.Complete ? offset + kKeySize + kBodyPrefixSize + record.DataLength + 1
                                  : Bytes.size();
         report.Records.push_back(std::move(record));
     }
+    report.Warnings = OverlapWarnings(spans);
 
     if (!report.HeaderOk) {
         report.Problem = kBadImageMessage;
@@ -81,12 +104,8 @@ TContainerReport DescribeContainer(std::span<const std::uint8_t> Bytes) {
                          "\" nie jest zerem. Obraz firmware odrzucony.";
     } else {
         for (const TRecordReport& record : report.Records) {
-            if (!record.Complete) {
-                report.Problem = TruncatedRecordMessage(record.Index, record.Offset);
-                break;
-            }
-            if (!record.ChecksumOk) {
-                report.Problem = RecordChecksumMessage(record.Index, record.Offset);
+            if (!record.Problem.empty()) {
+                report.Problem = record.Problem;
                 break;
             }
         }
@@ -94,23 +113,47 @@ TContainerReport DescribeContainer(std::span<const std::uint8_t> Bytes) {
     return report;
 }
 
+std::vector<std::string> OverlapWarnings(const std::vector<TRecordSpan>& Spans) {
+    struct TOverlap {
+        std::size_t Bytes = 0;
+        std::size_t First = 0;
+        std::size_t Last = 0;
+    };
+    // Keyed by (later, earlier): the lines come out in the order of the records.
+    std::map<std::pair<std::size_t, std::size_t>, TOverlap> overlaps;
+    std::vector<std::optional<std::size_t>> writer(kAddressSpace);
+    for (const TRecordSpan& span : Spans) {
+        const std::size_t end = std::min<std::size_t>(span.Address + span.Length, kAddressSpace);
+        for (std::size_t a = span.Address; a < end; ++a) {
+            if (writer[a]) {
+                TOverlap& overlap = overlaps[{span.Index, *writer[a]}];
+                overlap.First = overlap.Bytes == 0 ? a : overlap.First;
+                overlap.Last = a;
+                ++overlap.Bytes;
+            }
+            writer[a] = span.Index;
+        }
+    }
+    std::vector<std::string> lines;
+    for (const auto& [records, overlap] : overlaps) {
+        lines.push_back("record " + std::to_string(records.first) + " writes over " +
+                        std::to_string(overlap.Bytes) + " byte(s) of record " +
+                        std::to_string(records.second) + " between " + Hex4(overlap.First) +
+                        " and " + Hex4(overlap.Last) + "; the device keeps the later bytes");
+    }
+    return lines;
+}
+
 THexImage UnpackContainer(std::span<const std::uint8_t> Bytes) {
     const TContainerReport report = DescribeContainer(Bytes);
     if (!report.Problem.empty()) {
         throw std::runtime_error(report.Problem);
     }
-    std::vector<bool> used(0x10000);
-    std::vector<std::uint8_t> memory(0x10000);
+    std::vector<bool> used(kAddressSpace);
+    std::vector<std::uint8_t> memory(kAddressSpace);
+    // In container order, as the device writes them: a later record wins.
     for (const TRecordReport& record : report.Records) {
-        if (record.Address + record.Data.size() > used.size()) {
-            throw std::runtime_error("record " + std::to_string(record.Index) +
-                                     " runs past address 0xFFFF");
-        }
         for (std::size_t i = 0; i < record.Data.size(); ++i) {
-            if (used[record.Address + i]) {
-                throw std::runtime_error("record " + std::to_string(record.Index) +
-                                         " writes an address that an earlier record wrote");
-            }
             used[record.Address + i] = true;
             memory[record.Address + i] = record.Data[i];
         }

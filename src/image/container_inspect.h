@@ -21,6 +21,15 @@ struct TRecordReport {
     bool Complete = false;       // the whole record lies inside the file
     bool ChecksumOk = false;
     std::vector<std::uint8_t> Data;  // descrambled data bytes of a complete record
+    // Why the loader refuses this record (UTF-8), or empty.
+    std::string Problem;
+};
+
+// The addresses one record writes.
+struct TRecordSpan {
+    std::size_t Index = 0;
+    std::uint16_t Address = 0;
+    std::size_t Length = 0;
 };
 
 struct TContainerReport {
@@ -34,13 +43,19 @@ struct TContainerReport {
     std::vector<TRecordReport> Records;
     // Why the loader would refuse the container (UTF-8); empty when it would accept it.
     std::string Problem;
+    // Legal but worth a look: records that write over earlier ones.
+    std::vector<std::string> Warnings;
 };
 
 // Reads the container as the loader does, but carries on past every fault.
 TContainerReport DescribeContainer(std::span<const std::uint8_t> Bytes);
 
-// The data of every record; throws std::runtime_error when the loader would refuse
-// the container or two records write the same address.
+// One line for each record that writes over addresses of an earlier one. Legal: the
+// device keeps the later bytes, so a record may patch another.
+std::vector<std::string> OverlapWarnings(const std::vector<TRecordSpan>& Spans);
+
+// What the device would hold after programming the container (a later record wins
+// where records overlap); throws std::runtime_error when the loader would refuse it.
 THexImage UnpackContainer(std::span<const std::uint8_t> Bytes);
 
 }  // namespace zov

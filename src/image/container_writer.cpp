@@ -7,6 +7,7 @@
 
 #include "image/container_format.h"
 #include "image/cp1250.h"
+#include "link/record_ack.h"
 
 namespace zov {
 
@@ -28,6 +29,17 @@ class TKeySource {
         }
     }
     std::uint16_t Next() { return static_cast<std::uint16_t>(FGenerator() >> 16); }
+
+    // A key whose acknowledgement the programmer can read and tell apart from the
+    // previous record's: the loader refuses any other.
+    std::uint16_t NextRecordKey(const std::optional<std::uint16_t>& previous) {
+        for (;;) {
+            const std::uint16_t key = Next();
+            if (RecordAckReadable(key) && !(previous && RecordAcksConfusable(*previous, key))) {
+                return key;
+            }
+        }
+    }
 
   private:
     std::mt19937 FGenerator;
@@ -87,8 +99,9 @@ TBytes PackContainer(const THexImage& Image, const TPackOptions& Options) {
     TBytes out;
     AppendScrambled(out, keys.Next(), header.data(), header.size());
 
+    std::optional<std::uint16_t> previousKey;
     for (const auto& [start, data] : Image) {
-        if (start + data.size() > 0x10000) {
+        if (start + data.size() > kAddressSpace) {
             throw std::invalid_argument("data run past address 0xFFFF");
         }
         for (std::size_t done = 0; done < data.size(); done += kMaxRecordData) {
@@ -101,7 +114,8 @@ TBytes PackContainer(const THexImage& Image, const TPackOptions& Options) {
             body[3] = static_cast<std::uint8_t>(n & 0xFF);  // 256 is stored as 0
             std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), n, body.begin() + 4);
             body[kBodyPrefixSize + n] = SumOf(body.data(), kBodyPrefixSize + n);
-            AppendScrambled(out, keys.Next(), body.data(), kBodyPrefixSize + n + 1);
+            previousKey = keys.NextRecordKey(previousKey);
+            AppendScrambled(out, *previousKey, body.data(), kBodyPrefixSize + n + 1);
         }
     }
     return out;

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
-#include "image/container_format.h"
+#include "link/record_ack.h"
 
 namespace zov {
 
@@ -112,49 +113,73 @@ bool TFirmWare::LoadImage(const std::string& Path) {
         return false;
     }
 
+    std::optional<TRecordPlace> previous;
     for (;;) {
-        const std::size_t offset = FPosition;
-        const std::size_t index = FRecordList.size();
+        const TRecordPlace place{FRecordList.size(), FPosition, 0};
         const std::size_t got = Read(key, kKeySize);
         if (got == 0) {
             break;
         }
         if (got < kKeySize) {
-            return Refuse(TruncatedRecordMessage(index, offset));
+            return Refuse(TruncatedRecordMessage(place.Index, place.Offset));
         }
         FImageKey = KeyOf(key[0], key[1]);
-        switch (ReadRecord(FImageKey)) {
-            case TRecordVerdict::Good:
-                break;
-            case TRecordVerdict::BadChecksum:
-                return Refuse(RecordChecksumMessage(index, offset));
-            case TRecordVerdict::Truncated:
-                return Refuse(TruncatedRecordMessage(index, offset));
+        const TRecordPlace keyed{place.Index, place.Offset, FImageKey};
+        std::string problem = ReadRecord(keyed);
+        if (problem.empty() && previous) {
+            problem = NeighbourRefusal(*previous, keyed);
         }
+        if (!problem.empty()) {
+            return Refuse(problem);
+        }
+        previous = keyed;
     }
     return true;
 }
 
-TFirmWare::TRecordVerdict TFirmWare::ReadRecord(std::uint16_t Key) {
+std::string TFirmWare::ReadRecord(const TRecordPlace& Place) {
     std::uint8_t body[kBodyPrefixSize + kMaxRecordData + 1];
     if (Read(body, kBodyPrefixSize) < kBodyPrefixSize) {
-        return TRecordVerdict::Truncated;
+        return TruncatedRecordMessage(Place.Index, Place.Offset);
     }
-    const TBytes prefix = DescrambleText(BytesToText(body, kBodyPrefixSize - 1), 1, Key);
+    const TBytes prefix = DescrambleText(BytesToText(body, kBodyPrefixSize - 1), 1, Place.Key);
     const std::size_t length = DataLengthOf(prefix[3]);
     if (Read(body + kBodyPrefixSize, length + 1) < length + 1) {
-        return TRecordVerdict::Truncated;
+        return TruncatedRecordMessage(Place.Index, Place.Offset);
     }
     const std::size_t stored = kBodyPrefixSize + length + 1;
     TLDane record;
-    record.Key = Key;
+    record.Key = Place.Key;
     record.Address = static_cast<std::uint16_t>(prefix[1] << 8 | prefix[2]);
     record.RawBytes = BytesToText(body, static_cast<std::int32_t>(stored) - 1);
     record.Length = static_cast<std::uint16_t>(stored);
-    const TBytes plain = DescrambleText(record.RawBytes, 1, Key);
+    const TBytes plain = DescrambleText(record.RawBytes, 1, Place.Key);
     FRecordList.push_back(std::move(record));
-    return SumOf(plain.data(), stored - 1) == plain[stored - 1] ? TRecordVerdict::Good
-                                                                : TRecordVerdict::BadChecksum;
+    return RecordRefusal(Place, plain);
+}
+
+std::string RecordRefusal(const TRecordPlace& Place, const TBytes& Plain) {
+    const std::size_t stored = Plain.size();
+    if (SumOf(Plain.data(), stored - 1) != Plain[stored - 1]) {
+        return RecordChecksumMessage(Place.Index, Place.Offset);
+    }
+    if (Plain[0] != kRecordCommand) {
+        return RecordCommandMessage(Place, Plain[0]);
+    }
+    const auto address = static_cast<std::uint16_t>(Plain[1] << 8 | Plain[2]);
+    const std::size_t length = stored - kBodyPrefixSize - 1;
+    if (address + length > kAddressSpace) {
+        return RecordPastTopMessage(Place, address, length);
+    }
+    if (!RecordAckReadable(Place.Key)) {
+        return UnreadableAckMessage(Place);
+    }
+    return {};
+}
+
+std::string NeighbourRefusal(const TRecordPlace& Earlier, const TRecordPlace& Later) {
+    return RecordAcksConfusable(Earlier.Key, Later.Key) ? ConfusableAcksMessage(Earlier, Later)
+                                                        : std::string();
 }
 
 TBytes BytesToText(const std::uint8_t* Bytes, std::int32_t N) {

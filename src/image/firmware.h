@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/container_format.h"
 #include "link/frames.h"
 
 namespace zov {
@@ -54,10 +55,9 @@ class TFirmWare {
     const TRecordList& RecordList() const { return FRecordList; }
 
   private:
-    enum class TRecordVerdict { Good, BadChecksum, Truncated };
-
-    // Reads the rest of one record after its key; appends it unless it is truncated.
-    TRecordVerdict ReadRecord(std::uint16_t Key);
+    // Reads the rest of one record after its key and appends it unless it is truncated;
+    // returns why the image must be refused, or an empty text.
+    std::string ReadRecord(const TRecordPlace& Place);
     // Copies up to Count bytes of the loading stream; returns how many there were.
     std::size_t Read(std::uint8_t* To, std::size_t Count);
     bool Refuse(const std::string& Message);
@@ -72,6 +72,16 @@ class TFirmWare {
     std::uint16_t FImageKey = 0;
     TWorkBuffer FRawHeader{};
 };
+
+// Why the device could not take a complete record, judged from its descrambled body
+// (L + 5 bytes): a wrong checksum, another command than a record write, data past
+// 0xFFFF, an acknowledgement the receive path cannot read. Empty when it can. The loader
+// refuses an image on the first such record; inspect names every one.
+std::string RecordRefusal(const TRecordPlace& Place, const TBytes& Plain);
+
+// Why Later cannot follow Earlier: a late copy of Earlier's acknowledgement would be
+// taken for Later's, and Later would count as written when the device may lack it.
+std::string NeighbourRefusal(const TRecordPlace& Earlier, const TRecordPlace& Later);
 
 // The whole file; throws std::system_error when it cannot be opened or read.
 TBytes ReadImageFile(const std::string& Path);

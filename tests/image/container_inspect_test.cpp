@@ -25,6 +25,9 @@ const THandRecord kOne{.Key = 0x1111, .Address = 0x0100, .LengthByte = 2, .Data 
 const THandRecord kBad{
     .Key = 0x2222, .Address = 0x0200, .LengthByte = 1, .Data = {7}, .ChecksumDelta = 3};
 
+const THandRecord kNext{.Key = 0x3333, .Address = 0x0102, .LengthByte = 1, .Data = {3}};
+const THandRecord kTop{.Key = 0x4444, .Address = 0xFFFF, .LengthByte = 2, .Data = {5, 6}};
+
 struct Sample {
     const char* name;
     std::function<TBytes()> make;
@@ -59,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DescribeAgreesWithLoader,
     ::testing::Values(Sample{"Good",
                              [] {
-                                 return HandContainer({}, {kOne, kOne});
+                                 return HandContainer({}, {kOne, kNext, kOne});
                              }},
                       Sample{"HeaderOnly", [] { return HandContainer({}, {}); }},
                       Sample{"Empty", [] { return TBytes{}; }},
@@ -72,7 +75,32 @@ INSTANTIATE_TEST_SUITE_P(
                              }},
                       Sample{"LoneByte", [] { return Truncated(8); }},
                       Sample{"ShortPrefix", [] { return Truncated(6); }},
-                      Sample{"ShortData", [] { return Truncated(1); }}),
+                      Sample{"ShortData", [] { return Truncated(1); }},
+                      Sample{"NotARecordCommand",
+                             [] {
+                                 THandRecord other = kNext;
+                                 other.Command = 0x12;
+                                 return HandContainer({}, {kOne, other});
+                             }},
+                      Sample{"PastTheTop",
+                             [] {
+                                 return HandContainer({}, {kOne, kTop});
+                             }},
+                      Sample{"UnreadableAcknowledgement",
+                             [] {
+                                 THandRecord unreadable = kNext;
+                                 unreadable.Key = 0xFFFF;
+                                 return HandContainer({}, {kOne, unreadable});
+                             }},
+                      Sample{"NeighboursShareAKey",
+                             [] {
+                                 return HandContainer({}, {kNext, kOne, kOne});
+                             }},
+                      // The first fault the loader meets is the one both name.
+                      Sample{"NeighboursBeforeABadChecksum",
+                             [] {
+                                 return HandContainer({}, {kOne, kOne, kBad});
+                             }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DescribeContainer, ReportsEveryRecordOfADamagedFile) {
@@ -114,14 +142,49 @@ TEST(UnpackContainer, RefusesWhatTheLoaderRefuses) {
     EXPECT_THROW(UnpackContainer(Truncated(1)), std::runtime_error);
 }
 
-TEST(UnpackContainer, RefusesRecordsThatOverlap) {
-    const THandRecord second{.Key = 9, .Address = 0x0101, .LengthByte = 1, .Data = {5}};
-    try {
-        UnpackContainer(HandContainer({}, {kOne, second}));
-        FAIL() << "accepted";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("record 1"), std::string::npos) << e.what();
-    }
+TEST(UnpackContainer, GivesWhatTheDeviceHoldsWhereRecordsOverlap) {
+    // 0x0100: 1 2, then 0x0101: 5 6 7 writes over the 2.
+    const THandRecord patch{.Key = 9, .Address = 0x0101, .LengthByte = 3, .Data = {5, 6, 7}};
+    const THexImage image = UnpackContainer(HandContainer({}, {kOne, patch}));
+    EXPECT_EQ(image, (THexImage{{0x0100, {1, 5, 6, 7}}}));
+}
+
+TEST(DescribeContainer, NamesEveryRefusedRecordAndWarnsOfOverlaps) {
+    const THandRecord patch{.Key = 9, .Address = 0x0101, .LengthByte = 3, .Data = {5, 6, 7}};
+    // Records of 9, 10, 9, 8 and 8 bytes from offset 60.
+    const TContainerReport report =
+        DescribeContainer(HandContainer({}, {kOne, patch, kTop, kNext, kNext}));
+    ASSERT_EQ(report.Records.size(), 5u);
+    EXPECT_EQ(report.Records[0].Problem, "");
+    EXPECT_EQ(report.Records[1].Problem, "");
+    EXPECT_EQ(report.Records[2].Problem, RecordPastTopMessage({2, 79, 0x4444}, 0xFFFF, 2));
+    EXPECT_EQ(report.Records[3].Problem, "");
+    EXPECT_EQ(report.Records[4].Problem, ConfusableAcksMessage({3, 88, 0x3333}, {4, 96, 0x3333}));
+    EXPECT_EQ(report.Problem, report.Records[2].Problem);
+    // kNext (0x0102) writes over patch's 0x0102 once more; patch over kOne's 0x0101.
+    EXPECT_EQ(report.Warnings,
+              (std::vector<std::string>{
+                  "record 1 writes over 1 byte(s) of record 0 between 0x0101 and 0x0101; the "
+                  "device keeps the later bytes",
+                  "record 3 writes over 1 byte(s) of record 1 between 0x0102 and 0x0102; the "
+                  "device keeps the later bytes",
+                  "record 4 writes over 1 byte(s) of record 3 between 0x0102 and 0x0102; the "
+                  "device keeps the later bytes"}));
+}
+
+TEST(OverlapWarnings, CountsTheBytesOfEachPairOnce) {
+    // 0 writes 0x10-0x1F, 1 writes 0x18-0x27 (8 over 0), 2 writes 0x00-0x2F (8 over 0,
+    // 16 over 1), 3 writes 0x40 alone.
+    const std::vector<std::string> lines =
+        OverlapWarnings({{0, 0x10, 16}, {1, 0x18, 16}, {2, 0x00, 48}, {3, 0x40, 1}});
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "record 1 writes over 8 byte(s) of record 0 between 0x0018 and 0x001F; "
+                         "the device keeps the later bytes",
+                         "record 2 writes over 8 byte(s) of record 0 between 0x0010 and 0x0017; "
+                         "the device keeps the later bytes",
+                         "record 2 writes over 16 byte(s) of record 1 between 0x0018 and 0x0027; "
+                         "the device keeps the later bytes"}));
+    EXPECT_TRUE(OverlapWarnings({{0, 0xFF00, 256}, {1, 0x0000, 256}}).empty());
 }
 
 TEST(UnpackContainer, RefusesARecordPastTheTop) {

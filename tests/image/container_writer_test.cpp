@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "image/container_inspect.h"
 #include "image/cp1250.h"
 #include "image/firmware.h"
+#include "support/ack_keys.h"
 
 namespace zov {
 namespace {
@@ -77,6 +80,51 @@ TEST(PackContainer, SameSeedSameBytesOtherSeedOtherKeys) {
     for (std::size_t i = 1; i < report.Records.size(); ++i) {
         EXPECT_NE(report.Records[i].Key, report.Records[i - 1].Key);
     }
+}
+
+// 64 KiB of data: 256 records, the most one image holds without overlaps.
+THexImage FullMemory() {
+    THexImage image;
+    image[0x0000] = std::vector<std::uint8_t>(0x10000);
+    for (std::size_t i = 0; i < 0x10000; ++i) {
+        image[0x0000][i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+    }
+    return image;
+}
+
+TEST(PackContainer, Seed21NoLongerGivesNeighboursTheSameKey) {
+    // Before, records 92 and 93 of this pack were both keyed 0x0F2A.
+    TPackOptions options = Options();
+    options.Seed = 21;
+    const TContainerReport report = DescribeContainer(PackContainer(FullMemory(), options));
+    ASSERT_EQ(report.Records.size(), 256u);
+    EXPECT_EQ(report.Records[92].Key, 0x0F2A);
+    EXPECT_NE(report.Records[93].Key, 0x0F2A);
+    EXPECT_EQ(report.Problem, "");
+}
+
+TEST(PackContainer, ManySeedsNeverDrawAKeyTheProgrammerCannotUse) {
+    const std::set<std::uint16_t> unreadable = test::UnreadableAckKeys();
+    const THexImage image = FullMemory();
+    std::size_t neighbours = 0;
+    for (std::uint64_t seed = 0; seed < 150; ++seed) {
+        TPackOptions options = Options();
+        options.Seed = seed;
+        const TContainerReport report = DescribeContainer(PackContainer(image, options));
+        ASSERT_EQ(report.Problem, "") << "seed " << seed;
+        for (std::size_t i = 0; i < report.Records.size(); ++i) {
+            const std::uint16_t key = report.Records[i].Key;
+            ASSERT_EQ(unreadable.count(key), 0u) << "seed " << seed << " record " << i;
+            if (i > 0) {
+                ASSERT_FALSE(test::AckHoldsAnswerOf(report.Records[i - 1].Key, key))
+                    << "seed " << seed << " record " << i;
+                ++neighbours;
+            }
+        }
+    }
+    // 38250 neighbour pairs: drawn blindly, about six would collide and one in a hundred
+    // packs would carry an unreadable key.
+    EXPECT_EQ(neighbours, 150u * 255u);
 }
 
 TEST(PackContainer, UnseededKeysComeFromTheSystem) {

@@ -7,6 +7,7 @@
 
 #include "handmade_container.h"
 #include "image/container_format.h"
+#include "support/ack_keys.h"
 #include "temp_dir.h"
 
 namespace zov {
@@ -274,6 +275,89 @@ INSTANTIATE_TEST_SUITE_P(
             [] { return Cut({{.LengthByte = 0, .Data = std::vector<std::uint8_t>(256, 9)}}, 100); },
             TruncatedRecordMessage(0, 60)}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Records the device cannot take, or whose acknowledgement cannot be trusted: refused
+// on the same path as a damaged record, before any port is opened.
+THandRecord WithKey(THandRecord record, std::uint16_t key) {
+    record.Key = key;
+    return record;
+}
+
+const THandRecord kTwo{.Key = 0x3333, .Address = 0x0200, .LengthByte = 1, .Data = {7}};
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceCannotTake, DamagedRecordTest,
+    ::testing::Values(
+        DamageCase{"FinalCommandInsteadOfARecord",
+                   [] {
+                       THandRecord final = kTwo;
+                       final.Command = 0x10;
+                       return HandContainer({}, {kOne, final});
+                   },
+                   "Rekord nr 1 (bajt 69 pliku, klucz 0x3333) nie jest poleceniem zapisu: jego "
+                   "pierwszy bajt to 0x10 zamiast 0x57. Obraz firmware odrzucony."},
+        DamageCase{"DataPastTheTop",
+                   [] {
+                       return HandContainer(
+                           {},
+                           {{.Key = 0x3333, .Address = 0xFFFF, .LengthByte = 2, .Data = {5, 6}}});
+                   },
+                   "Rekord nr 0 (bajt 60 pliku, klucz 0x3333) wychodzi poza adres 0xFFFF: "
+                   "adres 0xFFFF, długość danych 2. Obraz firmware odrzucony."},
+        DamageCase{"FullRecordOneBytePastTheTop",
+                   [] {
+                       return HandContainer({}, {{.Key = 0x3333,
+                                                  .Address = 0xFF01,
+                                                  .LengthByte = 0,
+                                                  .Data = std::vector<std::uint8_t>(256, 1)}});
+                   },
+                   RecordPastTopMessage({0, 60, 0x3333}, 0xFF01, 256)},
+        DamageCase{"UnreadableAcknowledgement",
+                   [] {
+                       // The largest key whose acknowledgement holds FF FF.
+                       const std::uint16_t key = *test::UnreadableAckKeys().rbegin();
+                       return HandContainer({}, {kOne, WithKey(kTwo, key)});
+                   },
+                   "Potwierdzenia rekordu nr 1 (bajt 69 pliku, klucz 0xFFFF) nie da się "
+                   "odebrać: zawierałoby bajty FF FF. Obraz firmware odrzucony."},
+        DamageCase{"UnreadableAcknowledgementOfTheOtherKey",
+                   [] {
+                       const std::uint16_t key = *test::UnreadableAckKeys().begin();
+                       return HandContainer({}, {WithKey(kTwo, key)});
+                   },
+                   UnreadableAckMessage({0, 60, 0x9DFF})},
+        DamageCase{"NeighboursShareAKey",
+                   [] {
+                       return HandContainer({}, {kTwo, kOne, WithKey(kTwo, kOne.Key)});
+                   },
+                   "Rekordy nr 1 (bajt 68 pliku, klucz 0x1111) i nr 2 (bajt 77 pliku, klucz "
+                   "0x1111) mają potwierdzenia nie do odróżnienia: spóźnione potwierdzenie "
+                   "pierwszego zostałoby wzięte za potwierdzenie drugiego. Obraz firmware "
+                   "odrzucony."},
+        DamageCase{"NeighboursWithConfusableKeys",
+                   [] {
+                       const auto [earlier, later] = test::ConfusableKeyPair();
+                       return HandContainer({}, {WithKey(kOne, earlier), WithKey(kTwo, later)});
+                   },
+                   ConfusableAcksMessage({0, 60, test::ConfusableKeyPair().first},
+                                         {1, 69, test::ConfusableKeyPair().second})}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(FirmWareTest, OverlappingRecordsAndAKeyUsedAgainLaterAreAccepted) {
+    // A later record may patch an earlier one; a key may come back once another record
+    // stands between.
+    const THandRecord patch{.Key = 0x2222, .Address = 0x0101, .LengthByte = 2, .Data = {8, 9}};
+    ASSERT_FALSE(test::AckHoldsAnswerOf(kOne.Key, patch.Key));
+    ASSERT_FALSE(test::AckHoldsAnswerOf(patch.Key, kOne.Key));
+    EXPECT_TRUE(LoadFile(HandContainer({}, {kOne, patch, kOne})));
+    EXPECT_TRUE(messages.Shown.empty());
+    EXPECT_EQ(firmware.RecordList().size(), 3u);
+}
+
+TEST_F(FirmWareTest, RecordEndingExactlyAtTheTopIsAccepted) {
+    EXPECT_TRUE(LoadFile(
+        HandContainer({}, {{.Key = 0x3333, .Address = 0xFFFE, .LengthByte = 2, .Data = {5, 6}}})));
+}
 
 TEST_F(FirmWareTest, EmbeddedImageServesWhenNoFileIsNamed) {
     const TBytes container = HandContainer({.Version = "300 X     "}, {THandRecord{}});

@@ -18,6 +18,7 @@ struct THandRecord {
     std::uint8_t LengthByte = 1;           // 0 stands for 256 data bytes
     std::vector<std::uint8_t> Data{0xAB};  // L bytes
     int ChecksumDelta = 0;                 // added to the right checksum
+    std::uint8_t Command = 0x57;           // body byte 0
 };
 
 struct THandHeader {
@@ -59,7 +60,7 @@ inline TBytes HandHeader(const THandHeader& h) {
 }
 
 inline TBytes HandRecord(const THandRecord& r) {
-    std::vector<std::uint8_t> body = {0x57, static_cast<std::uint8_t>(r.Address >> 8),
+    std::vector<std::uint8_t> body = {r.Command, static_cast<std::uint8_t>(r.Address >> 8),
                                       static_cast<std::uint8_t>(r.Address & 0xFF), r.LengthByte};
     body.insert(body.end(), r.Data.begin(), r.Data.end());
     std::uint8_t sum = 0;

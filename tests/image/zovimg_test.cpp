@@ -193,6 +193,35 @@ INSTANTIATE_TEST_SUITE_P(
                      d.Write("c.zov", HandContainer({}, {THandRecord{.ChecksumDelta = 1}}));
                  },
                  "unpack {}c.zov -o {}x.hex", RecordChecksumMessage(0, 60)},
+        BadInput{"CheckRecordCommand",
+                 [](const test::TTempDir& d) {
+                     d.Write("r.zov", HandContainer({}, {THandRecord{.Command = 0x10}}));
+                 },
+                 "check {}r.zov", RecordCommandMessage({0, 60, 0x1234}, 0x10)},
+        BadInput{"CheckPastTheTop",
+                 [](const test::TTempDir& d) {
+                     d.Write(
+                         "p.zov",
+                         HandContainer({}, {{.Address = 0xFFFF, .LengthByte = 2, .Data = {1, 2}}}));
+                 },
+                 "check {}p.zov", RecordPastTopMessage({0, 60, 0x1234}, 0xFFFF, 2)},
+        BadInput{"CheckUnreadableAcknowledgement",
+                 [](const test::TTempDir& d) {
+                     d.Write("u.zov", HandContainer({}, {THandRecord{.Key = 0x9DFF}}));
+                 },
+                 "check {}u.zov", UnreadableAckMessage({0, 60, 0x9DFF})},
+        BadInput{"CheckNeighboursShareAKey",
+                 [](const test::TTempDir& d) {
+                     d.Write("n.zov", HandContainer({}, {THandRecord{}, THandRecord{}}));
+                 },
+                 "check {}n.zov", ConfusableAcksMessage({0, 60, 0x1234}, {1, 68, 0x1234})},
+        BadInput{"UnpackPastTheTop",
+                 [](const test::TTempDir& d) {
+                     d.Write(
+                         "p.zov",
+                         HandContainer({}, {{.Address = 0xFFFF, .LengthByte = 2, .Data = {1, 2}}}));
+                 },
+                 "unpack {}p.zov -o {}x.hex", RecordPastTopMessage({0, 60, 0x1234}, 0xFFFF, 2)},
         BadInput{"PackMalformedHex",
                  [](const test::TTempDir& d) {
                      d.Write("in.hex", std::string(":0100000001FE\n:01000000G1FE\n:00000001FF\n"));
@@ -236,6 +265,52 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "unpack {}c.zov -o {}x.hex", "a symbolic link to nothing"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ZovImgTest, OverlapsAreWarnedOfAndUnpackKeepsTheLaterBytes) {
+    // 0x0100: AB, then 0x0100: 01 02 over it.
+    dir.Write("o.zov",
+              HandContainer(
+                  {}, {{.Key = 0x1111, .Address = 0x0100},
+                       {.Key = 0x2222, .Address = 0x0100, .LengthByte = 2, .Data = {0x01, 0x02}}}));
+    const std::string warning =
+        "record 1 writes over 1 byte(s) of record 0 between 0x0100 and 0x0100; the device "
+        "keeps the later bytes";
+
+    const TRun check = Run("check " + Q("o.zov"));
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find(": ok, version 2.05 PL, 2 records"), std::string::npos) << check.out;
+    EXPECT_EQ(check.err, "zovimg: " + dir.Path("o.zov") + ": warning: " + warning + "\n");
+
+    const TRun inspect = Run("inspect " + Q("o.zov"));
+    EXPECT_EQ(inspect.status, 0);
+    EXPECT_NE(inspect.out.find("warning:      " + warning + "\n"), std::string::npos)
+        << inspect.out;
+    const auto json = nlohmann::json::parse(Run("inspect --json " + Q("o.zov")).out);
+    EXPECT_EQ(json["warnings"], nlohmann::json::array({warning}));
+    EXPECT_EQ(json["accepted"], true);
+
+    const TRun unpack = Run("unpack " + Q("o.zov") + " -o " + Q("o.hex"));
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    // 2 bytes at 0x0100: 02 + 01 + 00 + 00 + 01 + 02 = 0x06, checksum 0xFA.
+    EXPECT_EQ(Text(dir.Read("o.hex")), ":020100000102FA\n:00000001FF\n");
+}
+
+TEST_F(ZovImgTest, InspectNamesEveryRecordTheLoaderRefuses) {
+    dir.Write("r.zov", HandContainer({}, {THandRecord{.Key = 0x9DFF},
+                                          {.Key = 0x2222, .Address = 0x0200, .Command = 0x10}}));
+    const TRun inspect = Run("inspect " + Q("r.zov"));
+    EXPECT_EQ(inspect.status, 0);
+    EXPECT_NE(inspect.out.find("refused:      " + UnreadableAckMessage({0, 60, 0x9DFF})),
+              std::string::npos)
+        << inspect.out;
+    EXPECT_NE(inspect.out.find("refused:      " + RecordCommandMessage({1, 68, 0x2222}, 0x10)),
+              std::string::npos)
+        << inspect.out;
+    const auto json = nlohmann::json::parse(Run("inspect --json " + Q("r.zov")).out);
+    EXPECT_EQ(json["accepted"], false);
+    EXPECT_EQ(json["records"][0]["problem"], UnreadableAckMessage({0, 60, 0x9DFF}));
+    EXPECT_EQ(json["records"][1]["problem"], RecordCommandMessage({1, 68, 0x2222}, 0x10));
+}
 
 TEST_F(ZovImgTest, FailedPackLeavesNoOutputFile) {
     dir.Write("in.hex", std::string(":0100000001FE\n"));  // no end record

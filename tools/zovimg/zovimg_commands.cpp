@@ -70,7 +70,8 @@ void JsonReport(const std::string& file, const TContainerReport& report, std::os
                                  {"build_date", BuildDate(report.BuildTime)},
                                  {"kind_code", Cp1250ToUtf8(report.KindCode)},
                                  {"accepted", report.Problem.empty()},
-                                 {"problem", report.Problem}};
+                                 {"problem", report.Problem},
+                                 {"warnings", report.Warnings}};
     out << "{\n";
     for (auto item = head.begin(); item != head.end(); ++item) {
         out << "  " << JsonText(item.key()) << ": " << JsonText(item.value()) << ",\n";
@@ -78,13 +79,16 @@ void JsonReport(const std::string& file, const TContainerReport& report, std::os
     out << "  \"records\": [";
     const char* separator = "\n";
     for (const TRecordReport& r : report.Records) {
-        nlohmann::json record = {{"index", r.Index},      {"offset", r.Offset},
-                                 {"key", r.Key},          {"address", nullptr},
-                                 {"length", nullptr},     {"checksum_ok", r.ChecksumOk},
-                                 {"complete", r.Complete}};
+        nlohmann::json record = {{"index", r.Index},       {"offset", r.Offset},
+                                 {"key", r.Key},           {"address", nullptr},
+                                 {"length", nullptr},      {"checksum_ok", r.ChecksumOk},
+                                 {"complete", r.Complete}, {"problem", nullptr}};
         if (r.HasPrefix) {
             record["address"] = r.Address;
             record["length"] = r.DataLength;
+        }
+        if (!r.Problem.empty()) {
+            record["problem"] = r.Problem;
         }
         out << separator << "    " << JsonText(record);
         separator = ",\n";
@@ -118,6 +122,14 @@ void TextReport(const std::string& file, const TContainerReport& report, std::os
                 << "  ";
         }
         out << (!r.Complete ? "TRUNCATED" : r.ChecksumOk ? "ok" : "BAD") << "\n";
+    }
+    for (const TRecordReport& r : report.Records) {
+        if (!r.Problem.empty()) {
+            out << "refused:      " << r.Problem << "\n";
+        }
+    }
+    for (const std::string& warning : report.Warnings) {
+        out << "warning:      " << warning << "\n";
     }
     out << "verdict:      "
         << (report.Problem.empty() ? "accepted by the loader" : "refused: " + report.Problem)
@@ -232,6 +244,13 @@ int RunCheck(const std::string& File, std::ostream& Out, std::ostream& Err) {
             throw TCommandError{File + ": kind code \"" + HeaderTextShown(header.KindCode) +
                                 "\" passes the loader, but the programmer starts only with "
                                 "\"00\""};
+        }
+        std::vector<TRecordSpan> spans;
+        for (const TLDane& record : firmware.RecordList()) {
+            spans.push_back({spans.size(), record.Address, record.Length - kBodyPrefixSize - 1u});
+        }
+        for (const std::string& warning : OverlapWarnings(spans)) {
+            Err << "zovimg: " << File << ": warning: " << warning << "\n";
         }
         Out << File << ": ok, version " << EscapeControls(ImageVersionText(header.Version)) << ", "
             << firmware.RecordList().size() << " records\n";

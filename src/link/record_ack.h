@@ -1,0 +1,27 @@
+// The device's acknowledgement of a record, and whether the receive path can tell it
+// apart: it depends on the record's key alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "link/link_values.h"
+
+namespace zov {
+
+inline constexpr int kRecordAckFrameLength = kScrambledHeaderLength + 2;
+using TRecordAckFrame = std::array<std::uint8_t, kRecordAckFrameLength>;
+
+// EE EE 00 key-high key-low, then "O" 1 scrambled from the key.
+TRecordAckFrame RecordAckFrame(std::uint16_t Key);
+
+// False when the frame holds the plain sync FF FF: the receive path takes a plain sync
+// first, so such an acknowledgement is never matched.
+bool RecordAckReadable(std::uint16_t Key);
+
+// True when a late copy of Earlier's acknowledgement holds the two bytes that Later's
+// acknowledgement is recognised by: a repeated record's answer would then acknowledge
+// the next record before it was sent. Always true for equal keys.
+bool RecordAcksConfusable(std::uint16_t Earlier, std::uint16_t Later);
+
+}  // namespace zov

@@ -1,0 +1,59 @@
+#include "link/record_ack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "link/frames.h"
+#include "support/ack_keys.h"
+
+namespace zov {
+namespace {
+
+TEST(RecordAck, FrameIsTheKeyInClearThenTheScrambledAnswer) {
+    // 0x9DFF: "O" 1 scrambles to FF 4C (worked out from the definition with K = 0x4D).
+    const TRecordAckFrame frame = RecordAckFrame(0x9DFF);
+    EXPECT_EQ(TBytes(frame.begin(), frame.end()),
+              (TBytes{0xEE, 0xEE, 0x00, 0x9D, 0xFF, 0xFF, 0x4C}));
+}
+
+TEST(RecordAck, UnreadableKeysAreExactlyThoseWhoseFrameHoldsThePlainSync) {
+    const std::set<std::uint16_t> unreadable = test::UnreadableAckKeys();
+    // The two the receive path was seen to choke on.
+    EXPECT_TRUE(unreadable.count(0xFFFF));
+    EXPECT_TRUE(unreadable.count(0x9DFF));
+    for (std::uint32_t key = 0; key <= 0xFFFF; ++key) {
+        const auto k = static_cast<std::uint16_t>(key);
+        ASSERT_EQ(RecordAckReadable(k), unreadable.count(k) == 0) << "key " << key;
+    }
+}
+
+TEST(RecordAck, FinalCommandAnswerHoldsNoPlainSync) {
+    // Its key is fixed, so its answer is checked once.
+    const test::TFrame answer = test::SimFinal().Answer;
+    const test::TFrame sync = {0xFF, 0xFF};
+    EXPECT_EQ(std::search(answer.begin(), answer.end(), sync.begin(), sync.end()), answer.end());
+}
+
+TEST(RecordAck, EqualKeysAreAlwaysConfusable) {
+    for (const std::uint16_t key : {0x0000, 0x0F2A, 0x8001, 0xFFFE}) {
+        EXPECT_TRUE(RecordAcksConfusable(key, key)) << key;
+    }
+}
+
+TEST(RecordAck, ConfusableWhenTheLaterAnswerLiesInTheEarlierFrame) {
+    int confusable = 0;
+    for (std::uint32_t later = 0; later <= 0xFFFF; ++later) {
+        for (const std::uint16_t earlier : {0x0F2A, 0x4D00, 0xEE01}) {
+            const auto k = static_cast<std::uint16_t>(later);
+            const bool expected = test::AckHoldsAnswerOf(earlier, k);
+            confusable += expected ? 1 : 0;
+            ASSERT_EQ(RecordAcksConfusable(earlier, k), expected) << earlier << " then " << k;
+        }
+    }
+    EXPECT_GT(confusable, 10);  // not vacuous: different keys do collide
+}
+
+}  // namespace
+}  // namespace zov
