@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "handmade_container.h"
+#include "image/container_inspect.h"
+#include "image/container_writer.h"
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 
@@ -395,14 +397,18 @@ TEST_F(ZovflashAgainstZovsim, RefusedImageExits3BeforeThePortIsOpened) {
     EXPECT_NE(flash.Stderr().find("Wskazany plik nie jest prawidłowym plikiem"), std::string::npos);
 }
 
+void WriteFile(const std::filesystem::path& path, const TBytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST_F(ZovflashAgainstZovsim, ControlCharactersOfTheHeaderAreShownEscaped) {
     const auto image = dir / "esc.zov";
     const TBytes container = test::HandContainer({.Version = "2\x1b"
                                                              "5 \x1b[2JPL"},
                                                  {});
-    std::ofstream(image, std::ios::binary)
-        .write(reinterpret_cast<const char*>(container.data()),
-               static_cast<std::streamsize>(container.size()));
+    WriteFile(image, container);
     auto sim = StartSim({"--version", "2.10"});  // newer than 2?5: a question follows
     TChildProcess flash({ZOVFLASH_PATH, "--port", port, "--image", image.string(), "--no"});
     EXPECT_EQ(flash.Wait(20s), 6) << flash.Stderr();
@@ -411,6 +417,52 @@ TEST_F(ZovflashAgainstZovsim, ControlCharactersOfTheHeaderAreShownEscaped) {
     EXPECT_NE(out.find("Ładowana wersja programu (2.\\x1b5 \\x1b[) nie jest"), std::string::npos)
         << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+// 94 records of 256 bytes packed with seed 21: a blind draw of keys gave records 92 and
+// 93 the same key, and a late answer to a repeat of 92 then acknowledged 93, leaving
+// 0x5D00-0x5DFF unwritten.
+THexImage NinetyFourRecords() {
+    THexImage image;
+    image[0x0000] = std::vector<std::uint8_t>(94 * 256);
+    for (std::size_t i = 0; i < image[0x0000].size(); ++i) {
+        image[0x0000][i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    }
+    return image;
+}
+
+TEST_F(ZovflashAgainstZovsim, LateDuplicateAcknowledgementLeavesNoRecordOut) {
+    const THexImage image = NinetyFourRecords();
+    const auto packed = dir / "seed21.zov";
+    WriteFile(packed,
+              PackContainer(image, {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 21}));
+    // 92 is answered 150 ms late, so the programmer repeats it and its second answer
+    // arrives while 93, ignored once by the device, is awaited.
+    const TRunResult r = Run({"--delay-record", "92:150", "--withhold-record", "93:1"},
+                             {"--image", packed.string()});
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(ReadIntelHex(r.dump), image);
+    EXPECT_EQ(r.report["records"][92]["times_sent"], 2);
+    EXPECT_EQ(r.report["records"][93]["times_sent"], 2);
+}
+
+TEST_F(ZovflashAgainstZovsim, ImageWithNeighboursSharingAKeyIsRefusedBeforeThePortOpens) {
+    // A good two-record container with its first record written twice in a row.
+    const TBytes good = PackContainer({{0x0100, {1, 2, 3}}, {0x0200, {4}}},
+                                      {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 3});
+    const TContainerReport parts = DescribeContainer(good);
+    ASSERT_EQ(parts.Records.size(), 2u);
+    TBytes twice(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(parts.Records[1].Offset));
+    twice.insert(twice.end(), good.begin() + static_cast<std::ptrdiff_t>(parts.Records[0].Offset),
+                 good.begin() + static_cast<std::ptrdiff_t>(parts.Records[1].Offset));
+    const auto bad = dir / "twice.zov";
+    WriteFile(bad, twice);
+
+    const TRunResult r = Run({}, {"--image", bad.string()});
+    EXPECT_EQ(r.exit, 3);
+    EXPECT_NE(r.err.find("Rekordy nr 0 (bajt 60 pliku"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("i nr 1 (bajt 70 pliku"), std::string::npos) << r.err;
+    EXPECT_EQ(r.report["version_requests"], 0);  // the device heard nothing
 }
 
 TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {

@@ -70,6 +70,20 @@ TEST_F(SimulatorFault, ReplyDelayHoldsEveryAnswerBack) {
     EXPECT_GE(std::chrono::steady_clock::now() - sent, options.ReplyDelay);
 }
 
+TEST_F(SimulatorFault, DelayedRecordHoldsBackOnlyItsOwnAnswers) {
+    TSimOptions options;
+    options.RecordReplyDelay[1] = 150ms;
+    StartSim(options);
+    EnterLoader();
+    OpenWrite();
+    auto sent = std::chrono::steady_clock::now();
+    ExpectAnswered(SimRecord(0x0201, 0x0000, {0xAA}));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 150ms);
+    sent = std::chrono::steady_clock::now();
+    ExpectAnswered(SimRecord(0x0202, 0x0001, {0xBB}));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 150ms);
+}
+
 TEST_F(SimulatorFault, NoiseComesOnceBeforeTheNextAnswer) {
     TSimOptions options;
     options.Noise = {0x00, 0xEE, 0x13};

@@ -193,7 +193,7 @@ TEST_F(ZovsimProgram, HelpDocumentsEveryOptionWithAnExample) {
     for (const char* option :
          {"--version", "--version-flag", "--loader", "--link", "--dump", "--report",
           "--exit-after-final", "--silent", "--no-loader-answer", "--withhold-erase",
-          "--withhold-record", "--reply-delay", "--noise", "--corrupt-reply",
+          "--withhold-record", "--reply-delay", "--delay-record", "--noise", "--corrupt-reply",
           "--hangup-after-record", "--reset-after-record"}) {
         EXPECT_NE(help.find(std::string("Example: ") + option), std::string::npos) << option;
     }
@@ -264,6 +264,10 @@ const TOptionCase kOptionCases[] = {
     {"WithholdRecord",
      {"--loader", "--withhold-record", "0:1"},
      Join({kStart.Request, kRecord.Request, kRecord.Request}),
+     Join({kStart.Answer, kRecord.Answer})},
+    {"DelayRecord",
+     {"--loader", "--delay-record", "0:50"},
+     Join({kStart.Request, kRecord.Request}),
      Join({kStart.Answer, kRecord.Answer})},
     {"ResetAfterRecord",
      {"--loader", "--reset-after-record", "1"},

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> withholdErase;
     std::vector<std::string> withholdRecord;
     int replyDelay = 0;
+    std::vector<std::string> recordReplyDelay;
     std::string noise;
     std::vector<int> corruptReplies;
     std::optional<int> hangupAfterRecord;
@@ -127,6 +128,11 @@ int main(int argc, char** argv) {
                    "Fault: send every answer MS milliseconds late. Example: --reply-delay 150")
         ->type_name("MS")
         ->check(CLI::Range(0, 600000));
+    app.add_option("--delay-record", recordReplyDelay,
+                   "Fault: send the answers to record INDEX (from 0, order of first reception) MS "
+                   "milliseconds later than the others; repeatable. Example: --delay-record 92:150")
+        ->type_name("INDEX:MS")
+        ->check(Checked("INDEX:MS", ValidIndexCount));
     app.add_option(
            "--noise", noise,
            "Fault: send these bytes just before the next answer. Example: --noise \"00 FF 13\"")
@@ -170,6 +176,10 @@ int main(int argc, char** argv) {
         options.WithholdRecord[index] += times;
     }
     options.ReplyDelay = std::chrono::milliseconds(replyDelay);
+    for (const std::string& text : recordReplyDelay) {
+        const auto [index, milliseconds] = *zov::ParseSimPair(text);
+        options.RecordReplyDelay[index] = std::chrono::milliseconds(milliseconds);
+    }
     if (!noise.empty()) {
         options.Noise = *zov::ParseSimHexBytes(noise);
     }

@@ -230,7 +230,14 @@ void TSimDevice::HandleRecord(const TRxFrame& Frame, std::vector<TSimAnswer>& Ou
     const bool firstAck = FAckedRecords.insert(index).second;
     const int acked = static_cast<int>(FAckedRecords.size());
     const bool hangUp = firstAck && FOptions.HangupAfterRecord == acked;
+    const std::size_t answered = Out.size();
     AnswerScrambled(Frame, {kRecordAck.begin(), kRecordAck.end()}, Frame.Key, Out, hangUp);
+    if (auto delay = FOptions.RecordReplyDelay.find(index);
+        delay != FOptions.RecordReplyDelay.end()) {
+        for (std::size_t i = answered; i < Out.size(); ++i) {
+            Out[i].Delay = delay->second;
+        }
+    }
     if (hangUp) {
         FHungUp = true;
     }

@@ -18,7 +18,8 @@ namespace zov {
 
 struct TSimAnswer {
     std::vector<std::uint8_t> Bytes;
-    bool HangUpAfter = false;  // close the line once these bytes are out
+    bool HangUpAfter = false;            // close the line once these bytes are out
+    std::chrono::milliseconds Delay{0};  // held back this much beyond the reply delay
 };
 
 class TSimDevice {

@@ -25,6 +25,9 @@ struct TSimOptions {
     std::map<int, int> WithholdErase;   // bank -> times to ignore the command
     std::map<int, int> WithholdRecord;  // record index -> times to ignore it
     std::chrono::milliseconds ReplyDelay{0};
+    // Record index -> how much later than other answers its answers go out; a repeat's
+    // late answer then meets the next record.
+    std::map<int, std::chrono::milliseconds> RecordReplyDelay;
     std::vector<std::uint8_t> Noise;  // sent once, just before the next answer
     std::set<int> CorruptReplies;     // answer numbers (from 0) with one byte flipped
     std::optional<int> HangupAfterRecord;

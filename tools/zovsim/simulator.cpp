@@ -162,8 +162,8 @@ void TSimulator::ReadLine(TClock::time_point Now) {
         }
         for (TSimAnswer& answer :
              FDevice.Receive(chunk.data(), static_cast<std::size_t>(got), Now)) {
-            FPending.push_back(
-                {Now + FOptions.ReplyDelay, std::move(answer.Bytes), answer.HangUpAfter});
+            FPending.push_back({Now + FOptions.ReplyDelay + answer.Delay, std::move(answer.Bytes),
+                                answer.HangUpAfter});
         }
     }
 }
