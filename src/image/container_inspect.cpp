@@ -49,8 +49,25 @@ TRecordReport DescribeRecord(std::span<const std::uint8_t> bytes, std::size_t of
     record.Complete = true;
     record.ChecksumOk = SumOf(plain.data(), stored - 1) == plain[stored - 1];
     record.Data.assign(plain.begin() + kBodyPrefixSize, plain.end() - 1);
-    record.Problem = RecordRefusal({index, offset, record.Key}, plain);
     return record;
+}
+
+// Why the loader refuses Records[i] of the container in Bytes, or an empty text.
+std::string RecordProblem(std::span<const std::uint8_t> bytes,
+                          const std::vector<TRecordReport>& records, std::size_t i) {
+    const TRecordReport& record = records[i];
+    if (!record.Complete) {
+        return TruncatedRecordMessage(record.Index, record.Offset);
+    }
+    const TRecordPlace place{record.Index, record.Offset, record.Key};
+    const std::size_t stored = kBodyPrefixSize + record.DataLength + 1;
+    std::string problem = RecordRefusal(
+        place, Descramble(bytes.subspan(record.Offset + kKeySize, stored), record.Key));
+    if (problem.empty() && i > 0 && records[i - 1].Complete) {
+        const TRecordReport& earlier = records[i - 1];
+        problem = NeighbourRefusal({earlier.Index, earlier.Offset, earlier.Key}, place);
+    }
+    return problem;
 }
 
 std::string Hex4(std::size_t value) {
@@ -80,14 +97,6 @@ TContainerReport DescribeContainer(std::span<const std::uint8_t> Bytes) {
     std::vector<TRecordSpan> spans;
     for (std::size_t offset = kRecordsOffset; offset < Bytes.size();) {
         TRecordReport record = DescribeRecord(Bytes, offset, report.Records.size());
-        if (!record.Complete) {
-            record.Problem = TruncatedRecordMessage(record.Index, record.Offset);
-        } else if (record.Problem.empty() && !report.Records.empty() &&
-                   report.Records.back().Complete) {
-            const TRecordReport& earlier = report.Records.back();
-            record.Problem = NeighbourRefusal({earlier.Index, earlier.Offset, earlier.Key},
-                                              {record.Index, record.Offset, record.Key});
-        }
         if (record.Complete) {
             spans.push_back({record.Index, record.Address, record.DataLength});
         }
@@ -96,6 +105,21 @@ TContainerReport DescribeContainer(std::span<const std::uint8_t> Bytes) {
         report.Records.push_back(std::move(record));
     }
     report.Warnings = OverlapWarnings(spans);
+
+    // Once every record is held: texts made and dropped in between would leave the
+    // heap fragmented by the records' small allocations.
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < report.Records.size(); ++i) {
+        std::string problem = RecordProblem(Bytes, report.Records, i);
+        if (problem.empty()) {
+            continue;
+        }
+        if (listed++ < kListedLimit) {
+            report.Records[i].Problem = std::move(problem);
+        } else {
+            ++report.UnlistedProblems;
+        }
+    }
 
     if (!report.HeaderOk) {
         report.Problem = kBadImageMessage;
@@ -119,27 +143,34 @@ std::vector<std::string> OverlapWarnings(const std::vector<TRecordSpan>& Spans) 
         std::size_t First = 0;
         std::size_t Last = 0;
     };
-    // Keyed by (later, earlier): the lines come out in the order of the records.
-    std::map<std::pair<std::size_t, std::size_t>, TOverlap> overlaps;
+    std::vector<std::string> lines;
+    std::size_t unlisted = 0;
     std::vector<std::optional<std::size_t>> writer(kAddressSpace);
     for (const TRecordSpan& span : Spans) {
+        std::map<std::size_t, TOverlap> over;  // by the earlier record's index
         const std::size_t end = std::min<std::size_t>(span.Address + span.Length, kAddressSpace);
         for (std::size_t a = span.Address; a < end; ++a) {
             if (writer[a]) {
-                TOverlap& overlap = overlaps[{span.Index, *writer[a]}];
+                TOverlap& overlap = over[*writer[a]];
                 overlap.First = overlap.Bytes == 0 ? a : overlap.First;
                 overlap.Last = a;
                 ++overlap.Bytes;
             }
             writer[a] = span.Index;
         }
+        for (const auto& [earlier, overlap] : over) {
+            if (lines.size() >= kListedLimit) {
+                ++unlisted;
+                continue;
+            }
+            lines.push_back("record " + std::to_string(span.Index) + " writes over " +
+                            std::to_string(overlap.Bytes) + " byte(s) of record " +
+                            std::to_string(earlier) + " between " + Hex4(overlap.First) + " and " +
+                            Hex4(overlap.Last) + "; the device keeps the later bytes");
+        }
     }
-    std::vector<std::string> lines;
-    for (const auto& [records, overlap] : overlaps) {
-        lines.push_back("record " + std::to_string(records.first) + " writes over " +
-                        std::to_string(overlap.Bytes) + " byte(s) of record " +
-                        std::to_string(records.second) + " between " + Hex4(overlap.First) +
-                        " and " + Hex4(overlap.Last) + "; the device keeps the later bytes");
+    if (unlisted > 0) {
+        lines.push_back("and " + std::to_string(unlisted) + " more overlap(s)");
     }
     return lines;
 }

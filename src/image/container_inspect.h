@@ -45,13 +45,20 @@ struct TContainerReport {
     std::string Problem;
     // Legal but worth a look: records that write over earlier ones.
     std::vector<std::string> Warnings;
+    // Refused records past the first kListedLimit, whose Problem is left empty.
+    std::size_t UnlistedProblems = 0;
 };
+
+// A file within zovimg's input bound can hold half a million records: only so many
+// refused records and overlaps are described in words.
+inline constexpr std::size_t kListedLimit = 100;
 
 // Reads the container as the loader does, but carries on past every fault.
 TContainerReport DescribeContainer(std::span<const std::uint8_t> Bytes);
 
-// One line for each record that writes over addresses of an earlier one. Legal: the
-// device keeps the later bytes, so a record may patch another.
+// One line for each record that writes over addresses of an earlier one, at most
+// kListedLimit and then a line that counts the rest. Legal: the device keeps the later
+// bytes, so a record may patch another.
 std::vector<std::string> OverlapWarnings(const std::vector<TRecordSpan>& Spans);
 
 // What the device would hold after programming the container (a later record wins

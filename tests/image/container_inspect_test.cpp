@@ -172,6 +172,19 @@ TEST(DescribeContainer, NamesEveryRefusedRecordAndWarnsOfOverlaps) {
                   "device keeps the later bytes"}));
 }
 
+TEST(DescribeContainer, DescribesAHundredFaultsInWordsAndCountsTheRest) {
+    // 150 copies of one record: 149 refused neighbours and 149 overlaps.
+    const TContainerReport report =
+        DescribeContainer(HandContainer({}, std::vector<THandRecord>(150, kOne)));
+    ASSERT_EQ(report.Records.size(), 150u);
+    EXPECT_EQ(report.Records[100].Problem,
+              ConfusableAcksMessage({99, 60 + 99 * 9, 0x1111}, {100, 60 + 100 * 9, 0x1111}));
+    EXPECT_EQ(report.Records[101].Problem, "");
+    EXPECT_EQ(report.UnlistedProblems, 49u);
+    ASSERT_EQ(report.Warnings.size(), 101u);
+    EXPECT_EQ(report.Warnings.back(), "and 49 more overlap(s)");
+}
+
 TEST(OverlapWarnings, CountsTheBytesOfEachPairOnce) {
     // 0 writes 0x10-0x1F, 1 writes 0x18-0x27 (8 over 0), 2 writes 0x00-0x2F (8 over 0,
     // 16 over 1), 3 writes 0x40 alone.

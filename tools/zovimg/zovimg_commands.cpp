@@ -71,7 +71,8 @@ void JsonReport(const std::string& file, const TContainerReport& report, std::os
                                  {"kind_code", Cp1250ToUtf8(report.KindCode)},
                                  {"accepted", report.Problem.empty()},
                                  {"problem", report.Problem},
-                                 {"warnings", report.Warnings}};
+                                 {"warnings", report.Warnings},
+                                 {"unlisted_problems", report.UnlistedProblems}};
     out << "{\n";
     for (auto item = head.begin(); item != head.end(); ++item) {
         out << "  " << JsonText(item.key()) << ": " << JsonText(item.value()) << ",\n";
@@ -127,6 +128,9 @@ void TextReport(const std::string& file, const TContainerReport& report, std::os
         if (!r.Problem.empty()) {
             out << "refused:      " << r.Problem << "\n";
         }
+    }
+    if (report.UnlistedProblems > 0) {
+        out << "refused:      and " << report.UnlistedProblems << " more record(s)\n";
     }
     for (const std::string& warning : report.Warnings) {
         out << "warning:      " << warning << "\n";
