@@ -43,6 +43,8 @@ std::string TFlashRun::FailureTextFor(TFlashState From) const {
         }
         case ssWriteEnd:
             return kWriteEndFailedText;
+        case ssFinalize:
+            return kFinalizeFailedText;
         default:
             return FErrorText;
     }

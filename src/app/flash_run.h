@@ -18,6 +18,8 @@ inline constexpr const char* kEraseFailedText = "Nie udało się wyczyścić pam
 inline constexpr const char* kProgramFailedText = "Nie udało się zaprogramować urządzenia!";
 inline constexpr const char* kWriteEndFailedText =
     "Nie udało się zakończyć programowania urządzenia!";
+inline constexpr const char* kFinalizeFailedText =
+    "Nie udało się wysłać końcowego polecenia do urządzenia!";
 
 class TFlashRun : public TReplyTarget {
   public:

@@ -128,9 +128,18 @@ void TMyThr::Turn() {
             FRun.CountAttempt(ssWriteEnd, kWriteEndLimit);
             break;
         case ssFinalize:
-            FCommands.SendFinalize();
-            Hand(&TRunView::ShowSuccess);
-            FRun.MoveState(ssFinalize, ssDone);
+            if (!FCommands.SendFinalize()) {
+                FRun.MoveState(ssFinalize, ssFailed);
+            } else {
+                // On the user interface thread no Stop comes between the move and the view:
+                // the success is shown only for a run that has really reached ssDone (the
+                // final command's acknowledgement may have taken it there already).
+                FUi.RunAndWait([this] {
+                    if (FRun.TryMoveState(ssFinalize, ssDone) || FRun.State() == ssDone) {
+                        FView.ShowSuccess();
+                    }
+                });
+            }
             FPause = 200;
             break;
         default:

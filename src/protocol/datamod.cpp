@@ -59,15 +59,15 @@ TDataMod::TExpected TDataMod::Expected() const {
 
 // ---- send side ----
 
-void TDataMod::SendFrame(const std::uint8_t* Bytes, std::int32_t Length) {
+std::int32_t TDataMod::SendFrame(const std::uint8_t* Bytes, std::int32_t Length) {
     if (Length < 1) {
-        return;
+        return -2;
     }
     std::array<std::uint8_t, kMaxFrameLength> frame{};
     const std::int32_t n = std::min(Length, kMaxFrameLength);
     std::memcpy(frame.data(), Bytes, static_cast<std::size_t>(n));
     FLog.LogLine("TX:" + HexText(frame.data(), static_cast<std::uint32_t>(n)));
-    Comm.WriteBytes(frame.data(), n);
+    return Comm.WriteBytes(frame.data(), n);
 }
 
 void TDataMod::SendPlain(const std::array<std::uint8_t, 5>& Request) {
@@ -108,13 +108,14 @@ std::uint16_t TDataMod::StoreExpected(std::uint16_t State, const std::uint8_t* A
     return after;
 }
 
-void TDataMod::SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
+bool TDataMod::SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
                                     const std::uint8_t* Answer, int AnswerLength, int ExpectLength,
                                     TReplyKind Kind) {
     FKey = Key;
     FKey = BuildScrambled(FKey, Payload, Length);
     FKey = StoreExpected(FKey, Answer, AnswerLength, ExpectLength, Kind);
-    SendFrame(FWork.data(), kScrambledHeaderLength + Length);
+    const std::int32_t length = kScrambledHeaderLength + Length;
+    return SendFrame(FWork.data(), length) == length;
 }
 
 void TDataMod::BuildProbe() {
@@ -161,9 +162,9 @@ void TDataMod::SendEnd() {
                          TReplyKind::WriteEnd);
 }
 
-void TDataMod::SendFinalize() {
-    SendScrambledCommand(kFinalCommandSeed, &kFinalCommand, 1, &kFinalCommand, 1, 1,
-                         TReplyKind::Final);
+bool TDataMod::SendFinalize() {
+    return SendScrambledCommand(kFinalCommandSeed, &kFinalCommand, 1, &kFinalCommand, 1, 1,
+                                TReplyKind::Final);
 }
 
 void TDataMod::SendRecord(std::int32_t Index) {

@@ -31,14 +31,15 @@ class TDataMod final : public TRunCommands {
     TComm64 Comm;
 
     // Send side, called by the worker.
-    void SendFrame(const std::uint8_t* Bytes, std::int32_t Length);
+    // What the port's write gave: bytes written, -1 on failure, -2 for nothing to write.
+    std::int32_t SendFrame(const std::uint8_t* Bytes, std::int32_t Length);
     void SendIdentify() override;
     void SendLoaderEntry() override;
     void SendErase(int Bank) override;
     void SendWriteStart() override;
     void SendRecord(std::int32_t Index) override;
     void SendEnd() override;
-    void SendFinalize() override;
+    bool SendFinalize() override;
 
     // Receive side, on the user interface thread.
     void CommRxCharSignal(TComm64& Sender, std::int32_t Count);
@@ -76,7 +77,8 @@ class TDataMod final : public TRunCommands {
     // Answer bytes scrambled from State; stores the last ExpectLength of them as expected.
     std::uint16_t StoreExpected(std::uint16_t State, const std::uint8_t* Answer, int Length,
                                 int ExpectLength, TReplyKind Kind);
-    void SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
+    // True when the whole frame was written.
+    bool SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
                               const std::uint8_t* Answer, int AnswerLength, int ExpectLength,
                               TReplyKind Kind);
     void ActOnReply(TReplyKind Kind);

@@ -14,7 +14,8 @@ class TRunCommands {
     virtual void SendWriteStart() = 0;
     virtual void SendRecord(std::int32_t Index) = 0;
     virtual void SendEnd() = 0;
-    virtual void SendFinalize() = 0;
+    // False when the frame could not be written whole: the run has not ended well.
+    virtual bool SendFinalize() = 0;
 };
 
 }  // namespace zov

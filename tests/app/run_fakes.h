@@ -28,7 +28,13 @@ class TRecordingCommands final : public TRunCommands {
     void SendWriteStart() override { Note("write-start"); }
     void SendRecord(std::int32_t Index) override { Note("record" + std::to_string(Index)); }
     void SendEnd() override { Note("end"); }
-    void SendFinalize() override { Note("final"); }
+    bool SendFinalize() override {
+        Note("final");
+        return FinalWritten;
+    }
+
+    // What SendFinalize reports: false plays a line that fails the write.
+    bool FinalWritten = true;
 
     // Runs after each command is noted, on the sending thread.
     std::function<void(const std::string&)> OnSend;

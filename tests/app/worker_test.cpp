@@ -200,6 +200,43 @@ TEST_F(WorkerFixture, EndOfWriteFailsAfterItsTwelfthCommand) {
     EXPECT_EQ(run.ErrorText(), kWriteEndFailedText);
 }
 
+TEST_F(WorkerFixture, StopWhileTheFinalCommandIsSentShowsNoSuccess) {
+    run.SetState(ssFinalize);
+    commands.OnSend = [&](const std::string& c) {
+        if (c == "final") {
+            run.SetState(ssRestart);  // the user's Stop (or a signal), while the worker sends
+        }
+    };
+    Step();
+    EXPECT_EQ(run.State(), ssRestart);
+    EXPECT_TRUE(view.Updates().empty());
+}
+
+TEST_F(WorkerFixture, FinalCommandAcknowledgedWhileItIsSentShowsTheSuccessOnce) {
+    run.SetState(ssFinalize);
+    commands.OnSend = [&](const std::string& c) {
+        if (c == "final") {
+            run.MoveState(ssFinalize, ssDone);  // the receive path, before the worker moves
+        }
+    };
+    Step();
+    Step();
+    EXPECT_EQ(run.State(), ssDone);
+    EXPECT_EQ(view.Updates(), std::vector<std::string>{"success"});
+}
+
+TEST_F(WorkerFixture, FinalCommandThatCannotBeWrittenFailsTheRun) {
+    run.SetState(ssFinalize);
+    commands.FinalWritten = false;
+    Step();
+    EXPECT_EQ(run.State(), ssFailed);
+    EXPECT_EQ(run.ErrorText(), "Nie udało się wysłać końcowego polecenia do urządzenia!");
+    EXPECT_EQ(portCloses, 1);
+    EXPECT_TRUE(view.Updates().empty());
+    Step();
+    EXPECT_EQ(commands.Count("final"), 1);  // sent once, never repeated
+}
+
 struct EmptyImageWorker : WorkerFixture {
     EmptyImageWorker() : WorkerFixture(0) {}
 };

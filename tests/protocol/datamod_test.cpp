@@ -174,6 +174,25 @@ TEST_F(DataModFixture, FinalCommandIsAlwaysTheSame) {
     EXPECT_EQ(frames[0][4], kFinalCommandSeed & 0xFF);
 }
 
+TEST_F(DataModFixture, FinalCommandOnALineThatFailsTheWriteReportsIt) {
+    EXPECT_FALSE(dataMod.SendFinalize());  // the port is not open: the write fails
+    EXPECT_EQ(SentFrames().size(), 1u);    // it was still traced as sent
+}
+
+TEST(DataModLine, FinalCommandWrittenWholeReportsIt) {
+    test::TPtyPair pty;
+    test::TDirectUiThread ui;
+    test::TRecordingLog log;
+    TFakeRun run;
+    TRecordList records;
+    TDataMod dataMod{ui, log, records, run, 1};
+    dataMod.Comm.DeviceName = pty.TerminalPath();
+    ASSERT_TRUE(dataMod.Comm.Connect());
+    EXPECT_TRUE(dataMod.SendFinalize());
+    EXPECT_EQ(pty.Receive(6, std::chrono::seconds(5)).size(), 6u);
+    dataMod.Comm.Disconnect();
+}
+
 TEST_F(DataModFixture, RecordIsForwardedAsStoredAndTracedWithItsIndex) {
     dataMod.SendRecord(2);
     const auto lines = log.Lines();

@@ -28,6 +28,9 @@ void TConsoleView::ShowStep(int Step) {
 }
 
 void TConsoleView::ShowSuccess() {
+    if (FClosed) {
+        return;
+    }
     ShowProgress(FRecordCount);
     EndBar();
     std::cout << "[6/6] " << kSuccessText << std::endl;

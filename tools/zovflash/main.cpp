@@ -193,6 +193,9 @@ int main(int argc, char** argv) {
         }
     }
     view.Close();
+    if (!outcome && run.State() == zov::ssDone) {
+        outcome = zov::TRunOutcome::Programmed;  // the run had ended before the signal
+    }
     if (!outcome) {
         driver.Stop();
         std::cerr << "zovflash: interrupted; the port is closed" << std::endl;
