@@ -39,6 +39,11 @@ TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyT
     DataModuleCreate(Seed);
 }
 
+TDataMod::~TDataMod() {
+    Comm.Disconnect();
+    Comm.OnRxCharSignal = nullptr;
+}
+
 void TDataMod::DataModuleCreate(std::uint32_t Seed) {
     FRandom.seed(Seed);
 }

@@ -27,6 +27,11 @@ class TDataMod final : public TRunCommands {
     TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run);
     TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
              std::uint32_t Seed);
+    // Closes the port before any member goes: a dispatch served while the event thread
+    // stops still reaches the receive side.
+    ~TDataMod() override;
+    TDataMod(const TDataMod&) = delete;
+    TDataMod& operator=(const TDataMod&) = delete;
 
     TComm64 Comm;
 

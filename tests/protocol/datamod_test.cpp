@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "device_answer.h"
+#include "handover/main_queue.h"
 #include "support/direct_ui_thread.h"
 #include "support/pty_pair.h"
 #include "support/recording_log.h"
@@ -191,6 +196,50 @@ TEST(DataModLine, FinalCommandWrittenWholeReportsIt) {
     EXPECT_TRUE(dataMod.SendFinalize());
     EXPECT_EQ(pty.Receive(6, std::chrono::seconds(5)).size(), 6u);
     dataMod.Comm.Disconnect();
+}
+
+int ReceivedLines(const test::TRecordingLog& log) {
+    const auto lines = log.Lines();
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("RX:", 0) == 0; }));
+}
+
+// The windows destroy the data module without closing its port first.
+TEST(DataModLifetime, DestroyedWithThePortOpenAndBytesArrivingClosesThePortFirst) {
+    using namespace std::chrono_literals;
+    TMainQueue ui;
+    test::TPtyPair pty;
+    test::TRecordingLog log;
+    TFakeRun run;
+    run.Current = ssWriteRecord;
+    TRecordList records;
+    auto dataMod = std::make_unique<TDataMod>(ui, log, records, run, 7);
+    dataMod->Comm.DeviceName = pty.TerminalPath();
+    ASSERT_TRUE(dataMod->Comm.Connect());
+    dataMod->SendWriteStart();  // something to match against
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        // Scrambled frames and noise, without a pause: a dispatch is always near.
+        while (!stop) {
+            pty.Send({0xEE, 0xEE, 0x00, 0x12, 0x34, 0x55, 0x01, 0x02});
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    const bool receiving = ui.RunUntil([&] { return ReceivedLines(log) >= 5; }, 5s);
+    const auto started = std::chrono::steady_clock::now();
+    dataMod.reset();
+    const auto took = std::chrono::steady_clock::now() - started;
+    const int linesAtEnd = ReceivedLines(log);
+    ui.RunUntil([] { return false; }, 100ms);  // anything left queued would run now
+    stop = true;
+    device.join();
+    ASSERT_TRUE(receiving);
+    EXPECT_LT(took, 2s);  // the event thread was stopped, not waited out
+    EXPECT_EQ(ReceivedLines(log), linesAtEnd);
+    // The port was let go: another component takes it at once.
+    TComm64 next(ui);
+    next.DeviceName = pty.TerminalPath();
+    EXPECT_TRUE(next.Connect());
 }
 
 TEST_F(DataModFixture, RecordIsForwardedAsStoredAndTracedWithItsIndex) {
