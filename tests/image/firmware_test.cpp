@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <system_error>
 
@@ -373,13 +377,22 @@ TEST_F(FirmWareTest, EmbeddedImageServesWhenNoFileIsNamed) {
 }
 
 TEST_F(FirmWareTest, PathLongerThan255CharactersIsCut) {
-    // 300 characters in all, through nested folders (a file name alone may not be that long).
-    const std::string base = dir.Path("");
-    std::string relative = std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
-    relative += std::string(300 - base.size() - relative.size(), 'c');
-    ASSERT_TRUE(LoadFile(HandContainer({}, {}), relative));
-    ASSERT_EQ(path.size(), 300u);
-    EXPECT_EQ(firmware.GetHeaderInfo().FilePath, path.substr(0, 255));
+    // 300 characters in all, through nested folders (a file name alone may not be that
+    // long), from a fixed short root: the temporary folder's own path may be long.
+    const std::filesystem::path root = "/tmp/zov-" + std::to_string(::getpid());
+    std::string longPath =
+        root.string() + "/" + std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
+    longPath += std::string(300 - longPath.size(), 'c');
+    std::filesystem::create_directories(std::filesystem::path(longPath).parent_path());
+    const TBytes container = HandContainer({}, {});
+    std::ofstream(longPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(container.data()),
+               static_cast<std::streamsize>(container.size()));
+    const bool loaded = firmware.LoadImage(longPath);
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(longPath.size(), 300u);
+    EXPECT_EQ(firmware.GetHeaderInfo().FilePath, longPath.substr(0, 255));
 }
 
 TEST(CutFilePath, NeverSplitsACharacter) {
