@@ -48,8 +48,12 @@ void TDataMod::DataModuleCreate(std::uint32_t Seed) {
     FRandom.seed(Seed);
 }
 
+std::uniform_int_distribution<std::uint32_t> TDataMod::KeyDistribution() {
+    return std::uniform_int_distribution<std::uint32_t>(0, 0xFFFE);
+}
+
 std::uint16_t TDataMod::RandomKey() {
-    std::uniform_int_distribution<std::uint32_t> keys(0, 0xFFFE);
+    auto keys = KeyDistribution();
     return static_cast<std::uint16_t>(keys(FRandom));
 }
 

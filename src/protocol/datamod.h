@@ -72,6 +72,9 @@ class TDataMod final : public TRunCommands {
     };
     TExpected Expected() const;
 
+    // Where random keys come from: 0 up to but not including 0xFFFF.
+    static std::uniform_int_distribution<std::uint32_t> KeyDistribution();
+
   private:
     void DataModuleCreate(std::uint32_t Seed);
     std::uint16_t RandomKey();

@@ -300,6 +300,13 @@ TEST_F(DataModFixture, RecordsWithTheSameKeyExpectTheSameAnswer) {
     EXPECT_EQ(ExpectedBytes(), first);
 }
 
+TEST(DataModKeys, AreDrawnFromZeroUpToButNotIncludingFFFF) {
+    // A sample would meet either end only 1 time in 65535 draws: the bounds themselves.
+    const auto keys = TDataMod::KeyDistribution();
+    EXPECT_EQ(keys.a(), 0u);
+    EXPECT_EQ(keys.b(), 0xFFFEu);
+}
+
 TEST_F(DataModFixture, RandomKeysStayBelowFFFF) {
     for (int i = 0; i < 2000; ++i) {
         dataMod.SendWriteStart();
