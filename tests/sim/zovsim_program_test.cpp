@@ -26,32 +26,15 @@ namespace fs = std::filesystem;
 constexpr auto kWait = 5000ms;
 
 // The zovsim program, started with Arguments.
-class TProgram {
-  public:
-    explicit TProgram(std::vector<std::string> Arguments) : FChild(WithProgram(Arguments)) {}
+TChildProcess Zovsim(std::vector<std::string> Arguments) {
+    Arguments.insert(Arguments.begin(), ZOVSIM_PROGRAM);
+    return TChildProcess(Arguments);
+}
 
-    // The first line of standard output, read with a bounded wait.
-    std::string FirstLine() { return FChild.FirstLine(kWait).value_or(""); }
-
-    // Standard output up to its end, read with a bounded wait.
-    std::string AllOutput() {
-        FChild.Wait(kWait);
-        return FChild.Stdout();
-    }
-
-    void Signal(int Number) { FChild.Signal(Number); }
-
-    // The exit code, or nothing when the process did not end in time.
-    std::optional<int> Wait(std::chrono::milliseconds Timeout) { return FChild.Wait(Timeout); }
-
-  private:
-    static std::vector<std::string> WithProgram(std::vector<std::string> Arguments) {
-        Arguments.insert(Arguments.begin(), ZOVSIM_PROGRAM);
-        return Arguments;
-    }
-
-    TChildProcess FChild;
-};
+// The first line of standard output, read with a bounded wait.
+std::string FirstLine(TChildProcess& Program) {
+    return Program.FirstLine(kWait).value_or("");
+}
 
 class ZovsimProgram : public ::testing::Test {
   protected:
@@ -99,8 +82,8 @@ TEST_F(ZovsimProgram, PlaysTheDeviceUntilSigtermAndWritesItsOutputs) {
     const std::string report = PathOf("run.json");
     const std::string dump = PathOf("memory.hex");
     const std::string link = PathOf("port");
-    TProgram program({"--report", report, "--dump", dump, "--link", link});
-    const std::string port = program.FirstLine();
+    TChildProcess program = Zovsim({"--report", report, "--dump", dump, "--link", link});
+    const std::string port = FirstLine(program);
     ASSERT_FALSE(port.empty());
     EXPECT_EQ(fs::read_symlink(link).string(), port);
     {
@@ -141,8 +124,8 @@ TEST_F(ZovsimProgram, PlaysTheDeviceUntilSigtermAndWritesItsOutputs) {
 
 TEST_F(ZovsimProgram, EndsByItselfAfterTheFinalCommand) {
     const std::string report = PathOf("run.json");
-    TProgram program({"--exit-after-final", "--report", report});
-    TSimHost host(program.FirstLine());
+    TChildProcess program = Zovsim({"--exit-after-final", "--report", report});
+    TSimHost host(FirstLine(program));
     Program(host);
     ASSERT_EQ(program.Wait(kWait), 0);
     EXPECT_EQ(nlohmann::json::parse(ReadText(report))["final"], true);
@@ -150,8 +133,8 @@ TEST_F(ZovsimProgram, EndsByItselfAfterTheFinalCommand) {
 
 TEST_F(ZovsimProgram, SigintIsACleanEndToo) {
     const std::string report = PathOf("run.json");
-    TProgram program({"--report", report});
-    ASSERT_FALSE(program.FirstLine().empty());
+    TChildProcess program = Zovsim({"--report", report});
+    ASSERT_FALSE(FirstLine(program).empty());
     program.Signal(SIGINT);
     ASSERT_EQ(program.Wait(kWait), 0);
     EXPECT_EQ(nlohmann::json::parse(ReadText(report))["frames"], nlohmann::json::array());
@@ -172,7 +155,7 @@ void PrintTo(const TUsageCase& Row, std::ostream* Out) {
 class ZovsimUsage : public ZovsimProgram, public ::testing::WithParamInterface<TUsageCase> {};
 
 TEST_P(ZovsimUsage, ExitCode) {
-    TProgram program(GetParam().Arguments);
+    TChildProcess program = Zovsim(GetParam().Arguments);
     EXPECT_EQ(program.Wait(kWait), GetParam().ExitCode);
 }
 
@@ -187,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{{"--report", "/nonexistent-folder/run.json"}, 1}));
 
 TEST_F(ZovsimProgram, HelpDocumentsEveryOptionWithAnExample) {
-    TProgram program({"--help"});
-    const std::string help = program.AllOutput();
+    TChildProcess program = Zovsim({"--help"});
     EXPECT_EQ(program.Wait(kWait), 0);
+    const std::string help = program.Stdout();
     for (const char* option :
          {"--version", "--version-flag", "--loader", "--link", "--dump", "--report",
           "--exit-after-final", "--silent", "--no-loader-answer", "--withhold-erase",
@@ -202,8 +185,8 @@ TEST_F(ZovsimProgram, HelpDocumentsEveryOptionWithAnExample) {
 TEST_F(ZovsimProgram, ReplacesALinkLeftByAnEarlierRun) {
     const std::string link = PathOf("port");
     fs::create_symlink("/dev/pts/nonexistent", link);
-    TProgram program({"--link", link});
-    const std::string port = program.FirstLine();
+    TChildProcess program = Zovsim({"--link", link});
+    const std::string port = FirstLine(program);
     EXPECT_EQ(fs::read_symlink(link).string(), port);
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(kWait), 0);
@@ -278,8 +261,8 @@ const TOptionCase kOptionCases[] = {
 class ZovsimOption : public ZovsimProgram, public ::testing::WithParamInterface<TOptionCase> {};
 
 TEST_P(ZovsimOption, ShowsItsEffectOnTheLine) {
-    TProgram program(GetParam().Arguments);
-    TSimHost host(program.FirstLine());
+    TChildProcess program = Zovsim(GetParam().Arguments);
+    TSimHost host(FirstLine(program));
     ASSERT_TRUE(host.Send(GetParam().Requests));
     EXPECT_EQ(host.Read(GetParam().Answers.size(), kWait), GetParam().Answers);
     program.Signal(SIGTERM);
@@ -292,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ZovsimOption, ::testing::ValuesIn(kOptionCases),
 TEST_F(ZovsimProgram, RefusesToReplaceAFileWithItsLink) {
     const std::string file = PathOf("precious.txt");
     std::ofstream(file) << "keep me";
-    TProgram program({"--link", file});
+    TChildProcess program = Zovsim({"--link", file});
     EXPECT_EQ(program.Wait(kWait), 1);
     EXPECT_EQ(ReadText(file), "keep me");
 }
