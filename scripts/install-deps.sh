@@ -11,16 +11,23 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-
 if [ "${ZOV_FOR_SCREENSHOT:-0}" = 1 ]; then
     packages+=(openbox)
 fi
+# The about window's date follows the user's locale; its tests use these two.
+packages+=(locales)
+test_locales=(pl_PL en_US)
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+for l in "${test_locales[@]}"; do
+    locale -a | grep -x "$l.utf8" >/dev/null || $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+done

@@ -6,8 +6,13 @@
 namespace zov {
 
 std::vector<std::string> AboutLines(const THeaderInfo& Header) {
+    return AboutLines(Header, UserTimeLocale());
+}
+
+std::vector<std::string> AboutLines(const THeaderInfo& Header, const std::string& TimeLocale) {
     const bool fromFile = Header.Source == TImageSource::srcFile;
-    const std::string date = ShortDateText(UnixToDateTime(BuildTimeSeconds(Header.BuildTime)));
+    const std::string date =
+        ShortDateText(UnixToDateTime(BuildTimeSeconds(Header.BuildTime)), TimeLocale);
     std::vector<std::string> lines;
     lines.push_back("Firmware v." + Cp1250ToUtf8(Header.Version) + "  " + date +
                     (fromFile ? " (File)" : " (Memory)"));

@@ -1,8 +1,12 @@
 #include "text/date_text.h"
 
+#include <locale.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace zov {
 
@@ -32,13 +36,33 @@ TCivilDate CivilFromDays(std::int64_t z) {
     return {year, month, day};
 }
 
+bool IsPlainLocale(const std::string& Name) {
+    return Name.empty() || Name == "C" || Name == "POSIX" || Name.rfind("C.", 0) == 0;
+}
+
+// The locale's own short date ("%x"); empty when the locale is not installed.
+std::string LocaleShortDate(const TCivilDate& Date, const std::string& TimeLocale) {
+    const locale_t locale = ::newlocale(LC_TIME_MASK, TimeLocale.c_str(), nullptr);
+    if (locale == nullptr) {
+        return {};
+    }
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(Date.year) - 1900;
+    tm.tm_mon = static_cast<int>(Date.month) - 1;
+    tm.tm_mday = static_cast<int>(Date.day);
+    char text[64];
+    const std::size_t length = ::strftime_l(text, sizeof text, "%x", &tm, locale);
+    ::freelocale(locale);
+    return std::string(text, length);
+}
+
 }  // namespace
 
 double UnixToDateTime(std::int64_t Seconds) {
     return static_cast<double>(Seconds) / 86400.0 + kUnixEpochDay;
 }
 
-std::string ShortDateText(double DateTime) {
+std::string ShortDateText(double DateTime, const std::string& TimeLocale) {
     if (!std::isfinite(DateTime)) {
         return kDateOutOfRange;
     }
@@ -47,10 +71,29 @@ std::string ShortDateText(double DateTime) {
         return kDateOutOfRange;
     }
     const TCivilDate date = CivilFromDays(static_cast<std::int64_t>(day - kUnixEpochDay));
+    if (!IsPlainLocale(TimeLocale)) {
+        std::string text = LocaleShortDate(date, TimeLocale);
+        if (!text.empty()) {
+            return text;
+        }
+    }
     char text[32];  // the year is 1 to 9999 here
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year), date.month,
                   date.day);
     return text;
+}
+
+std::string TimeLocaleOf(const char* LcAll, const char* LcTime, const char* Lang) {
+    for (const char* name : {LcAll, LcTime, Lang}) {
+        if (name != nullptr && *name != '\0') {
+            return name;
+        }
+    }
+    return "C";
+}
+
+std::string UserTimeLocale() {
+    return TimeLocaleOf(std::getenv("LC_ALL"), std::getenv("LC_TIME"), std::getenv("LANG"));
 }
 
 std::int64_t BuildTimeSeconds(const std::string& BuildTime) {
