@@ -7,3 +7,5 @@ cmake --build build-tsan -j "$(nproc)" --target serial_tests protocol_tests
 # A report is a failure, also when the test itself passed.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 ctest --test-dir build-tsan -L serial --output-on-failure -j "$(nproc)"
+# The data module on a pseudo-terminal: destroyed while bytes arrive, among others.
+build-tsan/bin/protocol_tests
