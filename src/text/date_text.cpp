@@ -1,12 +1,11 @@
 #include "text/date_text.h"
 
-#include <locale.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "text/locale_date.h"
 
 namespace zov {
 
@@ -40,22 +39,6 @@ bool IsPlainLocale(const std::string& Name) {
     return Name.empty() || Name == "C" || Name == "POSIX" || Name.rfind("C.", 0) == 0;
 }
 
-// The locale's own short date ("%x"); empty when the locale is not installed.
-std::string LocaleShortDate(const TCivilDate& Date, const std::string& TimeLocale) {
-    const locale_t locale = ::newlocale(LC_TIME_MASK, TimeLocale.c_str(), nullptr);
-    if (locale == nullptr) {
-        return {};
-    }
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(Date.year) - 1900;
-    tm.tm_mon = static_cast<int>(Date.month) - 1;
-    tm.tm_mday = static_cast<int>(Date.day);
-    char text[64];
-    const std::size_t length = ::strftime_l(text, sizeof text, "%x", &tm, locale);
-    ::freelocale(locale);
-    return std::string(text, length);
-}
-
 }  // namespace
 
 double UnixToDateTime(std::int64_t Seconds) {
@@ -72,9 +55,9 @@ std::string ShortDateText(double DateTime, const std::string& TimeLocale) {
     }
     const TCivilDate date = CivilFromDays(static_cast<std::int64_t>(day - kUnixEpochDay));
     if (!IsPlainLocale(TimeLocale)) {
-        std::string text = LocaleShortDate(date, TimeLocale);
-        if (!text.empty()) {
-            return text;
+        if (auto text = LocaleShortDate(static_cast<int>(date.year), static_cast<int>(date.month),
+                                        static_cast<int>(date.day), TimeLocale)) {
+            return *text;
         }
     }
     char text[32];  // the year is 1 to 9999 here

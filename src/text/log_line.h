@@ -6,7 +6,7 @@
 namespace zov {
 
 class TLog {
-public:
+  public:
     virtual ~TLog() = default;
     // Safe from any thread; lines keep the order of the calls.
     virtual void LogLine(const std::string& Line) = 0;
