@@ -56,12 +56,17 @@ TEST(AboutLines, ShowsAWindows1250VersionAsUtf8) {
     EXPECT_EQ(AboutLines(header, "C").front(), "Firmware v.2.0 łó  1970-01-01 (Memory)");
 }
 
+// The embedded image, built on 1970-01-02.
+THeaderInfo DayTwoFromMemory() {
+    return {.Version = "205 PL",
+            .BuildTime = "86400",
+            .KindCode = "00",
+            .Source = TImageSource::srcMemory,
+            .FilePath = ""};
+}
+
 TEST(AboutLines, BuildDateInTheLocalesShortFormat) {
-    const THeaderInfo header{.Version = "205 PL",
-                             .BuildTime = "86400",
-                             .KindCode = "00",
-                             .Source = TImageSource::srcMemory,
-                             .FilePath = ""};
+    const THeaderInfo header = DayTwoFromMemory();
     EXPECT_EQ(AboutLines(header, "pl_PL.UTF-8").front(), "Firmware v.205 PL  02.01.1970 (Memory)");
 }
 
@@ -89,11 +94,7 @@ class AboutLinesEnvironment : public ::testing::Test {
 };
 
 TEST_F(AboutLinesEnvironment, FollowTheUsersLocale) {
-    const THeaderInfo header{.Version = "205 PL",
-                             .BuildTime = "86400",
-                             .KindCode = "00",
-                             .Source = TImageSource::srcMemory,
-                             .FilePath = ""};
+    const THeaderInfo header = DayTwoFromMemory();
     EXPECT_EQ(AboutLines(header).front(), "Firmware v.205 PL  1970-01-02 (Memory)");
     ::setenv("LANG", "en_US.UTF-8", 1);
     EXPECT_EQ(AboutLines(header).front(), "Firmware v.205 PL  01/02/1970 (Memory)");
