@@ -285,18 +285,18 @@ TEST_F(ZovsimProgram, RefusesToReplaceAFileWithItsLink) {
 TEST_F(ZovsimProgram, RefusesADumpTargetThatIsNotARegularFile) {
     const std::string fifo = PathOf("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    TProgram program({"--dump", fifo});
+    TChildProcess program = Zovsim({"--dump", fifo});
     EXPECT_EQ(program.Wait(kWait), 1);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
 }
 
 TEST_F(ZovsimProgram, ReportToStandardOutputFollowsThePortLine) {
-    TProgram program({"--report", "-"});
-    ASSERT_FALSE(program.FirstLine().empty());
+    TChildProcess program = Zovsim({"--report", "-"});
+    ASSERT_FALSE(FirstLine(program).empty());
     program.Signal(SIGTERM);
-    const std::string out = program.AllOutput();
     EXPECT_EQ(program.Wait(kWait), 0);
+    const std::string out = program.Stdout();
     const auto report = nlohmann::json::parse(out.substr(out.find('\n') + 1));
     EXPECT_TRUE(report["records"].empty());
     EXPECT_FALSE(report["final"].get<bool>());
