@@ -60,6 +60,10 @@ std::vector<TSimAnswer> TSimDevice::Receive(const std::uint8_t* Data, std::size_
     if (FHungUp) {
         return out;
     }
+    FNow = Now;
+    if (!FFirstByte) {
+        FFirstByte = Now;
+    }
     for (const TRxFrame& frame : FReader.Feed(Data, Length, Now)) {
         Handle(frame, out);
     }
@@ -67,7 +71,7 @@ std::vector<TSimAnswer> TSimDevice::Receive(const std::uint8_t* Data, std::size_
 }
 
 void TSimDevice::Handle(const TRxFrame& Frame, std::vector<TSimAnswer>& Out) {
-    FReport.Frames.push_back({"rx", ReportKind(Frame.Kind), Frame.Bytes});
+    Log("rx", ReportKind(Frame.Kind), Frame.Bytes);
     switch (Frame.Kind) {
         case TRxKind::Garbage:
             Error("garbage on the line: " + SimHex(Frame.Bytes));
@@ -271,11 +275,16 @@ void TSimDevice::Send(std::vector<std::uint8_t> Bytes, const char* Kind,
     ++FAnswersSent;
     if (FNoisePending) {
         FNoisePending = false;
-        FReport.Frames.push_back({"tx", "unknown", FOptions.Noise});
+        Log("tx", "unknown", FOptions.Noise);
         Out.push_back({FOptions.Noise, false});
     }
-    FReport.Frames.push_back({"tx", Kind, Bytes});
+    Log("tx", Kind, Bytes);
     Out.push_back({std::move(Bytes), HangUpAfter});
+}
+
+void TSimDevice::Log(const char* Dir, const char* Kind, std::vector<std::uint8_t> Bytes) {
+    const std::chrono::duration<double, std::milli> since = FNow - *FFirstByte;
+    FReport.Frames.push_back({Dir, Kind, std::move(Bytes), since.count()});
 }
 
 void TSimDevice::Error(std::string Text) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,11 +49,14 @@ class TSimDevice {
     void Send(std::vector<std::uint8_t> Bytes, const char* Kind, std::vector<TSimAnswer>& Out,
               bool HangUpAfter);
     void Error(std::string Text);
+    void Log(const char* Dir, const char* Kind, std::vector<std::uint8_t> Bytes);
 
     TSimOptions FOptions;
     TFrameReader FReader;
     TSimReport FReport;
     TSimMemory FMemory;
+    std::optional<TClock::time_point> FFirstByte;
+    TClock::time_point FNow{};
     bool FInLoader;
     bool FWriteOpen = false;  // between the start-of-write and end-of-write commands
     bool FHungUp = false;

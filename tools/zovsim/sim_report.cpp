@@ -21,7 +21,10 @@ std::string SimHex(const std::vector<std::uint8_t>& Bytes) {
 std::string SimReportJson(const TSimReport& Report) {
     nlohmann::ordered_json frames = nlohmann::ordered_json::array();
     for (const TSimFrame& frame : Report.Frames) {
-        frames.push_back({{"dir", frame.Dir}, {"kind", frame.Kind}, {"hex", SimHex(frame.Bytes)}});
+        frames.push_back({{"dir", frame.Dir},
+                          {"kind", frame.Kind},
+                          {"t_ms", frame.TimeMs},
+                          {"hex", SimHex(frame.Bytes)}});
     }
     nlohmann::ordered_json records = nlohmann::ordered_json::array();
     for (const TSimRecord& record : Report.Records) {

@@ -11,6 +11,9 @@ struct TSimFrame {
     std::string Dir;   // "rx" or "tx"
     std::string Kind;  // "version_request", "probe", "record", "answer", "unknown", ...
     std::vector<std::uint8_t> Bytes;
+    // Milliseconds from the device's first received byte to the read that completed
+    // this frame (received) or that it answers (sent): record gaps are measured on it.
+    double TimeMs = 0;
 };
 
 struct TSimRecord {
