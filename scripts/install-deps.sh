@@ -14,6 +14,14 @@ fi
 # The about window's date follows the user's locale; its tests use these two.
 packages+=(locales)
 test_locales=(pl_PL en_US)
+# The benchmark's timers and the X tools that time the wizard's window; clang's libFuzzer
+# for the fuzz targets.
+if [ "${ZOV_WITH_BENCH:-0}" = 1 ]; then
+    packages+=(time hyperfine x11-utils)
+fi
+if [ "${ZOV_WITH_FUZZ:-0}" = 1 ]; then
+    packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

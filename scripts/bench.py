@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Programs zovsim through zovflash and reports medians of the run's figures.
+
+Called by scripts/bench.sh, which builds first. Every run must end with exit 0 and the
+simulator's memory equal to the image, or the benchmark stops: a figure of a broken run
+means nothing.
+"""
+import argparse
+import json
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# The worker's pacing, in ms (see docs/PERFORMANCE.md). On the device's side, from the
+# first identification request to the final command: eight 100 ms turns (loader entry,
+# loader found, erase 1, erase 1 done, erase 2, erase done, start of write, write init),
+# a 20 ms turn to the first record, two 20 ms turns per further record, three 20 ms turns
+# to the end-of-write command (last acknowledgement, no record left, send) and a 100 ms
+# turn to the final command. The whole run adds the two 20 ms turns before the first
+# request and the 200 ms pause after the final command that the worker ends with.
+RECORD_TURNS_MS = 2 * 20
+BEFORE_MS = 2 * 20
+AFTER_MS = 200
+
+
+def device_model_ms(records):
+    return 8 * 100 + 20 + RECORD_TURNS_MS * (records - 1) + 3 * 20 + 100
+LINE_BYTES_PER_S = 960.0  # 9600 bit/s, 8N1: ten bits a byte
+# Bytes on the wire outside the records: version request 5, loader entry 5 + probe 8,
+# two erases 6 each, start of write 6, end 7, final 6.
+FIXED_FRAME_BYTES = 5 + 5 + 8 + 6 + 6 + 6 + 7 + 6
+
+
+def model_ms(records):
+    return BEFORE_MS + device_model_ms(records) + AFTER_MS
+
+
+def line_model_ms(records, length):
+    # A write returns once its bytes are on the wire, so a record's wire time adds to
+    # the worker's turns; the 7-byte acknowledgement (7.3 ms) fits inside the next turn.
+    frame = length + 10
+    return model_ms(records) + 1000.0 * (records * frame + FIXED_FRAME_BYTES) / LINE_BYTES_PER_S
+
+
+def line_share(length):
+    frame_s = (length + 10) / LINE_BYTES_PER_S
+    return frame_s / (frame_s + RECORD_TURNS_MS / 1000.0)
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    rank = max(0, min(len(ordered) - 1, int(round(share * (len(ordered) - 1)))))
+    return ordered[rank]
+
+
+def write_hex(path, records, length):
+    """records data runs of length bytes; 16-byte runs are spaced out so that each
+    becomes a record of its own."""
+    stride = length if length == 256 else 2 * length
+    lines = []
+    for r in range(records):
+        base = r * stride
+        data = bytes((base + i * 7 + r) & 0xFF for i in range(length))
+        for off in range(0, length, 16):
+            chunk = data[off:off + 16]
+            addr = base + off
+            body = bytes([len(chunk), addr >> 8, addr & 0xFF, 0]) + chunk
+            check = (-sum(body)) & 0xFF
+            lines.append(":" + (body + bytes([check])).hex().upper())
+    lines.append(":00000001FF")
+    pathlib.Path(path).write_text("\n".join(lines) + "\n")
+
+
+def pack(bin_dir, work, records, length):
+    hex_path = work / f"img-{records}x{length}.hex"
+    zov_path = work / f"img-{records}x{length}.zov"
+    write_hex(hex_path, records, length)
+    subprocess.run([str(bin_dir / "zovimg"), "pack", str(hex_path), "-o", str(zov_path),
+                    "--version", "205", "--build-time", "1767225600", "--seed", "7"],
+                   check=True, stdout=subprocess.DEVNULL)
+    expected = work / f"img-{records}x{length}.unpacked.hex"
+    subprocess.run([str(bin_dir / "zovimg"), "unpack", str(zov_path), "-o", str(expected)],
+                   check=True, stdout=subprocess.DEVNULL)
+    return zov_path, expected
+
+
+def start_sim(bin_dir, run_dir):
+    out = open(run_dir / "sim.out", "w+")
+    sim = subprocess.Popen([str(bin_dir / "zovsim"), "--report", str(run_dir / "report.json"),
+                            "--dump", str(run_dir / "memory.hex"), "--exit-after-final"],
+                           stdout=out, stderr=open(run_dir / "sim.err", "w"))
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        out.seek(0)
+        port = out.readline().strip()
+        if port:
+            return sim, port
+        time.sleep(0.02)
+    sim.kill()
+    raise SystemExit("bench: the simulator did not start")
+
+
+def one_run(bin_dir, image, expected, run_dir):
+    run_dir.mkdir(parents=True, exist_ok=True)
+    sim, port = start_sim(bin_dir, run_dir)
+    times = run_dir / "time.txt"
+    start = time.monotonic()
+    flash = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", str(times),
+                            str(bin_dir / "zovflash"), "--port", port, "--image", str(image),
+                            "--yes"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           timeout=600)
+    wall_ms = 1000.0 * (time.monotonic() - start)
+    try:
+        sim.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        sim.terminate()
+        sim.wait()
+    if flash.returncode != 0:
+        raise SystemExit(f"bench: zovflash exited {flash.returncode}: {flash.stderr.decode()}")
+    if (run_dir / "memory.hex").read_bytes() != expected.read_bytes():
+        raise SystemExit(f"bench: device memory differs from the image ({run_dir})")
+    user, system, rss_kib = times.read_text().split()[-3:]
+    report = json.loads((run_dir / "report.json").read_text())
+    record_times = [f["t_ms"] for f in report["frames"]
+                    if f["dir"] == "rx" and f["kind"] == "record"]
+    gaps = [b - a for a, b in zip(record_times, record_times[1:])]
+    rx = [f for f in report["frames"] if f["dir"] == "rx"]
+    final = [f["t_ms"] for f in rx if f["kind"] == "final"]
+    span_ms = final[0] - rx[0]["t_ms"]
+    cpu_ms = 1000.0 * (float(user) + float(system))
+    return {"wall_ms": wall_ms, "cpu_ms": cpu_ms, "rss_mib": int(rss_kib) / 1024.0,
+            "gaps": gaps, "span_ms": span_ms}
+
+
+def bench_case(bin_dir, work, records, length, runs):
+    image, expected = pack(bin_dir, work, records, length)
+    results = [one_run(bin_dir, image, expected, work / f"run-{records}x{length}-{i}")
+               for i in range(runs)]
+    gap_medians = [statistics.median(r["gaps"]) for r in results if r["gaps"]]
+    gap_p95 = [percentile(r["gaps"], 0.95) for r in results if r["gaps"]]
+    wall = statistics.median(r["wall_ms"] for r in results)
+    cpu = statistics.median(r["cpu_ms"] for r in results)
+    return {
+        "records": records, "length": length, "runs": runs,
+        "wall_ms": wall,
+        "gap_median_ms": statistics.median(gap_medians) if gap_medians else None,
+        "gap_p95_ms": statistics.median(gap_p95) if gap_p95 else None,
+        "cpu_ms": cpu,
+        "cpu_share": statistics.median(r["cpu_ms"] / r["wall_ms"] for r in results),
+        "rss_mib": statistics.median(r["rss_mib"] for r in results),
+        "model_ms": model_ms(records),
+        "span_ms": statistics.median(r["span_ms"] for r in results),
+        "device_model_ms": device_model_ms(records),
+        "wall_over_model": wall / model_ms(records),
+        "line_model_ms": line_model_ms(records, length),
+        "line_share": line_share(length),
+    }
+
+
+def largest_container(bin_dir, work):
+    """The whole 64 KiB address space in 256 full records, loaded by zovflash up to the
+    point where it opens the port (a missing port ends it right there, exit 4)."""
+    image, _ = pack(bin_dir, work, 256, 256)
+    export = work / "hyperfine-load.json"
+    subprocess.run(["hyperfine", "--warmup", "3", "--runs", "30", "-N", "-i",
+                    "--export-json", str(export),
+                    f"{bin_dir / 'zovflash'} --image {image} --port {work / 'no-such-port'}"],
+                   check=True, stdout=subprocess.DEVNULL)
+    result = json.loads(export.read_text())["results"][0]
+    return {"bytes": image.stat().st_size, "median_ms": 1000.0 * result["median"],
+            "mean_ms": 1000.0 * result["mean"], "stddev_ms": 1000.0 * result["stddev"]}
+
+
+def table(cases, largest):
+    out = ["| records × bytes | runs | wall ms | model ms | wall/model | device span ms |"
+           " span model ms | gap median ms | gap p95 ms | CPU ms | CPU/wall | peak RSS MiB |"
+           " 9600 model ms | line share |",
+           "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+    for c in cases:
+        out.append(
+            f"| {c['records']} × {c['length']} | {c['runs']} | {c['wall_ms']:.0f} |"
+            f" {c['model_ms']:.0f} | {100 * (c['wall_over_model'] - 1):+.1f} % |"
+            f" {c['span_ms']:.0f} | {c['device_model_ms']:.0f} |"
+            f" {c['gap_median_ms']:.2f} | {c['gap_p95_ms']:.2f} | {c['cpu_ms']:.0f} |"
+            f" {100 * c['cpu_share']:.2f} % | {c['rss_mib']:.1f} |"
+            f" {c['line_model_ms']:.0f} | {100 * c['line_share']:.1f} % |")
+    if largest:
+        out.append("")
+        out.append(f"Largest container ({largest['bytes']} bytes, 256 records × 256 bytes):"
+                   f" zovflash loads it and stops at the missing port in"
+                   f" {largest['median_ms']:.1f} ms median"
+                   f" (mean {largest['mean_ms']:.1f} ± {largest['stddev_ms']:.1f} ms, hyperfine).")
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--bin", default="build/bin")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--records", default="16,64,240")
+    parser.add_argument("--lengths", default="256,16")
+    parser.add_argument("--json", help="also write the figures here")
+    parser.add_argument("--keep", action="store_true", help="keep the run files")
+    args = parser.parse_args()
+
+    bin_dir = pathlib.Path(args.bin).resolve()
+    work = pathlib.Path(tempfile.mkdtemp(prefix="zovbench-"))
+    try:
+        cases = []
+        for length in (int(x) for x in args.lengths.split(",")):
+            for records in (int(x) for x in args.records.split(",")):
+                cases.append(bench_case(bin_dir, work, records, length, args.runs))
+                print(f"bench: {records} × {length} done", file=sys.stderr)
+        largest = largest_container(bin_dir, work)
+        print(f"{time.strftime('%Y-%m-%d %H:%M %Z')}, {os.cpu_count()} cores")
+        print(table(cases, largest))
+        if args.json:
+            pathlib.Path(args.json).write_text(
+                json.dumps({"cases": cases, "largest": largest}, indent=2) + "\n")
+    finally:
+        if args.keep:
+            print(f"bench: run files kept in {work}", file=sys.stderr)
+        else:
+            shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
