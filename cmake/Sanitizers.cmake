@@ -1,6 +1,15 @@
 if(ZOV_SANITIZE AND ZOV_TSAN)
   message(FATAL_ERROR "ZOV_SANITIZE and ZOV_TSAN cannot be combined")
 endif()
+if(ZOV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZOV_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Every library gets the fuzzer's coverage hooks; only the fuzz targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(ZOV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
