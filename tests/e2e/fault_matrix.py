@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Fault matrix: zovflash against zovsim with each fault and sensible combinations,
+several runs each with differently keyed images.
+
+Checked on every run:
+  - exit 0 only when the simulator received every record exactly as in the image, in
+    order, and its memory equals the image; otherwise a documented non-zero exit code
+    and a message on standard error;
+  - the run ends within its bound (zovflash --timeout, plus a margin for start and exit);
+  - the port is released at exit: its exclusive-use flag is off again.
+The case's expected exit code is checked too. --table writes the outcomes as Markdown.
+"""
+import argparse
+import fcntl
+import json
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+DOCUMENTED_FAILURES = {1, 3, 4, 5, 6}
+RUN_BOUND_S = 15          # zovflash --timeout on every run
+MARGIN_S = 3              # start-up and exit around the bound
+TIOCGEXCL = 0x80045440    # Linux: reads the terminal's exclusive-use flag
+
+# name, zovsim options, extra zovflash options, expected exit code
+CASES = [
+    ("clean run", [], [], 0),
+    ("line noise before an answer", ["--noise", "00 13 EE 55 FF 7F"], [], 0),
+    # The receive buffer waits for the length that a plain header announces: noise that
+    # forges one (FF FF, any, length 0xFF) hides the replies until the attempts run out.
+    ("noise forging a long plain frame", ["--noise", "00 FF 13 EE EE FF FF 01"], [], 1),
+    ("record acknowledgement withheld twice", ["--withhold-record", "3:2"], [], 0),
+    ("first and last records withheld", ["--withhold-record", "0:1", "--withhold-record", "10:4"],
+     [], 0),
+    ("record withheld 10 times (11th send answered)", ["--withhold-record", "4:10"], [], 0),
+    ("record never acknowledged", ["--withhold-record", "4:100"], [], 1),
+    ("late answers (30 ms)", ["--reply-delay", "30"], [], 0),
+    # Every loader-entry request carries a fresh key, so an answer later than the next
+    # request (100 ms) is never recognised: the loader bound ends the run.
+    ("late answers (150 ms, after the repeat)", ["--reply-delay", "150"],
+     ["--loader-timeout", "2"], 1),
+    ("corrupted version reply", ["--corrupt-reply", "0"], [], 0),
+    ("corrupted record acknowledgements", ["--corrupt-reply", "6", "--corrupt-reply", "9"], [], 0),
+    ("hang-up in the middle of the records", ["--hangup-after-record", "5"], [], 1),
+    ("reset to the firmware in the middle of the records", ["--reset-after-record", "5"], [], 1),
+    ("silent device", ["--silent"], [], 1),
+    ("loader never answers", ["--no-loader-answer"], ["--loader-timeout", "2"], 1),
+    ("device left in its loader", ["--loader"], [], 0),
+    ("wrong device (1.99)", ["--version", "1.99"], [], 5),
+    ("newer device, declined", ["--version", "2.10"], ["--no"], 6),
+    ("noise, withheld and corrupted together",
+     ["--noise", "EE EE 00", "--withhold-record", "2:3", "--corrupt-reply", "8"], [], 0),
+    ("late answers and withheld records", ["--reply-delay", "40", "--withhold-record", "7:2"], [], 0),
+]
+
+
+def pack_image(bin_dir, work, seed):
+    image = work / f"image-{seed}.zov"
+    subprocess.run([str(bin_dir / "zovimg"), "pack", str(work / "source.hex"), "-o", str(image),
+                    "--version", "205", "--build-time", "1767225600", "--seed", str(seed)],
+                   check=True, stdout=subprocess.DEVNULL)
+    expected_hex = work / f"image-{seed}.hex"
+    subprocess.run([str(bin_dir / "zovimg"), "unpack", str(image), "-o", str(expected_hex)],
+                   check=True, stdout=subprocess.DEVNULL)
+    inspect = json.loads(subprocess.run([str(bin_dir / "zovimg"), "inspect", "--json", str(image)],
+                                        check=True, capture_output=True).stdout)
+    data = image.read_bytes()
+    frames = []
+    for r in inspect["records"]:
+        # The frame on the line is the stored record: EE EE 00, key high, key low, body.
+        body = data[r["offset"] + 2:r["offset"] + 2 + r["length"] + 5]
+        frames.append(bytes([0xEE, 0xEE, 0x00, r["key"] >> 8, r["key"] & 0xFF]) + body)
+    return image, expected_hex.read_bytes(), frames
+
+
+def exclusive_flag(port):
+    fd = os.open(port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, TIOCGEXCL, b"\0" * 4))[0]
+    finally:
+        os.close(fd)
+
+
+def one_run(bin_dir, work, case, image, expected_memory, expected_frames, tag):
+    name, sim_options, flash_options, expected_code = case
+    run_dir = work / tag
+    run_dir.mkdir()
+    sim_out = open(run_dir / "sim.out", "w+")
+    sim = subprocess.Popen([str(bin_dir / "zovsim"), "--report", str(run_dir / "report.json"),
+                            "--dump", str(run_dir / "memory.hex")] + sim_options,
+                           stdout=sim_out, stderr=subprocess.DEVNULL)
+    problems = []
+    try:
+        port = ""
+        for _ in range(200):
+            sim_out.seek(0)
+            port = sim_out.readline().strip()
+            if port:
+                break
+            time.sleep(0.025)
+        if not port:
+            return {"problems": ["the simulator did not start"], "code": None, "wall": 0}
+        start = time.monotonic()
+        try:
+            flash = subprocess.run([str(bin_dir / "zovflash"), "--port", port, "--image",
+                                    str(image), "--timeout", str(RUN_BOUND_S)]
+                                   + (flash_options if "--no" in flash_options else
+                                      ["--yes"] + flash_options),
+                                   capture_output=True, timeout=RUN_BOUND_S + 30)
+            code = flash.returncode
+            output = (flash.stdout + flash.stderr).decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            code, output = None, ""
+            problems.append("zovflash did not end (killed)")
+        wall = time.monotonic() - start
+        if wall > RUN_BOUND_S + MARGIN_S:
+            problems.append(f"outlived its bound: {wall:.1f} s")
+        try:
+            if exclusive_flag(port) != 0:
+                problems.append("port left in exclusive use")
+        except OSError as error:
+            if code == 1 and "--hangup-after-record" in sim_options:
+                pass  # the simulator has closed the line for good
+            else:
+                problems.append(f"port could not be checked: {error}")
+    finally:
+        sim.terminate()
+        sim.wait(timeout=10)
+
+    report = json.loads((run_dir / "report.json").read_text())
+    received = []
+    for frame in report["frames"]:
+        if frame["dir"] == "rx" and frame["kind"] == "record":
+            data = bytes.fromhex(frame["hex"])
+            if data not in received:
+                received.append(data)
+    memory = (run_dir / "memory.hex").read_bytes()
+    programmed = received == expected_frames and memory == expected_memory
+    if code == 0 and not programmed:
+        problems.append("exit 0 but the device does not hold the image")
+    if code is not None and code != 0:
+        if code not in DOCUMENTED_FAILURES:
+            problems.append(f"undocumented exit code {code}")
+        if not output.strip():
+            problems.append("failed without a message")
+    if code != expected_code:
+        problems.append(f"exit {code}, expected {expected_code}")
+    # The message a person reads last: standard error first, else the terminal's lines.
+    err = flash.stderr.decode(errors="replace").strip() if code is not None else ""
+    last_line = (err or output.strip()).splitlines()[-1] if (err or output.strip()) else ""
+    return {"problems": problems, "code": code, "wall": wall, "programmed": programmed,
+            "message": last_line}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source-hex", required=True, help="Intel HEX of the image to program")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--only", help="run only the cases whose name contains this text")
+    parser.add_argument("--table", help="write the outcomes as a Markdown table here")
+    args = parser.parse_args()
+
+    bin_dir = pathlib.Path(args.bin).resolve()
+    work = pathlib.Path(tempfile.mkdtemp(prefix="zovmatrix-"))
+    shutil.copy(args.source_hex, work / "source.hex")
+    images = [pack_image(bin_dir, work, seed) for seed in range(1, args.runs + 1)]
+    rows = []
+    failures = 0
+    for index, case in enumerate(CASES):
+        if args.only and args.only not in case[0]:
+            continue
+        results = [one_run(bin_dir, work, case, *images[run], f"case{index}-run{run}")
+                   for run in range(args.runs)]
+        bad = [p for r in results for p in r["problems"]]
+        failures += bool(bad)
+        codes = sorted({r["code"] for r in results}, key=str)
+        walls = [r["wall"] for r in results]
+        message = next((r["message"] for r in results if r["message"]), "")
+        verdict = "ok" if not bad else "FAILED: " + "; ".join(sorted(set(bad)))
+        print(f"{case[0]}: exit {codes}, {min(walls):.1f}-{max(walls):.1f} s, {verdict}")
+        rows.append((case, codes, walls, message, verdict))
+    if args.table:
+        lines = ["| case | zovsim options | zovflash options | expected | exit codes | seconds |"
+                 " last message | invariants |", "|---|---|---|---|---|---|---|---|"]
+        for case, codes, walls, message, verdict in rows:
+            lines.append(f"| {case[0]} | `{' '.join(case[1]) or '-'}` |"
+                         f" `{' '.join(case[2]) or '-'}` | {case[3]} |"
+                         f" {', '.join(map(str, codes))} | {min(walls):.1f}–{max(walls):.1f} |"
+                         f" {message.replace('|', '/') or '-'} | {verdict} |")
+        pathlib.Path(args.table).write_text("\n".join(lines) + "\n")
+    shutil.rmtree(work)
+    print(f"{len(rows)} cases × {args.runs} runs, {failures} failing")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
