@@ -4,5 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-# The serial layer's tests once more under ThreadSanitizer.
+# The threaded tests once more under ThreadSanitizer.
 scripts/test-tsan.sh
+# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz
+# target for a short while.
+scripts/test-asan.sh
+scripts/fuzz.sh 20
