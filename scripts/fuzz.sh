@@ -10,7 +10,7 @@ targets=(container intel_hex link frame_reader receive)
 
 ZOV_WITH_FUZZ=1 scripts/install-deps.sh
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZOV_FUZZ=ON -DZOV_BUILD_TESTS=OFF >/dev/null
+    -DZOV_FUZZ=ON -DZOV_BUILD_TESTS=OFF -DZOV_WITH_GUI=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 mkdir -p build-fuzz/artifacts build-fuzz/logs

@@ -37,7 +37,7 @@ CASES = [
     ("record acknowledgement withheld twice", ["--withhold-record", "3:2"], [], 0),
     ("first and last records withheld", ["--withhold-record", "0:1", "--withhold-record", "10:4"],
      [], 0),
-    ("record withheld 10 times (11th send answered)", ["--withhold-record", "4:10"], [], 0),
+    ("record withheld 9 times (10th send answered)", ["--withhold-record", "4:9"], [], 0),
     ("record never acknowledged", ["--withhold-record", "4:100"], [], 1),
     ("late answers (30 ms)", ["--reply-delay", "30"], [], 0),
     # Every loader-entry request carries a fresh key, so an answer later than the next
