@@ -31,9 +31,9 @@ AFTER_MS = 200
 def device_model_ms(records):
     return 8 * 100 + 20 + RECORD_TURNS_MS * (records - 1) + 3 * 20 + 100
 LINE_BYTES_PER_S = 960.0  # 9600 bit/s, 8N1: ten bits a byte
-# Bytes on the wire outside the records: version request 5, loader entry 5 + probe 8,
-# two erases 6 each, start of write 6, end 7, final 6.
-FIXED_FRAME_BYTES = 5 + 5 + 8 + 6 + 6 + 6 + 7 + 6
+# Bytes on the wire outside the records: version request 5 + probe 8, loader entry 5 +
+# probe 8, two erases 6 each, start of write 6, end 7, final 6.
+FIXED_FRAME_BYTES = 5 + 8 + 5 + 8 + 6 + 6 + 6 + 7 + 6
 
 
 def model_ms(records):

@@ -120,13 +120,13 @@ def one_run(bin_dir, work, case, image, expected_memory, expected_frames, tag):
         wall = time.monotonic() - start
         if wall > RUN_BOUND_S + MARGIN_S:
             problems.append(f"outlived its bound: {wall:.1f} s")
-        try:
-            if exclusive_flag(port) != 0:
-                problems.append("port left in exclusive use")
-        except OSError as error:
-            if code == 1 and "--hangup-after-record" in sim_options:
-                pass  # the simulator has closed the line for good
-            else:
+        # After a hang-up the simulator has closed its side for good: the terminal is
+        # gone and its name may already belong to another pseudo-terminal.
+        if "--hangup-after-record" not in sim_options:
+            try:
+                if exclusive_flag(port) != 0:
+                    problems.append("port left in exclusive use")
+            except OSError as error:
                 problems.append(f"port could not be checked: {error}")
     finally:
         sim.terminate()

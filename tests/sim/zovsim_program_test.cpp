@@ -113,9 +113,14 @@ TEST_F(ZovsimProgram, PlaysTheDeviceUntilSigtermAndWritesItsOutputs) {
     EXPECT_EQ(json["records"][1]["address"], 0x9000);
     const auto& frames = json["frames"];
     ASSERT_EQ(frames.size(), 19u);
-    EXPECT_EQ(
-        frames[0],
-        nlohmann::json({{"dir", "rx"}, {"kind", "version_request"}, {"hex", "FF FF 00 80 7E"}}));
+    EXPECT_EQ(frames[0], nlohmann::json({{"dir", "rx"},
+                                         {"kind", "version_request"},
+                                         {"t_ms", 0.0},
+                                         {"hex", "FF FF 00 80 7E"}}));
+    // Receive times never run backwards.
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i]["t_ms"].get<double>(), frames[i - 1]["t_ms"].get<double>()) << i;
+    }
     EXPECT_EQ(frames[1]["kind"], "version_reply");
     EXPECT_EQ(frames[1]["dir"], "tx");
     EXPECT_EQ(frames[2]["kind"], "loader_entry");
