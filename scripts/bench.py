@@ -9,11 +9,13 @@ import argparse
 import json
 import os
 import pathlib
+import queue
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # The worker's pacing, in ms (see docs/PERFORMANCE.md). On the device's side, from the
@@ -162,6 +164,18 @@ def bench_case(bin_dir, work, records, length, runs):
     }
 
 
+def timer_check(samples=250):
+    """Two 20 ms sleeps in a row, as the worker takes between two records: what the
+    machine's scheduler alone adds to a record gap."""
+    pairs = []
+    for _ in range(samples):
+        start = time.monotonic()
+        time.sleep(0.02)
+        time.sleep(0.02)
+        pairs.append(1000.0 * (time.monotonic() - start))
+    return {"median_ms": statistics.median(pairs), "p95_ms": percentile(pairs, 0.95)}
+
+
 def largest_container(bin_dir, work):
     """The whole 64 KiB address space in 256 full records, loaded by zovflash up to the
     point where it opens the port (a missing port ends it right there, exit 4)."""
@@ -176,7 +190,68 @@ def largest_container(bin_dir, work):
             "mean_ms": 1000.0 * result["mean"], "stddev_ms": 1000.0 * result["stddev"]}
 
 
-def table(cases, largest):
+def zovprog_startup(bin_dir, work, runs):
+    """zovprog under Xvfb: from starting the process to the X server mapping its main
+    window (xev's MapNotify on the root window, read as it comes), and its peak memory."""
+    program = bin_dir / "zovprog"
+    if not program.exists():
+        return None
+    display = f":{90 + os.getpid() % 500}"
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("QT_QPA_PLATFORM", None)
+    xev = None
+    try:
+        deadline = time.monotonic() + 10
+        while subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode:
+            if time.monotonic() > deadline:
+                raise SystemExit("bench: Xvfb did not start")
+            time.sleep(0.05)
+        xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
+                               env=env, stdout=subprocess.PIPE, text=True)
+        maps = queue.Queue()
+
+        def read_events():
+            for line in xev.stdout:
+                if line.startswith("MapNotify"):
+                    maps.put(time.monotonic())
+
+        threading.Thread(target=read_events, daemon=True).start()
+        time.sleep(0.5)
+        def starts(command):
+            shown, rss = [], []
+            for i in range(runs):
+                times = work / f"window-{i}.txt"
+                start = time.monotonic()
+                proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", str(times)] + command,
+                                        env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                try:
+                    shown.append(1000.0 * (maps.get(timeout=20) - start))
+                except queue.Empty:
+                    raise SystemExit(f"bench: {command[0]} showed no window in 20 s") from None
+                time.sleep(0.5)
+                subprocess.run(["pkill", "-TERM", "-P", str(proc.pid)])
+                proc.wait(timeout=10)
+                rss.append(int(times.read_text().split()[-1]) / 1024.0)
+            return shown, rss
+
+        shown, rss = starts([str(program)])
+        # The same measurement of a minimal X client: what the harness and the machine's
+        # load add to any window, whatever the program.
+        baseline, _ = starts(["xev"])
+        return {"runs": runs, "shown_ms": statistics.median(shown), "shown_max_ms": max(shown),
+                "rss_mib": statistics.median(rss), "baseline_ms": statistics.median(baseline)}
+    finally:
+        if xev:
+            xev.terminate()
+            xev.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def table(cases, largest, wizard=None):
     out = ["| records × bytes | runs | wall ms | model ms | wall/model | device span ms |"
            " span model ms | gap median ms | gap p95 ms | CPU ms | CPU/wall | peak RSS MiB |"
            " 9600 model ms | line share |",
@@ -195,6 +270,12 @@ def table(cases, largest):
                    f" zovflash loads it and stops at the missing port in"
                    f" {largest['median_ms']:.1f} ms median"
                    f" (mean {largest['mean_ms']:.1f} ± {largest['stddev_ms']:.1f} ms, hyperfine).")
+    if wizard:
+        out.append("")
+        out.append(f"zovprog under Xvfb, {wizard['runs']} starts: main window shown after"
+                   f" {wizard['shown_ms']:.0f} ms median (slowest {wizard['shown_max_ms']:.0f} ms),"
+                   f" peak memory {wizard['rss_mib']:.1f} MiB median; a minimal X client (xev)"
+                   f" measured the same way: {wizard['baseline_ms']:.0f} ms median.")
     return "\n".join(out)
 
 
@@ -217,11 +298,16 @@ def main():
                 cases.append(bench_case(bin_dir, work, records, length, args.runs))
                 print(f"bench: {records} × {length} done", file=sys.stderr)
         largest = largest_container(bin_dir, work)
+        wizard = zovprog_startup(bin_dir, work, 10)
+        timer = timer_check()
         print(f"{time.strftime('%Y-%m-%d %H:%M %Z')}, {os.cpu_count()} cores")
-        print(table(cases, largest))
+        print(table(cases, largest, wizard))
+        print(f"\nTwo 20 ms sleeps in a row on this machine now: {timer['median_ms']:.2f} ms"
+              f" median, {timer['p95_ms']:.2f} ms 95th percentile"
+              f" (load average {os.getloadavg()[0]:.1f}).")
         if args.json:
             pathlib.Path(args.json).write_text(
-                json.dumps({"cases": cases, "largest": largest}, indent=2) + "\n")
+                json.dumps({"cases": cases, "largest": largest, "zovprog": wizard, "timer": timer}, indent=2) + "\n")
     finally:
         if args.keep:
             print(f"bench: run files kept in {work}", file=sys.stderr)
