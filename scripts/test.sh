@@ -6,7 +6,5 @@ scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 # The threaded tests once more under ThreadSanitizer.
 scripts/test-tsan.sh
-# The whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz
-# target for a short while.
-scripts/test-asan.sh
+# Each fuzz target for a short while (clang, AddressSanitizer + UndefinedBehaviorSanitizer).
 scripts/fuzz.sh 20

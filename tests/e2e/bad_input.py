@@ -94,11 +94,12 @@ CONTAINERS = [
 
 
 def run(argv, timeout=LIMIT_S, **kw):
+    """Exit code (None when killed) and the output, standard error first."""
     start = time.monotonic()
     try:
         p = subprocess.run(argv, capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL,
                            **kw)
-        return p.returncode, (p.stdout + p.stderr).decode(errors="replace"), \
+        return p.returncode, (p.stderr + p.stdout).decode(errors="replace"), \
             time.monotonic() - start
     except subprocess.TimeoutExpired:
         return None, "", time.monotonic() - start
@@ -162,7 +163,9 @@ def main():
     rows = []
 
     def row(group, name, command, code, text, problems):
-        last = text.strip().splitlines()[-1] if text.strip() else "-"
+        # The first line a person reads about the failure, without the scratch folder.
+        lines = [l for l in text.replace(str(work) + "/", "").splitlines() if l.strip()]
+        last = lines[0][:120] if lines else "-"
         rows.append((group, name, command, code, last, problems))
         print(f"{group} / {name}: exit {code}, {describe(name, problems)}")
 
@@ -293,7 +296,7 @@ def main():
 
     failing = [r for r in rows if r[5] and r[1] not in OPEN_FAULTS]
     if args.table:
-        lines = ["| input | case | command | exit | message (last line) | verdict |",
+        lines = ["| input | case | command | exit | message (first line) | verdict |",
                  "|---|---|---|---|---|---|"]
         for group, name, command, code, last, problems in rows:
             lines.append(f"| {group} | {name} | `{command}` | {code} | {last.replace('|', '/')} |"
