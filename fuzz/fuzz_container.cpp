@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_input.h"
+
 #include "image/firmware.h"
 
 namespace {
@@ -12,12 +14,6 @@ class TQuietMessages final : public zov::TImageMessages {
   public:
     void ShowMessage(const std::string&) override {}
 };
-
-void Check(bool Condition) {
-    if (!Condition) {
-        std::abort();
-    }
-}
 
 }  // namespace
 
@@ -33,11 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     std::size_t offset = 60;
     for (const zov::TLDane& record : firmware.RecordList()) {
-        Check(record.Length >= 6 && record.Length <= 261);
-        Check(record.RawBytes.size() == record.Length);
-        Check(offset + 2 + record.RawBytes.size() <= Size);
-        Check(record.Key == (Data[offset] | Data[offset + 1] << 8));
-        Check(std::memcmp(record.RawBytes.data(), Data + offset + 2, record.RawBytes.size()) == 0);
+        zov::fuzz::Check(record.Length >= 6 && record.Length <= 261);
+        zov::fuzz::Check(record.RawBytes.size() == record.Length);
+        zov::fuzz::Check(offset + 2 + record.RawBytes.size() <= Size);
+        zov::fuzz::Check(record.Key == (Data[offset] | Data[offset + 1] << 8));
+        zov::fuzz::Check(
+            std::memcmp(record.RawBytes.data(), Data + offset + 2, record.RawBytes.size()) == 0);
         offset += 2 + record.RawBytes.size();
     }
     return 0;

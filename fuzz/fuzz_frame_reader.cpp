@@ -10,12 +10,6 @@
 
 namespace {
 
-void Check(bool Condition) {
-    if (!Condition) {
-        std::abort();
-    }
-}
-
 bool Scrambled(zov::TRxKind Kind) {
     using zov::TRxKind;
     return Kind == TRxKind::Probe || Kind == TRxKind::Erase || Kind == TRxKind::WriteStart ||
@@ -37,21 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const std::vector<std::uint8_t> chunk = in.Bytes(in.Byte() % 64 + 1);
         fed += chunk.size();
         for (const zov::TRxFrame& frame : reader.Feed(chunk.data(), chunk.size(), now)) {
-            Check(!frame.Bytes.empty());
+            zov::fuzz::Check(!frame.Bytes.empty());
             handedOut += frame.Bytes.size();
             if (!Scrambled(frame.Kind)) {
                 continue;
             }
             const std::size_t header = zov::kScrambledHeaderLength;
-            Check(frame.Bytes.size() == header + frame.Payload.size());
-            Check(frame.Key == (frame.Bytes[3] << 8 | frame.Bytes[4]));
+            zov::fuzz::Check(frame.Bytes.size() == header + frame.Payload.size());
+            zov::fuzz::Check(frame.Key == (frame.Bytes[3] << 8 | frame.Bytes[4]));
             std::uint16_t state = frame.Key;
             for (std::size_t i = 0; i < frame.Payload.size(); ++i) {
-                Check(frame.Payload[i] == zov::fuzz::RefDescramble(frame.Bytes[header + i], state));
+                zov::fuzz::Check(frame.Payload[i] ==
+                                 zov::fuzz::RefDescramble(frame.Bytes[header + i], state));
             }
-            Check(frame.StateAfter == state);
+            zov::fuzz::Check(frame.StateAfter == state);
         }
     }
-    Check(handedOut <= fed);
+    zov::fuzz::Check(handedOut <= fed);
     return 0;
 }

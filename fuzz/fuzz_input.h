@@ -3,9 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace zov::fuzz {
+
+// A broken invariant is a crash, so that libFuzzer keeps the input.
+inline void Check(bool Condition) {
+    if (!Condition) {
+        std::abort();
+    }
+}
 
 class TFuzzInput {
   public:

@@ -6,16 +6,6 @@
 #include "link/frames.h"
 #include "link_reference.h"
 
-namespace {
-
-void Check(bool Condition) {
-    if (!Condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     using namespace zov;
     fuzz::TFuzzInput in(Data, Size);
@@ -28,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const auto m = static_cast<std::int32_t>(pattern.size());
 
     const std::int32_t found = FindPattern(pattern.data(), m, buffer.data(), n);
-    Check(found == fuzz::RefFindPattern(pattern, buffer));
+    fuzz::Check(found == fuzz::RefFindPattern(pattern, buffer));
     // A pattern that does not start inside itself again is never missed.
     bool selfOverlap = false;
     for (std::size_t shift = 1; shift < pattern.size(); ++shift) {
         selfOverlap = selfOverlap || pattern[shift] == pattern[0];
     }
     if (!selfOverlap) {
-        Check(found == fuzz::RefFirstMatch(pattern, buffer));
+        fuzz::Check(found == fuzz::RefFirstMatch(pattern, buffer));
     }
 
     if (n >= 2) {
@@ -43,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         for (std::int32_t i = 0; i + 1 < n; ++i) {
             sum = static_cast<std::uint8_t>(sum + buffer[i]);
         }
-        Check(Checksum8(buffer.data(), n) == sum);
+        fuzz::Check(Checksum8(buffer.data(), n) == sum);
     }
 
     if (buffer.size() > kWorkBufferSize) {
@@ -58,26 +48,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::uint16_t s = key;
     for (std::int32_t i = 0; i <= last; ++i) {
         const std::uint8_t want = i < start ? source[i] : fuzz::RefScramble(source[i], s);
-        Check(dest[i] == want);
+        fuzz::Check(dest[i] == want);
     }
-    Check(count == (last < 0 ? 0 : n));
-    Check(after == s);
+    fuzz::Check(count == (last < 0 ? 0 : n));
+    fuzz::Check(after == s);
 
     // In place gives the same bytes.
     TWorkBuffer inPlace = source;
     std::int32_t inPlaceCount = -1;
-    Check(ScrambleBuffer(inPlace, start, last, key, inPlace, inPlaceCount) == after);
-    Check(std::equal(inPlace.begin(), inPlace.begin() + n, dest.begin()));
+    fuzz::Check(ScrambleBuffer(inPlace, start, last, key, inPlace, inPlaceCount) == after);
+    fuzz::Check(std::equal(inPlace.begin(), inPlace.begin() + n, dest.begin()));
 
     // Descrambling from the same start gives the plain bytes back.
     const TBytes scrambled(dest.begin(), dest.begin() + n);
     const TBytes plain = DescrambleText(scrambled, start + 1, key);
-    Check(plain == buffer);
+    fuzz::Check(plain == buffer);
     // Arbitrary bytes read as scrambled ones descramble as the definition says.
     const TBytes descrambled = DescrambleText(buffer, 1, key);
     std::uint16_t d = key;
     for (std::int32_t i = 0; i < n; ++i) {
-        Check(descrambled[i] == fuzz::RefDescramble(buffer[i], d));
+        fuzz::Check(descrambled[i] == fuzz::RefDescramble(buffer[i], d));
     }
     return 0;
 }

@@ -16,12 +16,6 @@ class TNoLog final : public zov::TLog {
     void LogLine(const std::string&) override {}
 };
 
-void Check(bool Condition) {
-    if (!Condition) {
-        std::abort();
-    }
-}
-
 zov::TRecordList Records() {
     zov::TRecordList records(2);
     records[0].Key = 0x1234;
@@ -94,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                 break;
             }
         }
-        Check(dataMod.RxCount() >= 0 && dataMod.RxCount() <= TDataMod::kRxBufferSize);
-        Check(static_cast<int>(run.State()) < 26);
-        Check(run.FRecordIndex.load() >= -1);
+        fuzz::Check(dataMod.RxCount() >= 0 && dataMod.RxCount() <= TDataMod::kRxBufferSize);
+        fuzz::Check(static_cast<int>(run.State()) < 26);
+        fuzz::Check(run.FRecordIndex.load() >= -1);
     }
     return 0;
 }
