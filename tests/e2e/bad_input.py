@@ -67,13 +67,6 @@ def record(address, data, key, fix=0):
     return bytes([key & 0xFF, key >> 8]) + scramble(body, key)
 
 
-# Refusals that issue 8 asks for and that are not on main yet: shown in the table as
-# open faults, without failing the run. Drop a line once its case passes.
-OPEN_FAULTS = {
-    "acknowledgement unreadable (key 0xFFFF)": "issue 8, item 3",
-    "neighbouring records share a key": "issue 8, item 1",
-}
-
 SMALL = header() + record(0x0100, [1, 2, 3, 4], 0x2468) + record(0x0200, [9, 8, 7], 0x1111)
 RECORD_ENDS = {60, 60 + 11, len(SMALL)}  # where a truncated container is still whole
 
@@ -144,11 +137,8 @@ class Sim:
         return sum(1 for f in json.loads(self.report.read_text())["frames"] if f["dir"] == "rx")
 
 
-def describe(name, problems):
-    if not problems:
-        return "ok" + (" (listed as open: drop it from OPEN_FAULTS)" if name in OPEN_FAULTS else "")
-    text = "; ".join(problems)
-    return f"OPEN FAULT ({OPEN_FAULTS[name]}): {text}" if name in OPEN_FAULTS else "FAILED: " + text
+def describe(problems):
+    return "ok" if not problems else "FAILED: " + "; ".join(problems)
 
 
 def main():
@@ -167,7 +157,7 @@ def main():
         lines = [l for l in text.replace(str(work) + "/", "").splitlines() if l.strip()]
         last = lines[0][:120] if lines else "-"
         rows.append((group, name, command, code, last, problems))
-        print(f"{group} / {name}: exit {code}, {describe(name, problems)}")
+        print(f"{group} / {name}: exit {code}, {describe(problems)}")
 
     # Containers, each programmed into a live simulator: refused before the port opens.
     for name, data in CONTAINERS:
@@ -294,17 +284,16 @@ def main():
             code, text, problems)
     os.close(fifo_reader)
 
-    failing = [r for r in rows if r[5] and r[1] not in OPEN_FAULTS]
+    failing = [r for r in rows if r[5]]
     if args.table:
         lines = ["| input | case | command | exit | message (first line) | verdict |",
                  "|---|---|---|---|---|---|"]
         for group, name, command, code, last, problems in rows:
             lines.append(f"| {group} | {name} | `{command}` | {code} | {last.replace('|', '/')} |"
-                         f" {describe(name, problems)} |")
+                         f" {describe(problems)} |")
         pathlib.Path(args.table).write_text("\n".join(lines) + "\n")
     subprocess.run(["rm", "-rf", str(work)])
-    print(f"{len(rows)} cases, {len(failing)} failing,"
-          f" {sum(1 for r in rows if r[5] and r[1] in OPEN_FAULTS)} open faults shown")
+    print(f"{len(rows)} cases, {len(failing)} failing")
     return 1 if failing else 0
 
 
