@@ -2,8 +2,10 @@
 # entry and its icon where desktops look for them.
 include(GNUInstallDirs)
 
-install(TARGETS zovflash zovsim zovimg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        COMPONENT tools)
+install(TARGETS zovflash zovimg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+if(TARGET zovsim)  # not on Windows
+  install(TARGETS zovsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+endif()
 
 if(TARGET zovprog)
   install(TARGETS zovprog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT wizard)

@@ -5,6 +5,7 @@ set -euo pipefail
 # The wizard: Qt, a font with the Polish letters, the menu entry's checker, and a real X
 # server driven by mouse clicks for its end-to-end test (ImageMagick reads colours off it,
 # xprop window properties); tmux for a terminal that closes under zovflash.
+apt_options=()
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3
     qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool imagemagick x11-utils tmux)
 # scripts/screenshot.sh: a window manager, so that the picture has the title bar.
@@ -22,6 +23,12 @@ fi
 if [ "${ZOV_WITH_FUZZ:-0}" = 1 ]; then
     packages+=(clang libclang-rt-dev)
 fi
+# The Windows cross-build and its tests under Wine (scripts/test-windows.sh).
+if [ "${ZOV_WITH_WINDOWS:-0}" = 1 ]; then
+    packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+    # Wine recommends desktop pieces (fonts, sound, ...) that console tests never use.
+    apt_options+=(--no-install-recommends)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -33,7 +40,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq
-    $sudo apt-get install -y -qq "${missing[@]}"
+    $sudo apt-get install -y -qq "${apt_options[@]}" "${missing[@]}"
 fi
 
 for l in "${test_locales[@]}"; do

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "link/record_ack.h"
+#include "image/utf8_files.h"
 
 namespace zov {
 
@@ -26,8 +27,7 @@ std::string TextOf(const TBytes& bytes, std::size_t capacity) {
 }  // namespace
 
 TBytes ReadImageFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenUtf8File(path, "rb"), &std::fclose);
     if (!file) {
         throw std::system_error(errno, std::generic_category(), "cannot open " + path);
     }
@@ -191,7 +191,7 @@ TBytes BytesToText(const std::uint8_t* Bytes, std::int32_t N) {
 
 bool ImageFileExists(const std::string& Path) {
     std::error_code error;
-    return !Path.empty() && std::filesystem::is_regular_file(Path, error);
+    return !Path.empty() && std::filesystem::is_regular_file(PathFromUtf8(Path), error);
 }
 
 std::string CutFilePath(const std::string& Path) {

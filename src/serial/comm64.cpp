@@ -55,7 +55,7 @@ bool TComm64::Connect() {
             Fail({TSerialErrorCode::BadSettings, "negative queue size"});
             return false;
         }
-        if (!ConfigurePort(*Link, FLine, Error)) {
+        if (!ConfigurePort(*Link, FLine, {ReadBufferSize, WriteBufferSize}, Error)) {
             RequestClose(*Link);
             Fail(std::move(Error));
             return false;

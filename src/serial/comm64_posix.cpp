@@ -223,71 +223,21 @@ bool WaitDrained(TPortLink& Link, TClock::time_point Deadline) {
 
 // ---- the link ----
 
-TPortLink::TPortLink(int Fd, int WakeFd) : FFd(Fd), FWakeFd(WakeFd) {}
+TPortLink::TPortLink(int Fd, int WakeFd)
+    : FFd(Fd), FWakeFd(WakeFd), FUses([this] { CloseDescriptor(); }) {}
 
 TPortLink::~TPortLink() {
-    bool Open = false;
-    {
-        std::lock_guard Lock(FMutex);
-        Open = !FCloseClaimed;
-        FClosing = true;
-        FCloseClaimed = true;
-    }
-    if (Open) {
-        CloseDescriptor();
-    }
+    FUses.RequestClose();
     ::close(FWakeFd);
 }
 
-bool TPortLink::Acquire() {
-    std::lock_guard Lock(FMutex);
-    if (FClosing) {
-        return false;
-    }
-    ++FUses;
-    return true;
-}
-
-void TPortLink::Release() {
-    bool CloseNow = false;
-    {
-        std::lock_guard Lock(FMutex);
-        --FUses;
-        CloseNow = FClosing && FUses == 0 && !FCloseClaimed;
-        FCloseClaimed = FCloseClaimed || CloseNow;
-    }
-    if (CloseNow) {
-        CloseDescriptor();
-    }
-}
-
 void TPortLink::RequestClose() {
-    bool CloseNow = false;
-    {
-        std::lock_guard Lock(FMutex);
-        if (FClosing) {
-            return;
-        }
-        FClosing = true;
-        CloseNow = FUses == 0;
-        FCloseClaimed = CloseNow;
+    if (!FUses.RequestClose()) {
+        return;
     }
     const std::uint64_t One = 1;
     // The descriptor stays readable from now on: every present and later wait ends at once.
     [[maybe_unused]] const auto Written = ::write(FWakeFd, &One, sizeof One);
-    if (CloseNow) {
-        CloseDescriptor();
-    }
-}
-
-bool TPortLink::Closed() const {
-    std::lock_guard Lock(FMutex);
-    return FClosed;
-}
-
-bool TPortLink::WaitClosed(std::chrono::milliseconds Limit) const {
-    std::unique_lock Lock(FMutex);
-    return FClosedSignal.wait_for(Lock, Limit, [&] { return FClosed; });
 }
 
 void TPortLink::CloseDescriptor() {
@@ -295,15 +245,10 @@ void TPortLink::CloseDescriptor() {
     ::tcflush(FFd, TCIOFLUSH);
     ReleaseExclusive(FFd);
     ::close(FFd);
-    {
-        std::lock_guard Lock(FMutex);
-        FClosed = true;
-    }
-    FClosedSignal.notify_all();
 }
 
 std::int32_t TPortLink::TakeErrorFlags(const std::optional<TLineCounters>& Now) {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard Lock(FCountersMutex);
     std::int32_t Flags = 0;
     if (Now && FReportedCounters) {
         Flags = ErrorFlagsBetween(*FReportedCounters, *Now);
@@ -402,7 +347,9 @@ TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error) {
     return Link;
 }
 
-bool ConfigurePort(TPortLink& Link, const TLineSettings& Line, TSerialError& Error) {
+// The kernel's queues have fixed sizes.
+bool ConfigurePort(TPortLink& Link, const TLineSettings& Line, const TQueueSizes& /*Queues*/,
+                   TSerialError& Error) {
     TPortUse Use(Link);
     if (!Use) {
         Error = {TSerialErrorCode::Io, "the port was closed"};

@@ -33,8 +33,15 @@ struct TPortStatus {
 // exclusively. Null with Error filled on failure.
 TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error);
 
-// Raw mode with the given line settings.
-bool ConfigurePort(TPortLink& Link, const TLineSettings& Settings, TSerialError& Error);
+// The driver's queue sizes in bytes, where the system lets them be chosen.
+struct TQueueSizes {
+    std::int32_t Read = 1024;
+    std::int32_t Write = 1024;
+};
+
+// Raw mode with the given line settings and queues.
+bool ConfigurePort(TPortLink& Link, const TLineSettings& Settings, const TQueueSizes& Queues,
+                   TSerialError& Error);
 
 // Each changes one line setting of an open port, leaving the others as they are.
 bool ApplyBaudRate(TPortLink& Link, TBaudRate Value);

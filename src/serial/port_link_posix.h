@@ -4,12 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 
 #include "serial/line_watch.h"
+#include "serial/link_uses.h"
 #include "serial/port_link.h"
 
 namespace zov {
@@ -22,12 +22,12 @@ class TPortLink {
     TPortLink& operator=(const TPortLink&) = delete;
 
     // A use keeps the descriptor open; it is refused once closing was requested.
-    bool Acquire();
-    void Release();
+    bool Acquire() { return FUses.Acquire(); }
+    void Release() { FUses.Release(); }
     void RequestClose();
-    bool Closed() const;
+    bool Closed() const { return FUses.Closed(); }
     // Bounded wait for the descriptor to be closed; true once it is.
-    bool WaitClosed(std::chrono::milliseconds Limit) const;
+    bool WaitClosed(std::chrono::milliseconds Limit) const { return FUses.WaitClosed(Limit); }
 
     int Fd() const { return FFd; }          // only while a use is held
     int WakeFd() const { return FWakeFd; }  // readable once closing was requested
@@ -44,33 +44,13 @@ class TPortLink {
 
     const int FFd;
     const int FWakeFd;
-    mutable std::mutex FMutex;
-    mutable std::condition_variable FClosedSignal;
-    int FUses = 0;
-    bool FClosing = false;
-    bool FCloseClaimed = false;  // one caller, the last user, closes the descriptor
-    bool FClosed = false;
+    std::mutex FCountersMutex;
     std::optional<TLineCounters> FReportedCounters;
     std::atomic<std::uint64_t> FBytesTaken{0};
+    TLinkUses FUses;  // last member: the descriptor is closed before the rest goes
 };
 
-// Holds one use of a link for a scope.
-class TPortUse {
-  public:
-    explicit TPortUse(TPortLink& Link) : FLink(Link), FHeld(Link.Acquire()) {}
-    ~TPortUse() {
-        if (FHeld) {
-            FLink.Release();
-        }
-    }
-    TPortUse(const TPortUse&) = delete;
-    TPortUse& operator=(const TPortUse&) = delete;
-    explicit operator bool() const { return FHeld; }
-
-  private:
-    TPortLink& FLink;
-    bool FHeld;
-};
+using TPortUse = TScopedUse<TPortLink>;
 
 // Samples of a descriptor; empty where the device has no such thing.
 std::optional<std::uint32_t> ReadModemLines(int Fd);

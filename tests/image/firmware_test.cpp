@@ -377,6 +377,9 @@ TEST_F(FirmWareTest, EmbeddedImageServesWhenNoFileIsNamed) {
 }
 
 TEST_F(FirmWareTest, PathLongerThan255CharactersIsCut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a 300-character path is beyond MAX_PATH there";
+#endif
     // 300 characters in all, through nested folders (a file name alone may not be that
     // long), from a fixed short root: the temporary folder's own path may be long.
     const std::filesystem::path root = "/tmp/zov-" + std::to_string(::getpid());

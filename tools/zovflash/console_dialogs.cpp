@@ -1,11 +1,10 @@
 #include "console_dialogs.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <iostream>
 #include <string>
+
+#include "console_system.h"
 
 namespace zov {
 
@@ -18,20 +17,20 @@ bool TConsoleDialogs::Ask(const std::string& Text) {
         std::cout << (*FPreset ? "Tak (--yes)" : "Nie (--no)") << std::endl;
         return *FPreset;
     }
-    if (!isatty(STDIN_FILENO)) {
+    if (!StdinIsTerminal()) {
         std::cout << "Nie (no terminal to ask on)" << std::endl;
         return false;
     }
     std::cout << "[t/N] " << std::flush;
     std::string answer;
     for (;;) {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (poll(&in, 1, 20) > 0) {
-            char c = 0;
-            if (read(STDIN_FILENO, &c, 1) != 1 || c == '\n') {
+        if (const auto c = ReadInputChar(20)) {
+            if (*c < 0 || *c == '\n') {
                 break;
             }
-            answer.push_back(c);
+            if (*c != '\r') {
+                answer.push_back(static_cast<char>(*c));
+            }
         }
         if (FServe && FServe()) {
             return false;

@@ -1,17 +1,16 @@
 #include "console_view.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "app/wizard_texts.h"
+#include "console_system.h"
 
 namespace zov {
 
 TConsoleView::TConsoleView(std::int32_t RecordCount)
-    : FRecordCount(RecordCount), FTerminal(isatty(STDOUT_FILENO) != 0) {}
+    : FRecordCount(RecordCount), FTerminal(StdoutIsTerminal()) {}
 
 void TConsoleView::ResetView() {
     if (FClosed) {

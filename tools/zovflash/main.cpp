@@ -11,10 +11,12 @@
 #include "app/startup.h"
 #include "app/worker.h"
 #include "console_dialogs.h"
+#include "console_system.h"
 #include "console_view.h"
 #include "handover/main_queue.h"
 #include "image/default_image.h"
 #include "image/firmware.h"
+#include "image/utf8_files.h"
 #include "protocol/datamod.h"
 #include "run_signals.h"
 #include "serial/port_list.h"
@@ -51,6 +53,7 @@ class TStderrLog final : public zov::TLog {
 
 int main(int argc, char** argv) {
     zov::KeepRunningWithoutOutput();
+    zov::PrepareConsoleOutput();
     CLI::App app{
         "zovflash: programs a ZOV-100 over a serial line.\n\n"
         "Exit codes: 0 programmed; 1 the run failed; 2 usage error; 3 image refused;\n"
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
         "is dropped and the exit code still tells how the run ended.\n\n"
         "Example: zovflash --port /dev/ttyUSB0 --image firmware.zov --yes",
         "zovflash"};
+    // A path such as /tmp/x.zov is an argument, not a Windows-style option.
+    app.allow_windows_style_options(false);
     std::string port;
     std::string imagePath;
     bool yes = false;
@@ -89,7 +94,8 @@ int main(int argc, char** argv) {
         ->option_text("SECONDS")
         ->check(CLI::Range(0.0, kMaxSeconds));
     try {
-        app.parse(argc, argv);
+        zov::TUtf8Arguments arguments(argc, argv);
+        app.parse(arguments.Argc(), arguments.Argv());
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : kExitUsage;

@@ -9,7 +9,8 @@ namespace zov {
 // whose result stays the exit code. Call before any thread starts.
 void KeepRunningWithoutOutput();
 
-// SIGINT and SIGTERM arrive on a descriptor: they are the Stop button. Construct before
+// SIGINT and SIGTERM arrive on a descriptor: they are the Stop button (on Windows, Ctrl+C,
+// Ctrl+Break and closing the console, in run_signals_win32.cpp). Construct before
 // any thread starts, so that every thread inherits the blocked mask.
 class TStopSignals {
   public:

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "image/utf8_files.h"
 #include "zovimg_commands.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
         "Builds, inspects, unpacks and checks ZOV-100 firmware containers.\n"
         "A container is a scrambled header (version text, build time, kind code) followed by\n"
         "records of at most 256 data bytes, each scrambled with its own key."};
+    // A path such as /tmp/x.zov is an argument, not a Windows-style option.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
 
     zov::TPackArguments pack;
@@ -65,7 +68,8 @@ int main(int argc, char** argv) {
         return std::string("zovimg: ") + e.what() + " (see --help)\n";
     });
     try {
-        app.parse(argc, argv);
+        zov::TUtf8Arguments arguments(argc, argv);
+        app.parse(arguments.Argc(), arguments.Argv());
     } catch (const CLI::ParseError& e) {
         // --help and --version end here too, with their own code 0.
         return app.exit(e) == 0 ? 0 : zov::kExitUsage;

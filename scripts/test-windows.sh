@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Cross-builds the core, zovflash.exe and zovimg.exe with their tests for 64-bit Windows
+# (Debian's mingw-w64) and runs them under Wine: the unit tests, the Win32 serial layer on
+# a simulated line, and zovflash.exe programming zovsim through a COM port of the prefix.
+# Installs what is missing. One Wine prefix per run, in a temporary folder, removed after.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+started=$(date +%s)
+ZOV_WITH_WINDOWS=1 scripts/install-deps.sh
+echo "test-windows: packages ready after $(($(date +%s) - started)) s"
+
+# The Linux side: the simulator, the modem-status fixture and the end-to-end driver.
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs" --target zovsim zov_modem_status_shim zovflash_wine_tests
+
+work=$(mktemp -d /tmp/zov-wine.XXXXXX)
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+# No Mono or Gecko installers, no windows: the tests are console programs.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    wineserver -k 2> /dev/null || true  # this prefix's server only
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+prefix_started=$(date +%s)
+wineboot -i > /dev/null 2>&1
+# COM7 and COM12 (the latter opens only as \\.\COM12) lead to a fixed link that each test
+# points at its simulator's pseudo-terminal. Never COM1 to COM4: Wine maps those to
+# /dev/ttyS*, and /dev/ttyS0 is the system console here.
+link=$work/com-port
+for port in COM7 COM12; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ /d "$link" /f > /dev/null
+done
+wineserver -w  # the ports are read when the server starts again
+echo "test-windows: Wine prefix ready in $(($(date +%s) - prefix_started)) s"
+
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake \
+    -DZOV_HOST_BUILD_DIR="$root/build" -DZOV_WINE_PORT_LINK="$link"
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs"
+echo "test-windows: done in $(($(date +%s) - started)) s"

@@ -1,0 +1,62 @@
+// The operations under way on one open port. The handle is closed by whoever gives back
+// the last use once closing was requested, so it is never closed under a transfer nor used
+// after it was closed.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace zov {
+
+class TLinkUses {
+  public:
+    // CloseHandle runs exactly once, without the lock held.
+    explicit TLinkUses(std::function<void()> CloseHandle);
+    // Closes the handle if nobody did.
+    ~TLinkUses();
+    TLinkUses(const TLinkUses&) = delete;
+    TLinkUses& operator=(const TLinkUses&) = delete;
+
+    // A use keeps the handle open; it is refused once closing was requested.
+    bool Acquire();
+    void Release();
+    // True for the first request only; closes at once when no use is held.
+    bool RequestClose();
+    bool Closed() const;
+    // Bounded wait for the handle to be closed; true once it is.
+    bool WaitClosed(std::chrono::milliseconds Limit) const;
+
+  private:
+    void Close();
+
+    const std::function<void()> FCloseHandle;
+    mutable std::mutex FMutex;
+    mutable std::condition_variable FClosedSignal;
+    int FUses = 0;
+    bool FClosing = false;
+    bool FCloseClaimed = false;  // one caller, the last user, closes the handle
+    bool FClosed = false;
+};
+
+// Holds one use of a link for a scope.
+template <typename TLink>
+class TScopedUse {
+  public:
+    explicit TScopedUse(TLink& Link) : FLink(Link), FHeld(Link.Acquire()) {}
+    ~TScopedUse() {
+        if (FHeld) {
+            FLink.Release();
+        }
+    }
+    TScopedUse(const TScopedUse&) = delete;
+    TScopedUse& operator=(const TScopedUse&) = delete;
+    explicit operator bool() const { return FHeld; }
+
+  private:
+    TLink& FLink;
+    bool FHeld;
+};
+
+}  // namespace zov

@@ -1,0 +1,91 @@
+// Serial ports of a Windows machine, from the serial device map of the registry: each
+// value names a driver's device, its string data is the port name.
+#include "serial/port_list_win32.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "serial/port_list.h"
+
+namespace zov {
+
+namespace {
+
+class TRegistryKey {
+  public:
+    TRegistryKey(HKEY Root, const std::string& SubKey) {
+        // Read access only: an ordinary account may not write this key.
+        if (::RegOpenKeyExA(Root, SubKey.c_str(), 0, KEY_READ, &FKey) != ERROR_SUCCESS) {
+            FKey = nullptr;
+        }
+    }
+    ~TRegistryKey() {
+        if (FKey != nullptr) {
+            ::RegCloseKey(FKey);
+        }
+    }
+    TRegistryKey(const TRegistryKey&) = delete;
+    TRegistryKey& operator=(const TRegistryKey&) = delete;
+
+    std::vector<std::string> ValueNames() const {
+        std::vector<std::string> Names;
+        DWORD Count = 0;
+        DWORD Longest = 0;
+        if (FKey == nullptr ||
+            ::RegQueryInfoKeyA(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Count,
+                               &Longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            return Names;
+        }
+        std::string Name(Longest + 1, '\0');
+        for (DWORD Index = 0; Index < Count; ++Index) {
+            DWORD Length = static_cast<DWORD>(Name.size());
+            if (::RegEnumValueA(FKey, Index, Name.data(), &Length, nullptr, nullptr, nullptr,
+                                nullptr) == ERROR_SUCCESS) {
+                Names.emplace_back(Name.data(), Length);
+            }
+        }
+        return Names;
+    }
+
+    std::string ReadString(const std::string& Name) const {
+        DWORD Type = 0;
+        DWORD Size = 0;
+        const char* ValueName = Name.c_str();
+        if (::RegQueryValueExA(FKey, ValueName, nullptr, &Type, nullptr, &Size) != ERROR_SUCCESS ||
+            (Type != REG_SZ && Type != REG_EXPAND_SZ)) {
+            throw std::runtime_error("Invalid data type for '" + Name + "'");
+        }
+        std::string Data(Size, '\0');
+        if (Size > 0 &&
+            ::RegQueryValueExA(FKey, ValueName, nullptr, &Type,
+                               reinterpret_cast<BYTE*>(Data.data()), &Size) != ERROR_SUCCESS) {
+            throw std::runtime_error("Invalid data type for '" + Name + "'");
+        }
+        Data.resize(Size);
+        // Stored with its terminating zero, or not.
+        while (!Data.empty() && Data.back() == '\0') {
+            Data.pop_back();
+        }
+        return Data;
+    }
+
+  private:
+    HKEY FKey = nullptr;
+};
+
+}  // namespace
+
+void ListSerialPortsFromKey(std::vector<std::string>& List, HKEY Root, const std::string& SubKey) {
+    const TRegistryKey Key(Root, SubKey);
+    List.clear();
+    List = Key.ValueNames();
+    for (auto& Item : List) {
+        Item = Key.ReadString(Item);
+    }
+}
+
+void ListSerialPorts(std::vector<std::string>& List) {
+    ListSerialPortsFromKey(List, HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
+}
+
+}  // namespace zov

@@ -1,0 +1,178 @@
+// zovflash.exe under Wine programs zovsim: the simulator's pseudo-terminal sits behind the
+// fixed link that the Wine prefix maps to a COM port (tests/windows/setup-wine-prefix.sh),
+// and Wine gets the modem-status fixture preloaded. Run by the Windows build's CTest, which
+// names the programs in the environment.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "image/intel_hex.h"
+#include "support/child_process.h"
+
+namespace zov {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TChildProcess;
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
+}
+
+std::string Env(const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value ? Value : "";
+}
+
+class ZovflashUnderWine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* Name :
+             {"ZOV_WINE", "ZOV_WINE_ZOVFLASH", "ZOV_WINE_PORT", "ZOV_WINE_PORT_LINK",
+              "ZOV_WINE_IMAGE", "ZOV_WINE_ZOVIMG", "WINEPREFIX"}) {
+            ASSERT_FALSE(Env(Name).empty()) << Name << " is not set (scripts/test-windows.sh)";
+        }
+        Dir = fs::temp_directory_path() /
+              ("zov-wine-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    void StartSim(std::vector<std::string> Options) {
+        std::vector<std::string> Argv = {ZOVSIM_PATH,
+                                         "--report",
+                                         (Dir / "report.json").string(),
+                                         "--dump",
+                                         (Dir / "memory.hex").string(),
+                                         "--link",
+                                         Env("ZOV_WINE_PORT_LINK")};
+        Argv.insert(Argv.end(), Options.begin(), Options.end());
+        Sim = std::make_unique<TChildProcess>(Argv);
+        ASSERT_TRUE(Sim->FirstLine(5s).has_value()) << Sim->Stderr();
+    }
+
+    // zovflash.exe through Wine, with the fixture preloaded and a UTF-8 locale, so that
+    // Wine hands a Polish file name on as it is.
+    std::unique_ptr<TChildProcess> Flash(std::vector<std::string> Options) {
+        return Windows("ZOV_WINE_ZOVFLASH", std::move(Options));
+    }
+    // The Windows program that the environment variable Program names.
+    std::unique_ptr<TChildProcess> Windows(const char* Program, std::vector<std::string> Options) {
+        std::vector<std::string> Argv = {
+            "/usr/bin/env",   std::string("LD_PRELOAD=") + MODEM_SHIM_PATH,
+            "LC_ALL=C.UTF-8", "WINEDEBUG=-all",
+            Env("ZOV_WINE"),  Env(Program)};
+        Argv.insert(Argv.end(), Options.begin(), Options.end());
+        return std::make_unique<TChildProcess>(Argv);
+    }
+
+    // Stops the simulator; its report and memory dump are then complete.
+    void StopSim() {
+        Sim->Signal(SIGTERM);
+        EXPECT_TRUE(Sim->Wait(5s).has_value());
+        const std::string Text = Slurp(Dir / "report.json");
+        Report = Text.empty() ? nlohmann::json::object() : nlohmann::json::parse(Text);
+        Dump = Slurp(Dir / "memory.hex");
+    }
+
+    static THexImage ImageData() { return ReadIntelHex(Slurp(DEMO_HEX_PATH)); }
+
+    fs::path Dir;
+    std::unique_ptr<TChildProcess> Sim;
+    nlohmann::json Report;
+    std::string Dump;
+};
+
+TEST_F(ZovflashUnderWine, ProgramsTheEmbeddedImage) {
+    StartSim({});
+    auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--trace"});
+    EXPECT_EQ(Run->Wait(120s), 0) << Run->Stdout() << Run->Stderr();
+    StopSim();
+    EXPECT_NE(Run->Stdout().find("ZOV 100 zostało prawidłowo zaprogramowane!"), std::string::npos)
+        << Run->Stdout();
+    for (const char* Step : {"[1/6]", "[2/6]", "[3/6]", "[4/6]", "[5/6]", "[6/6]"}) {
+        EXPECT_NE(Run->Stdout().find(Step), std::string::npos) << Step;
+    }
+    EXPECT_NE(Run->Stderr().find("TX:FF FF 00 80 7E"), std::string::npos);
+    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_TRUE(Report["errors"].empty()) << Report["errors"].dump();
+    EXPECT_TRUE(Report["final"].get<bool>());
+}
+
+TEST_F(ZovflashUnderWine, AnImageWithAPolishFileNameIsProgrammed) {
+    const fs::path Image = Dir / fs::path(u8"obraz-źdźbło-żółć.zov");
+    fs::copy_file(Env("ZOV_WINE_IMAGE"), Image);
+    StartSim({});
+    auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--image", Image.string()});
+    EXPECT_EQ(Run->Wait(120s), 0) << Run->Stdout() << Run->Stderr();
+    StopSim();
+    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+}
+
+TEST_F(ZovflashUnderWine, ZovimgPacksAndChecksUnderPolishFileNames) {
+    const fs::path Hex = Dir / fs::path(u8"wsad-źródło.hex");
+    const fs::path Packed = Dir / fs::path(u8"obraz-łódź.zov");
+    fs::copy_file(DEMO_HEX_PATH, Hex);
+    auto Pack = Windows("ZOV_WINE_ZOVIMG", {"pack", Hex.string(), "-o", Packed.string(),
+                                            "--version", "205 PL", "--seed", "7"});
+    EXPECT_EQ(Pack->Wait(60s), 0) << Pack->Stdout() << Pack->Stderr();
+    ASSERT_TRUE(fs::exists(Packed));
+    EXPECT_FALSE(fs::exists(Packed.string() + ".part"));
+    auto Check = Windows("ZOV_WINE_ZOVIMG", {"check", Packed.string()});
+    EXPECT_EQ(Check->Wait(60s), 0) << Check->Stdout() << Check->Stderr();
+}
+
+TEST_F(ZovflashUnderWine, AWrongDeviceExits5) {
+    StartSim({"--version", "1.99"});
+    auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--yes"});
+    EXPECT_EQ(Run->Wait(60s), 5) << Run->Stdout() << Run->Stderr();
+    StopSim();
+    EXPECT_NE(Run->Stderr().find("Ten program nie jest przeznaczony do tego urządzenia!"),
+              std::string::npos)
+        << Run->Stderr();
+    EXPECT_TRUE(Report["erase_banks"].empty());
+}
+
+TEST_F(ZovflashUnderWine, APortThatDoesNotOpenExits4) {
+    auto Run = Flash({"--port", "COM250"});
+    EXPECT_EQ(Run->Wait(60s), 4) << Run->Stdout() << Run->Stderr();
+    EXPECT_NE(Run->Stderr().find("Wybierz numer portu COM"), std::string::npos);
+}
+
+TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
+    auto Run = Flash({"--list-ports"});
+    EXPECT_EQ(Run->Wait(60s), 0) << Run->Stderr();
+    // One name a line, ended the Windows way.
+    EXPECT_NE(Run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos)
+        << Run->Stdout();
+}
+
+TEST_F(ZovflashUnderWine, CtrlCInTheMiddleClosesThePortAndExits130) {
+    StartSim({"--reply-delay", "60"});
+    auto Run = Flash({"--port", Env("ZOV_WINE_PORT")});
+    ASSERT_TRUE(Run->WaitForOutput("[5/6]", 60s)) << Run->Stdout() << Run->Stderr();
+    Run->Signal(SIGINT);  // Wine turns it into the console's Ctrl+C
+    EXPECT_EQ(Run->Wait(30s), 130) << Run->Stdout() << Run->Stderr();
+    EXPECT_NE(Run->Stderr().find("interrupted"), std::string::npos);
+    // The port was given back: a second run takes it and finishes the job.
+    auto Again = Flash({"--port", Env("ZOV_WINE_PORT")});
+    EXPECT_EQ(Again->Wait(120s), 0) << Again->Stdout() << Again->Stderr();
+    StopSim();
+    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+}
+
+}  // namespace
+}  // namespace zov

@@ -1,0 +1,31 @@
+// The terminal of a POSIX system.
+#include <poll.h>
+#include <unistd.h>
+
+#include "console_system.h"
+
+namespace zov {
+
+bool StdinIsTerminal() {
+    return isatty(STDIN_FILENO) != 0;
+}
+
+bool StdoutIsTerminal() {
+    return isatty(STDOUT_FILENO) != 0;
+}
+
+std::optional<int> ReadInputChar(int TimeoutMs) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, TimeoutMs) <= 0) {
+        return std::nullopt;
+    }
+    char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) {
+        return -1;
+    }
+    return static_cast<unsigned char>(c);
+}
+
+void PrepareConsoleOutput() {}
+
+}  // namespace zov
