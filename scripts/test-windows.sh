@@ -41,7 +41,7 @@ wineserver -w  # the ports are read when the server starts again
 echo "test-windows: Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake -DZOV_WITH_GUI=OFF \
     -DZOV_HOST_BUILD_DIR="$root/build" -DZOV_WINE_PORT_LINK="$link"
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"

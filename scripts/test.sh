@@ -8,3 +8,5 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/test-tsan.sh
 # Each fuzz target for a short while (clang, AddressSanitizer + UndefinedBehaviorSanitizer).
 scripts/fuzz.sh 20
+# The Windows build (mingw-w64), its tests under Wine, zovflash.exe programming zovsim.
+scripts/test-windows.sh

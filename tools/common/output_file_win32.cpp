@@ -94,7 +94,8 @@ void WriteOutputFile(const std::string& Path, std::string_view Bytes, std::ostre
                      std::to_wstring(Attempt) + L".tmp";
         File = ::CreateFileW(Temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (File == INVALID_HANDLE_VALUE && (::GetLastError() != ERROR_FILE_EXISTS || Attempt > 100)) {
+        if (File == INVALID_HANDLE_VALUE &&
+            (::GetLastError() != ERROR_FILE_EXISTS || Attempt > 100)) {
             fail(SystemText(::GetLastError()));
         }
     }

@@ -6,7 +6,6 @@
 
 namespace zov {
 
-
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 

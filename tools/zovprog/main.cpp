@@ -3,10 +3,13 @@
 
 #include "app/startup_args.h"
 #include "gui/wizard_program.h"
+#include "image/utf8_files.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    zov::TWizardProgram program(zov::ArgumentsOf(argc, argv));
+    // P= may name a file outside the system's code page on Windows.
+    zov::TUtf8Arguments arguments(argc, argv);
+    zov::TWizardProgram program(zov::ArgumentsOf(arguments.Argc(), arguments.Argv()));
     if (const auto code = program.ExitCode()) {
         return *code;
     }
