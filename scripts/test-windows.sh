@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+out=${ZOV_WINDOWS_BUILD_DIR:-build-windows}
 
 started=$(date +%s)
 ZOV_WITH_WINDOWS=1 scripts/install-deps.sh
@@ -40,9 +41,9 @@ done
 wineserver -w  # the ports are read when the server starts again
 echo "test-windows: Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake -DZOV_WITH_GUI=OFF \
     -DZOV_HOST_BUILD_DIR="$root/build" -DZOV_WINE_PORT_LINK="$link"
-cmake --build build-windows -j "$jobs"
-ctest --test-dir build-windows --output-on-failure -j "$jobs"
+cmake --build "$out" -j "$jobs"
+ctest --test-dir "$out" --output-on-failure -j "$jobs"
 echo "test-windows: done in $(($(date +%s) - started)) s"
