@@ -8,8 +8,6 @@ namespace zov {
 
 namespace {
 
-constexpr std::size_t kAddressSpace = 0x10000;
-
 enum : std::uint8_t {
     kDataRecord = 0x00,
     kEndRecord = 0x01,
@@ -17,38 +15,12 @@ enum : std::uint8_t {
     kLinearRecord = 0x04,
 };
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // The bytes of one ':'-line; throws on anything that is not a well-formed record.
 std::vector<std::uint8_t> LineBytes(const std::string& line, int number) {
     if (line.empty() || line[0] != ':') {
         throw THexError(number, "the line does not start with ':'");
     }
-    const std::size_t digits = line.size() - 1;
-    if (digits % 2 != 0) {
-        throw THexError(number, "odd number of hex digits");
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(digits / 2);
-    for (std::size_t i = 1; i < line.size(); i += 2) {
-        const int high = HexDigit(line[i]);
-        const int low = HexDigit(line[i + 1]);
-        if (high < 0 || low < 0) {
-            throw THexError(number, "bad hex digit");
-        }
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
+    std::vector<std::uint8_t> bytes = HexPairs(std::string_view(line).substr(1), number);
     if (bytes.size() < 5) {
         throw THexError(number, "record too short");
     }
@@ -72,29 +44,14 @@ std::string HexByte(std::uint8_t value) {
 
 }  // namespace
 
-THexError::THexError(int Line, const std::string& What)
-    : std::runtime_error("line " + std::to_string(Line) + ": " + What), FLine(Line) {}
-
 THexImage ReadIntelHex(const std::string& Text) {
-    std::vector<std::uint8_t> memory(kAddressSpace);
-    std::vector<bool> used(kAddressSpace);
+    TDataRuns runs;
     std::size_t base = 0;
     bool ended = false;
+    const std::vector<std::string> lines = TextLines(Text);
     int number = 0;
-
-    std::size_t pos = 0;
-    while (pos < Text.size() && !ended) {
-        std::size_t end = Text.find('\n', pos);
-        if (end == std::string::npos) {
-            end = Text.size();
-        }
-        std::string line = Text.substr(pos, end - pos);
-        pos = end + 1;
+    for (const std::string& line : lines) {
         ++number;
-        while (!line.empty() &&
-               (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-            line.pop_back();
-        }
         if (line.empty()) {
             continue;
         }
@@ -102,20 +59,9 @@ THexImage ReadIntelHex(const std::string& Text) {
         const std::uint8_t count = bytes[0];
         const std::size_t offset = bytes[1] * 256u + bytes[2];
         switch (bytes[3]) {
-            case kDataRecord: {
-                const std::size_t start = base + offset;
-                if (start + count > kAddressSpace) {
-                    throw THexError(number, "data past address 0xFFFF");
-                }
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (used[start + i]) {
-                        throw THexError(number, "data overlaps earlier data");
-                    }
-                    used[start + i] = true;
-                    memory[start + i] = bytes[4 + i];
-                }
+            case kDataRecord:
+                runs.Put(number, base + offset, bytes.data() + 4, count);
                 break;
-            }
             case kEndRecord:
                 if (count != 0) {
                     throw THexError(number, "end-of-file record carries data");
@@ -134,24 +80,14 @@ THexImage ReadIntelHex(const std::string& Text) {
             default:
                 throw THexError(number, "unsupported record type " + HexByte(bytes[3]));
         }
+        if (ended) {
+            break;
+        }
     }
     if (!ended) {
         throw THexError(number + 1, "missing end-of-file record");
     }
-
-    THexImage image;
-    for (std::size_t a = 0; a < kAddressSpace;) {
-        if (!used[a]) {
-            ++a;
-            continue;
-        }
-        auto& run = image[static_cast<std::uint16_t>(a)];
-        while (a < kAddressSpace && used[a]) {
-            run.push_back(memory[a]);
-            ++a;
-        }
-    }
-    return image;
+    return runs.Runs();
 }
 
 std::string WriteIntelHex(const THexImage& Image, int BytesPerLine) {

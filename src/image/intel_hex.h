@@ -2,25 +2,11 @@
 // and 02/04 while addresses stay below 64 KiB).
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <stdexcept>
 #include <string>
-#include <vector>
+
+#include "image/text_records.h"
 
 namespace zov {
-
-// Contiguous data runs, keyed by start address; runs never overlap or touch.
-using THexImage = std::map<std::uint16_t, std::vector<std::uint8_t>>;
-
-class THexError : public std::runtime_error {
-  public:
-    THexError(int Line, const std::string& What);
-    int Line() const { return FLine; }
-
-  private:
-    int FLine;
-};
 
 // Parses Intel HEX text; throws THexError naming the line on anything malformed,
 // on data at or above 64 KiB and on bytes given twice.

@@ -102,6 +102,34 @@ TEST_F(ZovImgTest, PackThenCheckInspectAndUnpackRoundTrip) {
     EXPECT_EQ(dir.Read("again.zov"), container);
 }
 
+// kHex as S-records (lines worked out by a separate script from the record layout).
+const char* const kSRecords =
+    "S1130100000102030405060708090A0B0C0D0E0F73\n"
+    "S107011010111213A1\n"
+    "S206008000AABB14\n"
+    "S9030000FC\n";
+
+TEST_F(ZovImgTest, SRecordsPackToTheSameContainerAsTheirIntelHex) {
+    dir.Write("in.hex", std::string(kHex));
+    dir.Write("in.s19", std::string(kSRecords));
+    const std::string options = " --version '205 PL' --build-time 86400 --seed 1";
+    ASSERT_EQ(Run("pack " + Q("in.hex") + " -o " + Q("hex.zov") + options).status, 0);
+    const TRun pack = Run("pack " + Q("in.s19") + " -o " + Q("srec.zov") + options);
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(dir.Read("srec.zov"), dir.Read("hex.zov"));
+}
+
+TEST_F(ZovImgTest, RawBinaryIsPackedAtTheGivenAddress) {
+    dir.Write("in.bin", TBytes{0x00, 0x3A, 0x53, 0xFF});  // ':' and 'S' are data here
+    const TRun pack =
+        Run("pack " + Q("in.bin") + " --address 0xFFFC -o " + Q("bin.zov") + " --version 205");
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    ASSERT_EQ(Run("unpack " + Q("bin.zov") + " -o " + Q("back.hex")).status, 0);
+    THexImage expected;
+    expected[0xFFFC] = {0x00, 0x3A, 0x53, 0xFF};
+    EXPECT_EQ(ReadIntelHex(Text(dir.Read("back.hex"))), expected);
+}
+
 TEST_F(ZovImgTest, InspectDescribesADamagedFileWithoutFailing) {
     TBytes damaged =
         HandContainer({.ChecksumDelta = 1}, {THandRecord{}, THandRecord{.ChecksumDelta = 1}});
@@ -227,6 +255,25 @@ INSTANTIATE_TEST_SUITE_P(
                      d.Write("in.hex", std::string(":0100000001FE\n:01000000G1FE\n:00000001FF\n"));
                  },
                  "pack {}in.hex -o {}x.zov --version 1", "line 2: bad hex digit"},
+        BadInput{"PackMalformedSRecords",
+                 [](const test::TTempDir& d) {
+                     d.Write("in.s19", std::string("S107000001020304EE\nS107000001020304EF\n"));
+                 },
+                 "pack {}in.s19 -o {}x.zov --version 1", "line 2: bad checksum"},
+        BadInput{"PackNeitherFormat",
+                 [](const test::TTempDir& d) {
+                     d.Write("in.bin", TBytes{0x12, 0x34});
+                 },
+                 "pack {}in.bin -o {}x.zov --version 1", "give --address for a raw binary"},
+        BadInput{"PackBinaryPastTheTop",
+                 [](const test::TTempDir& d) {
+                     d.Write("in.bin", TBytes{1, 2, 3});
+                 },
+                 "pack {}in.bin --address 0xFFFE -o {}x.zov --version 1", "past address 0xFFFF"},
+        BadInput{"PackEmptyBinary", [](const test::TTempDir& d) { d.Write("in.bin", TBytes{}); },
+                 "pack {}in.bin --address 0 -o {}x.zov --version 1", "empty file"},
+        BadInput{"PackAddressOutOfRange", kGoodHex,
+                 "pack {}in.hex --address 0x10000 -o {}x.zov --version 1", "--address"},
         BadInput{"PackVersionTooLong", kGoodHex, "pack {}in.hex -o {}x.zov --version 12345678901",
                  "longer than 10 bytes"},
         BadInput{"PackKindTooLong", kGoodHex, "pack {}in.hex -o {}x.zov --version 1 --kind 000",

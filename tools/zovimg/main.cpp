@@ -15,10 +15,18 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     zov::TPackArguments pack;
-    auto* packCommand = app.add_subcommand("pack",
-                                           "Intel HEX (types 00, 01, 02/04, below 64 KiB) "
-                                           "to a container");
-    packCommand->add_option("input", pack.Input, "Intel HEX file")->required();
+    auto* packCommand =
+        app.add_subcommand("pack", "Intel HEX, S-records or a raw binary to a container");
+    packCommand
+        ->add_option("input", pack.Input,
+                     "Intel HEX (types 00, 01, 02/04) or Motorola S-records (S1/S9, S2/S8), "
+                     "below 64 KiB; a raw binary with --address")
+        ->required();
+    packCommand
+        ->add_option("--address", pack.Address,
+                     "read the input as a raw binary whose first byte goes to this address "
+                     "(e.g. 0x1000)")
+        ->check(CLI::Range(0, 0xFFFF));
     packCommand
         ->add_option("-o,--output", pack.Output, "container file to write (- for standard output)")
         ->required();

@@ -18,6 +18,7 @@
 #include "image/cp1250.h"
 #include "image/firmware.h"
 #include "image/intel_hex.h"
+#include "image/srecord.h"
 #include "text/control_escape.h"
 #include "text/date_text.h"
 
@@ -140,6 +141,38 @@ void TextReport(const std::string& file, const TContainerReport& report, std::os
         << "\n";
 }
 
+// The data of the pack input: a raw binary at Address, else Intel HEX or S-records as
+// the first character that is not blank says.
+THexImage InputData(const TPackArguments& arguments, const TBytes& input) {
+    if (arguments.Address) {
+        const std::uint64_t start = *arguments.Address;
+        if (input.empty()) {
+            throw TCommandError{arguments.Input + ": empty file"};
+        }
+        if (start + input.size() > kAddressSpace) {
+            throw TCommandError{arguments.Input + ": " + std::to_string(input.size()) +
+                                " bytes from address " + Hex4(static_cast<unsigned>(start)) +
+                                " go past address 0xFFFF"};
+        }
+        return {{static_cast<std::uint16_t>(start), std::vector<std::uint8_t>(input)}};
+    }
+    const std::string text(input.begin(), input.end());
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const char kind = first == std::string::npos ? '\0' : text[first];
+    try {
+        if (kind == 'S' || kind == 's') {
+            return ReadSRecords(text);
+        }
+        if (kind == ':') {
+            return ReadIntelHex(text);
+        }
+    } catch (const THexError& e) {
+        throw TCommandError{arguments.Input + ": " + e.what()};
+    }
+    throw TCommandError{arguments.Input +
+                        ": neither Intel HEX nor S-records (give --address for a raw binary)"};
+}
+
 class TCollectedMessages : public TImageMessages {
   public:
     void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
@@ -162,13 +195,7 @@ int Guarded(std::ostream& err, Body body) {
 
 int RunPack(const TPackArguments& Arguments, std::ostream& Out, std::ostream& Err) {
     return Guarded(Err, [&] {
-        const TBytes input = ReadInput(Arguments.Input);
-        THexImage image;
-        try {
-            image = ReadIntelHex(std::string(input.begin(), input.end()));
-        } catch (const THexError& e) {
-            throw TCommandError{Arguments.Input + ": " + e.what()};
-        }
+        const THexImage image = InputData(Arguments, ReadInput(Arguments.Input));
         TPackOptions options;
         options.Version = Arguments.Version;
         options.BuildTime =

@@ -10,8 +10,9 @@
 namespace zov {
 
 struct TPackArguments {
-    std::string Input;   // Intel HEX
-    std::string Output;  // container
+    std::string Input;  // Intel HEX, S-records, or a raw binary when Address is given
+    std::optional<std::uint32_t> Address;  // where a raw binary's first byte goes
+    std::string Output;                    // container
     std::string Version;
     std::optional<std::int64_t> BuildTime;  // now when absent
     std::string KindCode = "00";
