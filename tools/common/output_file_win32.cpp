@@ -2,9 +2,8 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <stdexcept>
 
-#include "common/output_file.h"
+#include "common/output_target.h"
 #include "image/utf8_files.h"
 
 namespace zov {
@@ -58,32 +57,14 @@ std::string SystemText(DWORD Error) {
 
 }  // namespace
 
-std::optional<std::string> OutputFileProblem(const std::string& Path) {
-    if (Path == kStandardOutputName) {
-        return std::nullopt;
-    }
-    const TTarget Target = ResolveTarget(Path);
-    if (Target.Problem.empty()) {
-        return std::nullopt;
-    }
-    return Target.Problem;
+std::string TargetProblem(const std::string& Path) {
+    return ResolveTarget(Path).Problem;
 }
 
-void WriteOutputFile(const std::string& Path, std::string_view Bytes, std::ostream& Stdout) {
-    const auto fail = [&Path](const std::string& why) {
-        throw std::runtime_error("cannot write " + Path + ": " + why);
-    };
-    if (Path == kStandardOutputName) {
-        Stdout.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-        Stdout.flush();
-        if (!Stdout) {
-            fail("standard output failed");
-        }
-        return;
-    }
+std::string WriteThroughFreshFile(const std::string& Path, std::string_view Bytes) {
     const TTarget Target = ResolveTarget(Path);
     if (!Target.Problem.empty()) {
-        fail(Target.Problem);
+        return Target.Problem;
     }
     // A fresh file of our own beside the target (CREATE_NEW never opens an existing one).
     fs::path Temporary;
@@ -96,7 +77,7 @@ void WriteOutputFile(const std::string& Path, std::string_view Bytes, std::ostre
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (File == INVALID_HANDLE_VALUE &&
             (::GetLastError() != ERROR_FILE_EXISTS || Attempt > 100)) {
-            fail(SystemText(::GetLastError()));
+            return SystemText(::GetLastError());
         }
     }
     bool Written = true;
@@ -110,14 +91,15 @@ void WriteOutputFile(const std::string& Path, std::string_view Bytes, std::ostre
     ::CloseHandle(File);
     if (!Written) {
         ::DeleteFileW(Temporary.c_str());
-        fail(SystemText(WriteError));
+        return SystemText(WriteError);
     }
     if (!::MoveFileExW(Temporary.c_str(), Target.File.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD Error = ::GetLastError();
         ::DeleteFileW(Temporary.c_str());
-        fail(SystemText(Error));
+        return SystemText(Error);
     }
+    return {};
 }
 
 }  // namespace zov
