@@ -3,6 +3,7 @@
 // except where the message boxes themselves are under test.
 #include <signal.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -253,18 +254,21 @@ class WizardTest : public QObject {
         QString Caption;
         QMessageBox::Icon Icon = QMessageBox::NoIcon;
         int Buttons = 0;
+        QStringList Labels;
         QTimer::singleShot(0, [&] {
             auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(Box);
             Caption = Box->windowTitle();
             Icon = Box->icon();
             Buttons = static_cast<int>(Box->standardButtons());
+            Labels = {Box->button(QMessageBox::Yes)->text(), Box->button(QMessageBox::No)->text()};
             QTest::keyClick(Box, Qt::Key_Return);  // the default button
         });
         QVERIFY(!Boxes.Ask("Czy przeprowadzić programowanie ?"));
         QCOMPARE(Caption, QStringLiteral("Uwaga!"));
         QCOMPARE(Icon, QMessageBox::Information);
         QCOMPARE(Buttons, static_cast<int>(QMessageBox::Yes | QMessageBox::No));
+        QCOMPARE(Labels, (QStringList{QStringLiteral("Tak"), QStringLiteral("Nie")}));
 
         QTimer::singleShot(0, [&] {
             auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
