@@ -1,5 +1,6 @@
 // The terminal of a POSIX system.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "console_system.h"
@@ -12,6 +13,14 @@ bool StdinIsTerminal() {
 
 bool StdoutIsTerminal() {
     return isatty(STDOUT_FILENO) != 0;
+}
+
+std::size_t TerminalColumns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
 }
 
 std::optional<int> ReadInputChar(int TimeoutMs) {

@@ -2,6 +2,7 @@
 // key read and the console's output code page. (The stop request is in run_signals.h.)
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 namespace zov {
@@ -9,11 +10,15 @@ namespace zov {
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
+// Columns of the terminal on standard output; 80 where it does not say.
+std::size_t TerminalColumns();
+
 // One character typed on standard input within TimeoutMs; empty when none came, -1 at the
 // end of the input.
 std::optional<int> ReadInputChar(int TimeoutMs);
 
-// Lets the console show the UTF-8 texts; nothing to do where terminals speak UTF-8.
+// Lets the console show the UTF-8 texts and redraw lines in place (escape sequences);
+// nothing to do where terminals do both.
 void PrepareConsoleOutput();
 
 }  // namespace zov

@@ -4,35 +4,50 @@
 #include <iostream>
 #include <string>
 
-#include "app/wizard_texts.h"
 #include "console_system.h"
 
 namespace zov {
 
-TConsoleView::TConsoleView(std::int32_t RecordCount)
-    : FRecordCount(RecordCount), FTerminal(StdoutIsTerminal()) {}
+TConsoleView::TConsoleView() : FTerminal(StdoutIsTerminal()) {}
 
-void TConsoleView::ResetView() {
-    if (FClosed) {
-        return;
-    }
-    FLastTenth = -1;
-    FLastShown = -1;
-    ShowStep(1);
+void TConsoleView::Begin(const std::string& Title, const std::string&, std::int32_t) {
+    std::cout << Title << "\n" << std::flush;
 }
 
-void TConsoleView::ShowStep(int Step) {
-    EndBar();
-    std::cout << "[" << Step << "/6] " << kStepTexts[Step - 1] << std::endl;
-}
-
-void TConsoleView::ShowSuccess() {
-    if (FClosed) {
-        return;
+void TConsoleView::Report(const TRunEvent& Event) {
+    std::lock_guard lock(FLock);
+    switch (Event.Kind) {
+        case TRunEvent::TKind::Step:
+            if (Event.Step == 1) {
+                FLastTenth = -1;
+            }
+            EndBar();
+            std::cout << "[" << Event.Step << "/6] " << Event.Text << std::endl;
+            break;
+        case TRunEvent::TKind::Progress:
+            ShowProgress(Event.Done, Event.Total);
+            break;
+        case TRunEvent::TKind::Question:
+            EndBar();
+            std::cout << "\n" << Event.Text << "\n" << std::flush;
+            break;
+        case TRunEvent::TKind::Answer:
+            // A typed answer is already on the screen.
+            if (Event.Text != "terminal" && Event.Text != "stopped") {
+                std::cout << (Event.Yes ? "Tak" : "Nie") << " (" << Event.Text << ")" << std::endl;
+            }
+            break;
+        case TRunEvent::TKind::Message:
+            EndBar();
+            std::cerr << Event.Text << std::endl;
+            break;
+        case TRunEvent::TKind::Result:
+            EndBar();
+            if (Event.Outcome == TRunOutcome::Interrupted) {
+                std::cerr << "zovflash: " << Event.Text << std::endl;
+            }
+            break;
     }
-    ShowProgress(FRecordCount);
-    EndBar();
-    std::cout << "[6/6] " << kSuccessText << std::endl;
 }
 
 void TConsoleView::EndBar() {
@@ -42,19 +57,13 @@ void TConsoleView::EndBar() {
     }
 }
 
-void TConsoleView::ShowProgress(std::int32_t RecordIndex) {
-    if (RecordIndex < 0 || RecordIndex == FLastShown) {
-        return;
-    }
-    FLastShown = RecordIndex;
-    const std::int32_t total = FRecordCount > 0 ? FRecordCount : 1;
-    const std::int32_t done = RecordIndex > total ? total : RecordIndex;
-    const int percent = static_cast<int>(done * 100 / total);
+void TConsoleView::ShowProgress(std::int32_t Done, std::int32_t Total) {
+    const int percent = static_cast<int>(Done * 100 / (Total > 0 ? Total : 1));
     if (FTerminal) {
         constexpr int kWidth = 40;
         const int filled = percent * kWidth / 100;
         std::printf("\r      [%s%s] %3d%%  %d/%d", std::string(filled, '#').c_str(),
-                    std::string(kWidth - filled, '.').c_str(), percent, done, FRecordCount);
+                    std::string(kWidth - filled, '.').c_str(), percent, Done, Total);
         std::fflush(stdout);
         FBarOpen = true;
         return;
@@ -62,8 +71,7 @@ void TConsoleView::ShowProgress(std::int32_t RecordIndex) {
     const int tenth = percent / 10;
     if (tenth != FLastTenth) {
         FLastTenth = tenth;
-        std::cout << "      " << percent << "% (" << done << "/" << FRecordCount << ")"
-                  << std::endl;
+        std::cout << "      " << percent << "% (" << Done << "/" << Total << ")" << std::endl;
     }
 }
 

@@ -1,37 +1,29 @@
-// The wizard's steps and the record progress as lines on standard output.
+// One run on standard output as the wizard walks it: a line per step, the record
+// progress (a bar redrawn in place on a terminal, a line per 10 % otherwise), the
+// questions; messages on standard error.
 #pragma once
 
-#include <cstdint>
 #include <mutex>
 
-#include "app/run_view.h"
+#include "flash_view.h"
 
 namespace zov {
 
-class TConsoleView final : public TRunView {
+class TConsoleView final : public TFlashView {
   public:
-    explicit TConsoleView(std::int32_t RecordCount);
-
-    void ResetView() override;
-    void ShowEraseStep() override { ShowStep(4); }
-    void ShowProgramStep() override { ShowStep(5); }
-    void ShowSuccess() override;
-    void ShowStep(int Step);
-    // Records acknowledged so far: a bar redrawn in place on a terminal, a line per
-    // 10 % otherwise.
-    void ShowProgress(std::int32_t RecordIndex);
-    // The run is over: a restart of the wizard's view is no longer shown.
-    void Close() { FClosed = true; }
+    TConsoleView();
+    void Begin(const std::string& Title, const std::string& Version, std::int32_t Records) override;
+    void Report(const TRunEvent& Event) override;
+    void Finish(TRunOutcome) override {}
 
   private:
+    void ShowProgress(std::int32_t Done, std::int32_t Total);
     void EndBar();
 
-    const std::int32_t FRecordCount;
     const bool FTerminal;
+    std::mutex FLock;
     int FLastTenth = -1;
-    std::int32_t FLastShown = -1;
     bool FBarOpen = false;
-    bool FClosed = false;
 };
 
 }  // namespace zov

@@ -18,6 +18,15 @@ bool StdoutIsTerminal() {
     return _isatty(_fileno(stdout)) != 0;
 }
 
+std::size_t TerminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info) &&
+        info.srWindow.Right > info.srWindow.Left) {
+        return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+    }
+    return 80;
+}
+
 namespace {
 
 // Whether a finished line (Enter pressed) waits in the console's input, so that reading it
@@ -61,6 +70,11 @@ std::optional<int> ReadInputChar(int TimeoutMs) {
 
 void PrepareConsoleOutput() {
     ::SetConsoleOutputCP(CP_UTF8);
+    const HANDLE Out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD Mode = 0;
+    if (::GetConsoleMode(Out, &Mode)) {
+        ::SetConsoleMode(Out, Mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
 }
 
 }  // namespace zov

@@ -1,25 +1,28 @@
 // zovflash: the programming run from the command line.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 
+#include "app/bench.h"
 #include "app/clock.h"
-#include "app/flash_run.h"
+#include "app/port_details_text.h"
 #include "app/run_bounds.h"
-#include "app/run_driver.h"
 #include "app/startup.h"
-#include "app/worker.h"
-#include "console_dialogs.h"
+#include "bench_view.h"
+#include "common/input_file.h"
+#include "console_answers.h"
 #include "console_system.h"
 #include "console_view.h"
-#include "handover/main_queue.h"
 #include "image/default_image.h"
 #include "image/firmware.h"
 #include "image/utf8_files.h"
-#include "protocol/datamod.h"
+#include "json_view.h"
 #include "run_signals.h"
-#include "serial/port_list.h"
+#include "serial/port_details.h"
 #include "text/control_escape.h"
 
 namespace {
@@ -49,36 +52,83 @@ class TStderrLog final : public zov::TLog {
     std::mutex FLock;
 };
 
+void ListPorts(bool Json) {
+    for (const zov::TPortDetails& port : zov::ListSerialPortDetails()) {
+        if (!Json) {
+            std::cout << zov::PortDetailsLine(port) << '\n';
+            continue;
+        }
+        nlohmann::ordered_json object;
+        object["port"] = port.Name;
+        // null: the system cannot tell.
+        object["in_use"] = nullptr;
+        object["held_by"] = nullptr;
+        if (port.HeldBy) {
+            object["in_use"] = !port.HeldBy->empty();
+            object["held_by"] = nlohmann::ordered_json::array();
+            for (const zov::TPortUser& user : *port.HeldBy) {
+                object["held_by"].push_back({{"pid", user.Pid}, {"program", user.Name}});
+            }
+        }
+        const auto optional = [&object](const char* Key, const std::string& Value) {
+            object[Key] = Value.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(Value);
+        };
+        optional("vendor_id", port.VendorId);
+        optional("product_id", port.ProductId);
+        optional("manufacturer", port.Manufacturer);
+        optional("product", port.Product);
+        optional("serial", port.SerialNumber);
+        optional("by_id", port.ById);
+        std::cout << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                  << '\n';
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     zov::KeepRunningWithoutOutput();
     zov::PrepareConsoleOutput();
     CLI::App app{
-        "zovflash: programs a ZOV-100 over a serial line.\n\n"
-        "Exit codes: 0 programmed; 1 the run failed; 2 usage error; 3 image refused;\n"
-        "4 the port would not open; 5 wrong device (version below 2.00); 6 declined at a\n"
-        "version question; 130 interrupted (SIGINT/SIGTERM; the port is closed).\n"
+        "zovflash: programs ZOV-100 devices over serial lines, several at once.\n\n"
+        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error; 3 image\n"
+        "refused; 4 a port would not open; 5 wrong device (version below 2.00); 6 declined\n"
+        "at a version question; 130 interrupted (SIGINT/SIGTERM; every port is closed).\n"
         "A run that outlasts --loader-timeout or --timeout is stopped (the port is\n"
         "closed) and ends with exit code 1.\n"
         "A closed output pipe or terminal (SIGPIPE, SIGHUP) does not stop a run: its output\n"
-        "is dropped and the exit code still tells how the run ended.\n\n"
-        "Example: zovflash --port /dev/ttyUSB0 --image firmware.zov --yes",
+        "is dropped and the exit code still tells how the run ended.\n"
+        "With several ports the code is the first of 130, 1, 5, 4, 6 that any run ended\n"
+        "with, and 0 only if every device was programmed.\n\n"
+        "Examples: zovflash --port /dev/ttyUSB0 --image firmware.zov --yes\n"
+        "          zovflash --port /dev/ttyUSB0 --port /dev/ttyUSB1 --yes --json",
         "zovflash"};
     // A path such as /tmp/x.zov is an argument, not a Windows-style option.
     app.allow_windows_style_options(false);
-    std::string port;
+    std::vector<std::string> ports;
+    std::string portsFrom;
     std::string imagePath;
     bool yes = false;
     bool no = false;
     bool trace = false;
     bool listPorts = false;
-    app.add_option("--port", port, "serial port to program through, e.g. /dev/ttyUSB0");
+    bool json = false;
+    app.add_option("--port", ports,
+                   "serial port to program through, e.g. /dev/ttyUSB0; repeat it to program "
+                   "several devices at once");
+    app.add_option("--ports-from", portsFrom,
+                   "file naming the ports, one per line ('#' starts a comment line)");
     app.add_option("--image", imagePath, "firmware container file (default: the embedded image)");
     auto* yesFlag = app.add_flag("--yes", yes, "answer Yes to the version questions");
     app.add_flag("--no", no, "answer No to the version questions")->excludes(yesFlag);
-    app.add_flag("--trace", trace, "write the link trace (TX:, RX:, expected replies) to stderr");
-    app.add_flag("--list-ports", listPorts, "print the machine's serial ports and exit");
+    app.add_flag("--trace", trace,
+                 "write the link trace (TX:, RX:, expected replies) to stderr; with several "
+                 "ports each line starts with its port");
+    app.add_flag("--json", json,
+                 "write every event as one JSON object per line on stdout (see the README)");
+    app.add_flag("--list-ports", listPorts,
+                 "print the machine's serial ports with what the system knows of them (USB "
+                 "ids, names, serial number, by-id name, in use) and exit");
     const zov::TRunLimits defaults;
     double loaderSeconds = defaults.LoaderMs / 1000.0;
     double runSeconds = defaults.RunMs / 1000.0;
@@ -102,21 +152,33 @@ int main(int argc, char** argv) {
     }
 
     if (listPorts) {
-        std::vector<std::string> ports;
-        zov::ListSerialPorts(ports);
-        for (const auto& name : ports) {
-            std::cout << name << '\n';
-        }
+        ListPorts(json);
         return 0;
     }
-    if (port.empty()) {
-        std::cerr << "zovflash: --port is required (see --help)" << std::endl;
+    if (!portsFrom.empty()) {
+        std::istringstream file;
+        try {
+            const std::vector<std::uint8_t> bytes = zov::ReadInputFile(portsFrom);
+            file.str(std::string(bytes.begin(), bytes.end()));
+        } catch (const std::exception& e) {
+            std::cerr << "zovflash: " << e.what() << std::endl;
+            return kExitUsage;
+        }
+        const std::vector<std::string> named = zov::ReadPortNames(file);
+        ports.insert(ports.end(), named.begin(), named.end());
+    }
+    if (ports.empty()) {
+        std::cerr << "zovflash: --port or --ports-from is required (see --help)" << std::endl;
+        return kExitUsage;
+    }
+    if (const auto repeated = zov::RepeatedPort(ports)) {
+        std::cerr << "zovflash: port " << *repeated << " is named twice" << std::endl;
         return kExitUsage;
     }
 
     zov::TStopSignals signals;
 
-    // The image is accepted exactly as the wizard's start-up accepts it, before the
+    // The image is accepted exactly as the wizard's start-up accepts it, before any
     // port is opened.
     TStderrMessages messages;
     zov::TFirmWare firmware(messages, zov::DefaultImage());
@@ -138,76 +200,41 @@ int main(int argc, char** argv) {
             std::cerr << "zovflash: image refused: kind code is not 00" << std::endl;
             return kExitImageRefused;
     }
-    const zov::THeaderInfo& header = startup.Header;
     // The header's texts come from the file: shown on a terminal, never obeyed by it.
-    const std::string versionText = zov::EscapeControls(startup.VersionText);
-    const auto recordCount = static_cast<std::int32_t>(firmware.RecordList().size());
-    std::cout << zov::EscapeControls(startup.Title) << "\n" << std::flush;
+    const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
+                               zov::EscapeControls(startup.VersionText)};
+    const auto recordCount = static_cast<std::int32_t>(image.Records.size());
 
-    zov::TMainQueue ui;
-    TStderrLog log(trace);
-    zov::TSystemClock clock;
-    zov::TFlashRun run(ui, header.Version, recordCount);
-    zov::TDataMod dataMod(ui, log, firmware.RecordList(), run);
-    run.ClosePort = [&dataMod] { dataMod.Comm.Disconnect(); };
-    zov::TConsoleView view(recordCount);
+    std::unique_ptr<zov::TFlashView> view;
+    if (json) {
+        view = std::make_unique<zov::TJsonView>();
+    } else if (ports.size() == 1) {
+        view = std::make_unique<zov::TConsoleView>();
+    } else {
+        view = std::make_unique<zov::TBenchView>(ports, zov::StdoutIsTerminal());
+    }
+    view->Begin(zov::EscapeControls(startup.Title), image.VersionText, recordCount);
+
     std::optional<bool> preset;
     if (yes || no) {
         preset = yes;
     }
-    zov::TConsoleDialogs dialogs(preset, [&] {
-        ui.ServePending();
-        return signals.Pending();
-    });
-    zov::TRunDriver driver(run, dataMod.Comm, dialogs, versionText);
-    zov::TMyThr worker(run, dataMod, recordCount, view, ui, clock);
-    worker.Start();
-
-    std::optional<zov::TRunOutcome> outcome;
-    // The user's Next presses: step 1 is shown by the worker's first turn.
-    ui.RunUntil([&] { return signals.Pending() || run.State() == zov::ssDipSwitch; },
-                std::chrono::hours(1));
-    zov::TRunBounds bounds(clock, {static_cast<std::uint32_t>(loaderSeconds * 1000),
-                                   static_cast<std::uint32_t>(runSeconds * 1000)});
-    if (!signals.Pending() && driver.NextToPortSelect()) {
-        view.ShowStep(2);
-        if (!driver.NextOpenPort(port)) {
-            // The wizard's text says only to choose a port; a script needs the reason.
-            std::cerr << "zovflash: " << dataMod.Comm.LastError().Text << std::endl;
-            outcome = zov::TRunOutcome::PortNotOpened;
-        } else {
-            view.ShowStep(3);
-        }
-    }
-    while (!outcome) {
-        ui.RunUntil([&] { return signals.Pending(); }, std::chrono::milliseconds(20));
-        if (signals.Pending()) {
+    // The JSON stream stays parseable: a question's prompt goes to stderr.
+    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout);
+    TStderrLog log(trace);
+    zov::TSystemClock clock;
+    const zov::TRunLimits limits{static_cast<std::uint32_t>(loaderSeconds * 1000),
+                                 static_cast<std::uint32_t>(runSeconds * 1000)};
+    zov::TBench bench(image, limits, answers, *view, log, clock);
+    bench.Start(ports);
+    // Each run serves its own hand-overs; this thread only waits for a stop signal.
+    while (!bench.Finished()) {
+        if (signals.Pending(20)) {
+            bench.Stop();
             break;
         }
-        view.ShowProgress(run.FRecordIndex.load());
-        outcome = driver.Tick();
-        if (signals.Pending()) {
-            outcome.reset();
-            break;
-        }
-        if (!outcome) {
-            if (const auto expired = bounds.Check(run.State())) {
-                driver.Stop();
-                dialogs.Message(*expired);
-                outcome = zov::TRunOutcome::Failed;
-            }
-        }
     }
-    view.Close();
-    if (!outcome && run.State() == zov::ssDone) {
-        outcome = zov::TRunOutcome::Programmed;  // the run had ended before the signal
-    }
-    if (!outcome) {
-        driver.Stop();
-        std::cerr << "zovflash: interrupted; the port is closed" << std::endl;
-        outcome = zov::TRunOutcome::Interrupted;
-    }
-    worker.Shutdown();
-    dataMod.Comm.Disconnect();
-    return static_cast<int>(*outcome);
+    const zov::TRunOutcome combined = zov::CombinedOutcome(bench.Wait());
+    view->Finish(combined);
+    return static_cast<int>(combined);
 }

@@ -29,12 +29,12 @@ TStopSignals::~TStopSignals() {
     }
 }
 
-bool TStopSignals::Pending() {
+bool TStopSignals::Pending(int WaitMs) {
     if (FRaised) {
         return true;
     }
     pollfd p{FFd, POLLIN, 0};
-    if (FFd >= 0 && poll(&p, 1, 0) > 0) {
+    if (FFd >= 0 && poll(&p, 1, WaitMs) > 0) {
         signalfd_siginfo info;
         FRaised = read(FFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
     }

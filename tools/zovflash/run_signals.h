@@ -19,8 +19,8 @@ class TStopSignals {
     TStopSignals(const TStopSignals&) = delete;
     TStopSignals& operator=(const TStopSignals&) = delete;
 
-    // True once either signal has arrived.
-    bool Pending();
+    // True once either signal has arrived; waits up to WaitMs for one.
+    bool Pending(int WaitMs = 0);
 
   private:
     int FFd = -1;

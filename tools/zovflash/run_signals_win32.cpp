@@ -45,9 +45,16 @@ TStopSignals::~TStopSignals() {
     ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
 
-bool TStopSignals::Pending() {
-    FRaised = FRaised || StopRequested.load();
-    return FRaised;
+bool TStopSignals::Pending(int WaitMs) {
+    // The handler sets only a flag: look at it in short steps while waiting.
+    constexpr int kStepMs = 10;
+    for (int waited = 0;; waited += kStepMs) {
+        FRaised = FRaised || StopRequested.load();
+        if (FRaised || waited >= WaitMs) {
+            return FRaised;
+        }
+        ::Sleep(static_cast<DWORD>(kStepMs));
+    }
 }
 
 }  // namespace zov

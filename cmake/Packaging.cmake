@@ -1,0 +1,49 @@
+# The Debian package: what cmake/Install.cmake installs, and the programs' man pages
+# (made from --help by help2man). `scripts/package.sh` builds it.
+include(GNUInstallDirs)
+
+find_program(ZOV_HELP2MAN help2man)
+set(zov_man_programs zovflash zovsim zovimg)
+if(TARGET zovprog)
+  list(APPEND zov_man_programs zovprog)
+endif()
+if(ZOV_HELP2MAN)
+  set(zov_man_pages)
+  foreach(program IN LISTS zov_man_programs)
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    # gzip -n: no time stamp, so that the package is the same from build to build.
+    add_custom_command(
+      OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+              ${ZOV_HELP2MAN} --no-info --no-discard-stderr
+              --version-string=${PROJECT_VERSION} --name=${program}
+              --output=${CMAKE_BINARY_DIR}/man/${program}.1 $<TARGET_FILE:${program}>
+      COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/${program}.1
+      DEPENDS ${program}
+      COMMENT "Man page of ${program} from its --help"
+      VERBATIM)
+    list(APPEND zov_man_pages ${page})
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${zov_man_pages})
+  install(FILES ${zov_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+else()
+  message(STATUS "help2man not found: the package will have no man pages")
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zovprog)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "zovprog developers <zovprog@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "re-programs the firmware of ZOV-100 devices over RS-232")
+set(CPACK_PACKAGE_DESCRIPTION
+    "zovflash programs ZOV-100 devices from the command line, several at once; zovsim\n"
+    "plays a ZOV-100 on a pseudo-terminal; zovimg builds and checks firmware containers;\n"
+    "zovprog is the six-step wizard.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# Library dependencies (libstdc++, Qt) found by dpkg-shlibdeps from the programs.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

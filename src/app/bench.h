@@ -1,0 +1,79 @@
+// Several devices programmed at once: one independent run per port, each on its own
+// thread, stopped together.
+#pragma once
+
+#include <atomic>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/port_run.h"
+
+namespace zov {
+
+// The one outcome of many runs: Programmed only if every run was; otherwise the first
+// of Interrupted, Failed, WrongDevice, PortNotOpened, Declined among them. Programmed
+// for none.
+TRunOutcome CombinedOutcome(const std::vector<TRunOutcome>& Outcomes);
+
+// Port names of a --ports-from file, one per line; blank lines and lines starting with
+// '#' are skipped, blanks around a name are dropped.
+std::vector<std::string> ReadPortNames(std::istream& In);
+
+// A port named more than once (two runs would fight over it), or nullopt.
+std::optional<std::string> RepeatedPort(const std::vector<std::string>& Ports);
+
+// The trace of one of several runs: each line prefixed with the port.
+class TPortLog final : public TLog {
+  public:
+    TPortLog(TLog& Log, std::string Port) : FLog(Log), FPrefix(std::move(Port) + ": ") {}
+    void LogLine(const std::string& Line) override { FLog.LogLine(FPrefix + Line); }
+
+  private:
+    TLog& FLog;
+    const std::string FPrefix;
+};
+
+class TBench {
+  public:
+    TBench(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRunEvents& Events,
+           TLog& Log, TClock& Clock);
+    // Stops the runs that are still going and waits for them.
+    ~TBench();
+    TBench(const TBench&) = delete;
+    TBench& operator=(const TBench&) = delete;
+
+    // Starts one run per port. With more than one port the trace lines carry the port.
+    void Start(const std::vector<std::string>& Ports);
+    // Every run has reported its result.
+    bool Finished() const { return FRunning.load() == 0; }
+    // Each run closes its port and ends as Interrupted (unless it had ended already).
+    void Stop() { FStop = true; }
+    // Waits for every run; their outcomes in the order of the ports.
+    std::vector<TRunOutcome> Wait();
+
+  private:
+    struct TSlot {
+        std::unique_ptr<TPortLog> Log;
+        std::unique_ptr<TPortRun> Run;
+        TRunOutcome Outcome = TRunOutcome::Interrupted;
+        std::thread Thread;
+    };
+
+    const TRunImage& FImage;
+    const TRunLimits FLimits;
+    TAnswers& FAnswers;
+    TRunEvents& FEvents;
+    TLog& FLog;
+    TClock& FClock;
+    std::timed_mutex FQuestionTurn;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FRunning{0};
+    std::vector<std::unique_ptr<TSlot>> FSlots;
+};
+
+}  // namespace zov

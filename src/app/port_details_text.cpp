@@ -1,0 +1,39 @@
+#include "app/port_details_text.h"
+
+#include "text/control_escape.h"
+
+namespace zov {
+
+std::string PortDetailsLine(const TPortDetails& Port) {
+    std::string line = Port.Name;
+    if (!Port.HeldBy) {
+        line += "  in use: unknown";
+    } else if (Port.HeldBy->empty()) {
+        line += "  free";
+    } else {
+        line += "  in use by ";
+        for (std::size_t i = 0; i < Port.HeldBy->size(); ++i) {
+            const TPortUser& user = (*Port.HeldBy)[i];
+            line += (i == 0 ? "" : ", ") + EscapeControls(user.Name) + " (pid " +
+                    std::to_string(user.Pid) + ")";
+        }
+    }
+    if (!Port.VendorId.empty()) {
+        line += "  USB " + Port.VendorId + ":" + Port.ProductId;
+    }
+    const auto quoted = [&line](const char* Label, const std::string& Value) {
+        if (!Value.empty()) {
+            // Descriptor strings come from the device: shown, never obeyed by a terminal.
+            line += std::string("  ") + Label + " \"" + EscapeControls(Value) + "\"";
+        }
+    };
+    quoted("manufacturer", Port.Manufacturer);
+    quoted("product", Port.Product);
+    quoted("serial", Port.SerialNumber);
+    if (!Port.ById.empty()) {
+        line += "  " + Port.ById;
+    }
+    return line;
+}
+
+}  // namespace zov

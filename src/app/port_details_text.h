@@ -1,0 +1,17 @@
+// The line that zovflash --list-ports prints for a port.
+#pragma once
+
+#include <string>
+
+#include "serial/port_details.h"
+
+namespace zov {
+
+// The port's name, whether another process holds it, then whatever the system knows:
+// /dev/ttyUSB0  in use by minicom (pid 4242)  USB 0403:6001  manufacturer "FTDI"  product "FT232R"
+//   serial "A6008isP"  /dev/serial/by-id/usb-FTDI_FT232R_A6008isP-if00-port0
+// (on one line). Fields the system lacks are left out; "in use: unknown" where the system
+// cannot say who holds the port.
+std::string PortDetailsLine(const TPortDetails& Port);
+
+}  // namespace zov

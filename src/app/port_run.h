@@ -1,0 +1,71 @@
+// One port's programming run from start to result, as the wizard's user would walk it:
+// owns the run state, the data module with its port, the timer's driver and the worker,
+// and reports what happens as events. zovflash runs one per port, each on its own
+// thread; nothing is shared between them but the image, the answers and the events.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "app/answers.h"
+#include "app/clock.h"
+#include "app/dialogs.h"
+#include "app/run_bounds.h"
+#include "app/run_events.h"
+#include "app/run_view.h"
+#include "image/firmware.h"
+#include "text/log_line.h"
+
+namespace zov {
+
+// The accepted image, read by every run and changed by none.
+struct TRunImage {
+    const TRecordList& Records;
+    std::string Version;      // the header's Version
+    std::string VersionText;  // "2.05 PL"
+};
+
+class TPortRun final : private TRunView, private TDialogs {
+  public:
+    // QuestionTurn lets one run at a time ask, so that answers go to the right port.
+    TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
+             TRunEvents& Events, TLog& Log, TClock& Clock, std::timed_mutex& QuestionTurn);
+
+    // Runs on the calling thread, which serves the run's hand-overs, until the run has
+    // ended or Stop is set (then the port is closed and the outcome is Interrupted). A
+    // run that outlasts Limits is stopped the same way and fails.
+    // Reports a Result event last.
+    TRunOutcome Run(const std::atomic<bool>& Stop);
+
+  private:
+    void ResetView() override;
+    void ShowEraseStep() override { ReportStep(4); }
+    void ShowProgramStep() override { ReportStep(5); }
+    void ShowSuccess() override;
+    bool Ask(const std::string& Text) override;
+    void Message(const std::string& Text) override;
+
+    void ReportStep(int Step);
+    void ReportProgress(std::int32_t RecordIndex);
+    void Report(TRunEvent Event);
+    std::string ResultText(TRunOutcome Outcome) const;
+
+    const std::string FPort;
+    const TRunImage& FImage;
+    const TRunLimits FLimits;
+    const std::int32_t FRecordCount;
+    TAnswers& FAnswers;
+    TRunEvents& FEvents;
+    TLog& FLog;
+    TClock& FClock;
+    std::timed_mutex& FQuestionTurn;
+
+    // On the run's own thread only.
+    std::function<bool()> FServe;  // serves hand-overs; true when the run is to stop
+    std::string FLastMessage;
+    std::int32_t FLastShown = -1;
+    bool FClosed = false;
+};
+
+}  // namespace zov

@@ -1,0 +1,44 @@
+// What the system knows about each serial port: for a USB adapter its ids, names and
+// serial number, its stable name under /dev/serial/by-id, and which other programs
+// hold it. Found without opening the port (an open may toggle modem lines). One file per
+// OS: Linux reads sysfs and /proc; Windows gives the names alone.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "serial/port_refusal.h"
+
+namespace zov {
+
+struct TPortDetails {
+    std::string Name;  // as ListSerialPorts gives it, e.g. /dev/ttyUSB0
+    // USB descriptor values; empty where the port is not USB or the system lacks them.
+    std::string VendorId;   // four hex digits, e.g. 0403
+    std::string ProductId;  // four hex digits
+    std::string Manufacturer;
+    std::string Product;
+    std::string SerialNumber;
+    std::string ById;  // the /dev/serial/by-id path that links to the port, or empty
+    // Programs other than this one that hold the port (as far as this user may see);
+    // nullopt where the system cannot tell without opening the port (Windows).
+    std::optional<std::vector<TPortUser>> HeldBy;
+};
+
+// Where the details come from on Linux; the defaults are the live system's. Windows
+// lists its ports by name only.
+struct TPortSources {
+    std::filesystem::path DeviceTree = "/sys/class/tty";
+    std::string DeviceDirectory = "/dev";
+    std::filesystem::path ById = "/dev/serial/by-id";
+    // Who holds a port; empty means FindPortUsers.
+    std::function<std::vector<TPortUser>(const std::string& Port)> Users;
+};
+
+// The ports of ListSerialPorts, in its order, with their details.
+std::vector<TPortDetails> ListSerialPortDetails(const TPortSources& Sources = {});
+
+}  // namespace zov

@@ -1,0 +1,87 @@
+#include "app/bench.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/port_details_text.h"
+
+namespace zov {
+namespace {
+
+using O = TRunOutcome;
+
+struct CombinedCase {
+    const char* name;
+    std::vector<TRunOutcome> outcomes;
+    TRunOutcome combined;
+};
+
+class CombinedOutcomeOf : public ::testing::TestWithParam<CombinedCase> {};
+
+TEST_P(CombinedOutcomeOf, Runs) {
+    EXPECT_EQ(CombinedOutcome(GetParam().outcomes), GetParam().combined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CombinedOutcomeOf,
+    ::testing::Values(
+        CombinedCase{"AllProgrammed", {O::Programmed, O::Programmed}, O::Programmed},
+        CombinedCase{"NoRuns", {}, O::Programmed},
+        CombinedCase{"OneDeclined", {O::Programmed, O::Declined}, O::Declined},
+        CombinedCase{"PortBeatsDeclined", {O::Declined, O::PortNotOpened}, O::PortNotOpened},
+        CombinedCase{"WrongDeviceBeatsPort", {O::PortNotOpened, O::WrongDevice}, O::WrongDevice},
+        CombinedCase{"FailedBeatsWrongDevice",
+                     {O::WrongDevice, O::Programmed, O::Failed, O::Declined},
+                     O::Failed},
+        CombinedCase{
+            "InterruptedBeatsAll", {O::Failed, O::Interrupted, O::Programmed}, O::Interrupted}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ReadPortNames, SkipsBlankAndCommentLinesAndTrimsNames) {
+    std::istringstream file(
+        "# bench A\n"
+        "/dev/ttyUSB0\n"
+        "\n"
+        "   /dev/ttyUSB1 \t\r\n"
+        "  # left out for now\n"
+        "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0");  // no final line end
+    EXPECT_EQ(ReadPortNames(file),
+              (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1",
+                                        "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0"}));
+}
+
+TEST(RepeatedPort, NamesThePortGivenTwice) {
+    EXPECT_EQ(RepeatedPort({"/dev/ttyUSB0", "/dev/ttyUSB1"}), std::nullopt);
+    EXPECT_EQ(RepeatedPort({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB0"}), "/dev/ttyUSB0");
+}
+
+TEST(PortDetailsLine, ShowsWhatIsKnownAndWhoHoldsThePort) {
+    TPortDetails usb;
+    usb.Name = "/dev/ttyUSB0";
+    usb.VendorId = "0403";
+    usb.ProductId = "6001";
+    usb.Manufacturer = "FTDI";
+    usb.Product = "FT232R USB UART";
+    usb.SerialNumber = "A6008isP";
+    usb.ById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+    usb.HeldBy = std::vector<TPortUser>{{812, "minicom"}, {4242, "zovflash"}};
+    EXPECT_EQ(PortDetailsLine(usb),
+              "/dev/ttyUSB0  in use by minicom (pid 812), zovflash (pid 4242)  USB 0403:6001  "
+              "manufacturer \"FTDI\"  "
+              "product \"FT232R USB UART\"  serial \"A6008isP\"  "
+              "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0");
+
+    TPortDetails uart;
+    uart.Name = "/dev/ttyS0";
+    uart.HeldBy.emplace();
+    EXPECT_EQ(PortDetailsLine(uart), "/dev/ttyS0  free");
+
+    // Windows: the name alone, and no claim either way about its holders.
+    TPortDetails com;
+    com.Name = "COM7";
+    EXPECT_EQ(PortDetailsLine(com), "COM7  in use: unknown");
+}
+
+}  // namespace
+}  // namespace zov

@@ -1,0 +1,292 @@
+// zovflash programs several zovsim devices at once; each simulator's report and memory
+// dump say what that device really received.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "image/intel_hex.h"
+#include "support/child_process.h"
+
+namespace zov {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TChildProcess;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct TSim {
+    std::unique_ptr<TChildProcess> Process;
+    std::string Port;
+    std::filesystem::path Report;
+    std::filesystem::path Dump;
+};
+
+class ZovflashBench : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("zov-bench-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // One simulator per entry, with that entry's fault options.
+    std::vector<TSim> StartSims(const std::vector<std::vector<std::string>>& options) {
+        std::vector<TSim> sims;
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            TSim sim;
+            sim.Report = dir / ("report" + std::to_string(i) + ".json");
+            sim.Dump = dir / ("memory" + std::to_string(i) + ".hex");
+            std::vector<std::string> argv = {ZOVSIM_PATH, "--report", sim.Report.string(), "--dump",
+                                             sim.Dump.string()};
+            argv.insert(argv.end(), options[i].begin(), options[i].end());
+            sim.Process = std::make_unique<TChildProcess>(argv);
+            const auto line = sim.Process->FirstLine(5s);
+            EXPECT_TRUE(line.has_value()) << "zovsim printed no port";
+            sim.Port = line.value_or("");
+            sims.push_back(std::move(sim));
+        }
+        return sims;
+    }
+
+    static void StopSims(std::vector<TSim>& sims) {
+        for (auto& sim : sims) {
+            sim.Process->Signal(SIGTERM);
+        }
+        for (auto& sim : sims) {
+            EXPECT_TRUE(sim.Process->Wait(5s).has_value());
+        }
+    }
+
+    static std::vector<std::string> FlashArgs(const std::vector<TSim>& sims,
+                                              std::vector<std::string> extra) {
+        std::vector<std::string> argv = {ZOVFLASH_PATH};
+        for (const auto& sim : sims) {
+            argv.push_back("--port");
+            argv.push_back(sim.Port);
+        }
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return argv;
+    }
+
+    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(ZovflashBench, EightDevicesAtOnceOneSilentOneWithholdingARecordForGood) {
+    constexpr std::size_t kSilent = 2;
+    constexpr std::size_t kWithholding = 5;
+    std::vector<std::vector<std::string>> options(8);
+    options[kSilent] = {"--silent"};
+    options[kWithholding] = {"--withhold-record", "1:1000"};
+    auto sims = StartSims(options);
+
+    const auto started = std::chrono::steady_clock::now();
+    TChildProcess flash(FlashArgs(sims, {}));
+    const auto code = flash.Wait(120s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    StopSims(sims);
+    ASSERT_TRUE(code.has_value()) << "zovflash did not end";
+    EXPECT_EQ(*code, 1) << flash.Stdout() << flash.Stderr();
+
+    const std::string out = flash.Stdout();
+    const std::vector<std::string> lines = Lines(out);
+    for (std::size_t i = 0; i < sims.size(); ++i) {
+        const std::string& port = sims[i].Port;
+        std::string expected =
+            port + ": result: programmed (exit 0) " + "ZOV 100 zostało prawidłowo zaprogramowane!";
+        if (i == kSilent) {
+            expected = port + ": result: failed (exit 1) Nie wykryto urządzenia";
+        } else if (i == kWithholding) {
+            expected = port +
+                       ": result: failed (exit 1) Nie udało się zaprogramować "
+                       "urządzenia! (rekord 2 z 11)";
+        }
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n"
+                                                                                << out;
+        // Lines of the runs do not run into each other: each is whole, with its port.
+        const bool programming =
+            std::find(lines.begin(), lines.end(), port + ": [5/6] Programowanie") != lines.end();
+        EXPECT_EQ(programming, i != kSilent) << port;
+
+        const auto report = nlohmann::json::parse(ReadFile(sims[i].Report));
+        if (i == kSilent) {
+            EXPECT_TRUE(report["erase_banks"].empty());
+        } else if (i == kWithholding) {
+            EXPECT_FALSE(report["final"].get<bool>());
+        } else {
+            EXPECT_EQ(ReadIntelHex(ReadFile(sims[i].Dump)), ImageData()) << port;
+            EXPECT_TRUE(report["final"].get<bool>()) << port;
+        }
+    }
+    EXPECT_NE(out.find("Summary: 6 of 8 devices programmed; exit code 1\n"), std::string::npos)
+        << out;
+    std::cout << "8 devices took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+}
+
+TEST_F(ZovflashBench, InterruptStopsEveryRunAndGivesEveryPortBack) {
+    auto sims =
+        StartSims({{"--reply-delay", "60"}, {"--reply-delay", "60"}, {"--reply-delay", "60"}});
+    TChildProcess flash(FlashArgs(sims, {}));
+    for (const auto& sim : sims) {
+        ASSERT_TRUE(flash.WaitForOutput(sim.Port + ": [5/6]", 30s)) << flash.Stdout();
+    }
+    flash.Signal(SIGINT);
+    EXPECT_EQ(flash.Wait(10s), 130);
+    for (const auto& sim : sims) {
+        EXPECT_NE(flash.Stdout().find(sim.Port + ": result: interrupted (exit 130)"),
+                  std::string::npos)
+            << flash.Stdout();
+    }
+    // Every port was closed: a second run can take them all and finish the job.
+    TChildProcess again(FlashArgs(sims, {}));
+    EXPECT_EQ(again.Wait(60s), 0) << again.Stdout() << again.Stderr();
+    StopSims(sims);
+    for (const auto& sim : sims) {
+        EXPECT_EQ(ReadIntelHex(ReadFile(sim.Dump)), ImageData()) << sim.Port;
+    }
+}
+
+TEST_F(ZovflashBench, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {
+    auto sims = StartSims({{}, {}});
+    std::ofstream(dir / "ports.txt") << "# the bench\n"
+                                     << sims[0].Port << "\n\n"
+                                     << sims[1].Port << "\n";
+    TChildProcess flash({ZOVFLASH_PATH, "--ports-from", (dir / "ports.txt").string()});
+    EXPECT_EQ(flash.Wait(60s), 0) << flash.Stdout() << flash.Stderr();
+    EXPECT_NE(flash.Stdout().find("Summary: 2 of 2 devices programmed; exit code 0"),
+              std::string::npos);
+
+    std::ofstream(dir / "twice.txt") << sims[0].Port << "\n";
+    TChildProcess twice(
+        {ZOVFLASH_PATH, "--ports-from", (dir / "twice.txt").string(), "--port", sims[0].Port});
+    EXPECT_EQ(twice.Wait(10s), 2);
+    EXPECT_NE(twice.Stderr().find("is named twice"), std::string::npos) << twice.Stderr();
+
+    TChildProcess missing({ZOVFLASH_PATH, "--ports-from", (dir / "none.txt").string()});
+    EXPECT_EQ(missing.Wait(10s), 2);
+    StopSims(sims);
+}
+
+// The --json stream as a program reads it: one object per line, every event in order.
+class ZovflashJson : public ZovflashBench {
+  protected:
+    std::vector<nlohmann::json> RunJson(std::vector<std::string> simOptions,
+                                        std::vector<std::string> flashOptions, int& exit) {
+        auto sims = StartSims({std::move(simOptions)});
+        flashOptions.push_back("--json");
+        TChildProcess flash(FlashArgs(sims, flashOptions));
+        exit = flash.Wait(60s).value_or(-1);
+        StopSims(sims);
+        port = sims[0].Port;
+        std::vector<nlohmann::json> events;
+        for (const auto& line : Lines(flash.Stdout())) {
+            events.push_back(nlohmann::json::parse(line));  // throws on a line that is not JSON
+        }
+        return events;
+    }
+    static std::vector<std::string> Kinds(const std::vector<nlohmann::json>& events) {
+        std::vector<std::string> kinds;
+        for (const auto& e : events) {
+            if (kinds.empty() || kinds.back() != e["event"]) {
+                kinds.push_back(e["event"]);
+            }
+        }
+        return kinds;
+    }
+    std::string port;
+};
+
+TEST_F(ZovflashJson, CleanRunGivesEveryStepEveryRecordAndTheResult) {
+    int exit = -1;
+    const auto events = RunJson({}, {}, exit);
+    EXPECT_EQ(exit, 0);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front()["event"], "image");
+    EXPECT_EQ(events.front()["records"], 11);
+    EXPECT_EQ(events.front()["version"], "2.05 PL");
+    EXPECT_EQ(Kinds(events),
+              (std::vector<std::string>{"image", "step", "progress", "step", "result", "summary"}));
+    std::vector<int> steps;
+    std::vector<int> done;
+    for (const auto& e : events) {
+        if (e["event"] == "step") {
+            EXPECT_EQ(e["port"], port);
+            steps.push_back(e["step"]);
+        } else if (e["event"] == "progress") {
+            EXPECT_EQ(e["total"], 11);
+            done.push_back(e["done"]);
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(events[events.size() - 2],
+              (nlohmann::json{{"event", "result"},
+                              {"port", port},
+                              {"result", "programmed"},
+                              {"exit_code", 0},
+                              {"message", "ZOV 100 zostało prawidłowo zaprogramowane!"}}));
+    EXPECT_EQ(events.back(),
+              (nlohmann::json{
+                  {"event", "summary"},
+                  {"exit_code", 0},
+                  {"ports", {{{"port", port}, {"result", "programmed"}, {"exit_code", 0}}}}}));
+}
+
+TEST_F(ZovflashJson, FailedRunGivesTheMessageAndTheExitCode) {
+    int exit = -1;
+    const auto events = RunJson({"--silent"}, {}, exit);
+    EXPECT_EQ(exit, 1);
+    EXPECT_EQ(Kinds(events),
+              (std::vector<std::string>{"image", "step", "message", "result", "summary"}));
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(
+        events[events.size() - 3],
+        (nlohmann::json{{"event", "message"}, {"port", port}, {"text", "Nie wykryto urządzenia"}}));
+    EXPECT_EQ(events[events.size() - 2]["result"], "failed");
+    EXPECT_EQ(events[events.size() - 2]["exit_code"], 1);
+    EXPECT_EQ(events.back()["exit_code"], 1);
+}
+
+TEST_F(ZovflashJson, QuestionAndAnswerAreEvents) {
+    int exit = -1;
+    const auto events = RunJson({"--version", "2.10"}, {"--yes"}, exit);
+    EXPECT_EQ(exit, 0);
+    const auto question = std::find_if(events.begin(), events.end(),
+                                       [](const auto& e) { return e["event"] == "question"; });
+    ASSERT_NE(question, events.end());
+    EXPECT_EQ((*question)["text"],
+              "Ładowana wersja programu (2.05 PL) nie jest nowszą wersją programu dla tego "
+              "urządzenia (2.10)!\nCzy przeprowadzić programowanie ?");
+    ASSERT_NE(question + 1, events.end());
+    EXPECT_EQ(
+        *(question + 1),
+        (nlohmann::json{{"event", "answer"}, {"port", port}, {"yes", true}, {"how", "--yes"}}));
+}
+
+}  // namespace
+}  // namespace zov

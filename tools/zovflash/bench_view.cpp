@@ -1,0 +1,177 @@
+#include "bench_view.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "console_system.h"
+
+namespace zov {
+
+namespace {
+
+// Progress redraws of the table at most this often; steps and results at once.
+constexpr auto kRedrawPacing = std::chrono::milliseconds(100);
+
+// Cut to Width characters (UTF-8), so that a line never wraps and the redraw stays
+// in place.
+std::string Fit(const std::string& Text, std::size_t Width) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if ((static_cast<unsigned char>(Text[i]) & 0xC0) != 0x80 && ++characters > Width) {
+            return Text.substr(0, i);
+        }
+    }
+    return Text;
+}
+
+std::string Padded(const std::string& Text, std::size_t Width) {
+    return Text.size() >= Width ? Text : Text + std::string(Width - Text.size(), ' ');
+}
+
+}  // namespace
+
+TBenchView::TBenchView(std::vector<std::string> Ports, bool Terminal)
+    : FPorts(std::move(Ports)), FTerminal(Terminal) {
+    for (const auto& port : FPorts) {
+        FDevices[port];
+        FPortWidth = std::max(FPortWidth, port.size());
+    }
+}
+
+void TBenchView::Begin(const std::string& Title, const std::string&, std::int32_t Records) {
+    std::cout << Title << " - " << Records << " records, " << FPorts.size() << " devices"
+              << std::endl;
+}
+
+void TBenchView::Report(const TRunEvent& Event) {
+    std::lock_guard lock(FLock);
+    TDevice& device = FDevices[Event.Port];
+    bool force = true;
+    switch (Event.Kind) {
+        case TRunEvent::TKind::Step:
+            device.Step = Event.Step;
+            device.StepText = Event.Text;
+            break;
+        case TRunEvent::TKind::Progress:
+            device.Done = Event.Done;
+            device.Total = Event.Total;
+            force = Event.Done == Event.Total;
+            break;
+        case TRunEvent::TKind::Result:
+            device.Ended = true;
+            device.Outcome = Event.Outcome;
+            device.ResultText = Event.Text;
+            break;
+        case TRunEvent::TKind::Question:
+            if (FTerminal) {
+                // Asked below the table; the table is drawn anew under the answer.
+                std::cout << Event.Port << ": " << Event.Text << std::endl;
+                FDrawnLines = 0;
+            }
+            break;
+        default:
+            break;
+    }
+    if (FTerminal) {
+        Redraw(force);
+    } else {
+        PrintEventLine(Event, device);
+    }
+}
+
+void TBenchView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
+    const std::string prefix = Event.Port + ": ";
+    switch (Event.Kind) {
+        case TRunEvent::TKind::Step:
+            if (Event.Step == 1) {
+                Device.LastTenth = -1;
+            }
+            std::cout << prefix << "[" << Event.Step << "/6] " << Event.Text << std::endl;
+            break;
+        case TRunEvent::TKind::Progress: {
+            const int percent =
+                static_cast<int>(Event.Done * 100 / (Event.Total > 0 ? Event.Total : 1));
+            if (percent / 10 != Device.LastTenth) {
+                Device.LastTenth = percent / 10;
+                std::cout << prefix << percent << "% (" << Event.Done << "/" << Event.Total << ")"
+                          << std::endl;
+            }
+            break;
+        }
+        case TRunEvent::TKind::Question:
+            std::cout << prefix << "question: " << OneLine(Event.Text) << std::endl;
+            break;
+        case TRunEvent::TKind::Answer:
+            std::cout << prefix << "answer: " << (Event.Yes ? "Tak" : "Nie") << " (" << Event.Text
+                      << ")" << std::endl;
+            break;
+        case TRunEvent::TKind::Message:
+            std::cout << prefix << "message: " << OneLine(Event.Text) << std::endl;
+            break;
+        case TRunEvent::TKind::Result:
+            std::cout << prefix << "result: " << OutcomeName(Event.Outcome) << " (exit "
+                      << static_cast<int>(Event.Outcome) << ") " << OneLine(Event.Text)
+                      << std::endl;
+            break;
+    }
+}
+
+std::string TBenchView::DeviceLine(const std::string& Port, const TDevice& Device) const {
+    std::ostringstream line;
+    line << Padded(Port, FPortWidth) << "  ";
+    if (Device.Ended) {
+        line << (Device.Outcome == TRunOutcome::Programmed ? "OK    " : "FAILED") << "  "
+             << OutcomeName(Device.Outcome) << " (exit " << static_cast<int>(Device.Outcome)
+             << ")  " << OneLine(Device.ResultText);
+        return line.str();
+    }
+    line << "[" << Device.Step << "/6] " << Device.StepText;
+    if (Device.Done >= 0 && Device.Step == 5) {
+        constexpr int kWidth = 20;
+        const int percent =
+            static_cast<int>(Device.Done * 100 / (Device.Total > 0 ? Device.Total : 1));
+        const int filled = percent * kWidth / 100;
+        line << "  [" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
+             << percent << "% " << Device.Done << "/" << Device.Total;
+    }
+    return line.str();
+}
+
+void TBenchView::Redraw(bool Force) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!Force && FDrawnLines != 0 && now - FLastDraw < kRedrawPacing) {
+        return;
+    }
+    FLastDraw = now;
+    const std::size_t width = TerminalColumns() - 1;
+    std::string out;
+    if (FDrawnLines != 0) {
+        out += "\x1b[" + std::to_string(FDrawnLines) + "A";
+    }
+    for (const auto& port : FPorts) {
+        out += "\r\x1b[2K" + Fit(DeviceLine(port, FDevices[port]), width) + "\n";
+    }
+    std::cout << out << std::flush;
+    FDrawnLines = FPorts.size();
+}
+
+void TBenchView::Finish(TRunOutcome Combined) {
+    std::lock_guard lock(FLock);
+    if (FTerminal) {
+        Redraw(true);
+    }
+    std::size_t programmed = 0;
+    for (const auto& port : FPorts) {
+        programmed += FDevices[port].Ended && FDevices[port].Outcome == TRunOutcome::Programmed;
+    }
+    std::cout << "Summary: " << programmed << " of " << FPorts.size()
+              << " devices programmed; exit code " << static_cast<int>(Combined) << std::endl;
+    for (const auto& port : FPorts) {
+        const TDevice& device = FDevices[port];
+        std::cout << "  " << Padded(port, FPortWidth) << "  " << OutcomeName(device.Outcome)
+                  << " (exit " << static_cast<int>(device.Outcome) << ")  "
+                  << OneLine(device.ResultText) << std::endl;
+    }
+}
+
+}  // namespace zov

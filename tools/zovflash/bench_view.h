@@ -1,0 +1,48 @@
+// Several runs on standard output. On a terminal: one line per device (port, step,
+// progress, result) redrawn in place. Otherwise: one line per event, prefixed with the
+// port. Both end with a summary of every port's result.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "flash_view.h"
+
+namespace zov {
+
+class TBenchView final : public TFlashView {
+  public:
+    // Ports in the order of the command line; Terminal: redraw in place.
+    TBenchView(std::vector<std::string> Ports, bool Terminal);
+    void Begin(const std::string& Title, const std::string& Version, std::int32_t Records) override;
+    void Report(const TRunEvent& Event) override;
+    void Finish(TRunOutcome Combined) override;
+
+  private:
+    struct TDevice {
+        int Step = 0;
+        std::string StepText;
+        std::int32_t Done = -1;
+        std::int32_t Total = 0;
+        int LastTenth = -1;
+        bool Ended = false;
+        TRunOutcome Outcome = TRunOutcome::Programmed;
+        std::string ResultText;
+    };
+
+    void PrintEventLine(const TRunEvent& Event, TDevice& Device);
+    std::string DeviceLine(const std::string& Port, const TDevice& Device) const;
+    void Redraw(bool Force);
+
+    const std::vector<std::string> FPorts;
+    const bool FTerminal;
+    std::size_t FPortWidth = 0;
+    std::mutex FLock;
+    std::map<std::string, TDevice> FDevices;
+    std::size_t FDrawnLines = 0;  // lines of the table now on the screen
+    std::chrono::steady_clock::time_point FLastDraw;
+};
+
+}  // namespace zov

@@ -1,0 +1,23 @@
+// Answers to the version questions: --yes/--no, else typed on the terminal (t/N), else No.
+#pragma once
+
+#include <optional>
+#include <ostream>
+
+#include "app/answers.h"
+
+namespace zov {
+
+class TConsoleAnswers final : public TAnswers {
+  public:
+    // Preset: the answer of --yes/--no. Prompt: where "[t/N] " goes (not the JSON
+    // stream).
+    TConsoleAnswers(std::optional<bool> Preset, std::ostream& Prompt);
+    TAnswer Answer(const std::string& Question, const std::function<bool()>& Serve) override;
+
+  private:
+    std::optional<bool> FPreset;
+    std::ostream& FPrompt;
+};
+
+}  // namespace zov

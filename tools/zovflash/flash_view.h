@@ -1,0 +1,33 @@
+// Where zovflash shows its runs: the events of every run, plus the image before and the
+// summary after.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/run_events.h"
+
+namespace zov {
+
+struct TPortResult {
+    std::string Port;
+    TRunOutcome Outcome;
+    std::string Text;
+};
+
+class TFlashView : public TRunEvents {
+  public:
+    // The accepted image, before any port is opened.
+    virtual void Begin(const std::string& Title, const std::string& Version,
+                       std::int32_t Records) = 0;
+    // Every run has ended; Combined is the process's exit code.
+    virtual void Finish(TRunOutcome Combined) = 0;
+};
+
+// Short names of the outcomes, as the summary and the JSON lines give them.
+const char* OutcomeName(TRunOutcome Outcome);
+
+// Text on one line: line breaks become spaces.
+std::string OneLine(std::string Text);
+
+}  // namespace zov

@@ -1,0 +1,88 @@
+#include "json_view.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace zov {
+
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+void Emit(const TJson& Object) {
+    // Texts are UTF-8 already; anything else is replaced rather than ending the stream.
+    std::cout << Object.dump(-1, ' ', false, TJson::error_handler_t::replace) << std::endl;
+}
+
+}  // namespace
+
+void TJsonView::Begin(const std::string& Title, const std::string& Version, std::int32_t Records) {
+    std::lock_guard lock(FLock);
+    TJson object;
+    object["event"] = "image";
+    object["title"] = Title;
+    object["version"] = Version;
+    object["records"] = Records;
+    Emit(object);
+}
+
+void TJsonView::Report(const TRunEvent& Event) {
+    TJson object;
+    object["event"] = "";
+    object["port"] = Event.Port;
+    switch (Event.Kind) {
+        case TRunEvent::TKind::Step:
+            object["event"] = "step";
+            object["step"] = Event.Step;
+            object["text"] = Event.Text;
+            break;
+        case TRunEvent::TKind::Progress:
+            object["event"] = "progress";
+            object["done"] = Event.Done;
+            object["total"] = Event.Total;
+            break;
+        case TRunEvent::TKind::Question:
+            object["event"] = "question";
+            object["text"] = Event.Text;
+            break;
+        case TRunEvent::TKind::Answer:
+            object["event"] = "answer";
+            object["yes"] = Event.Yes;
+            object["how"] = Event.Text;
+            break;
+        case TRunEvent::TKind::Message:
+            object["event"] = "message";
+            object["text"] = Event.Text;
+            break;
+        case TRunEvent::TKind::Result:
+            object["event"] = "result";
+            object["result"] = OutcomeName(Event.Outcome);
+            object["exit_code"] = static_cast<int>(Event.Outcome);
+            object["message"] = Event.Text;
+            break;
+    }
+    std::lock_guard lock(FLock);
+    if (Event.Kind == TRunEvent::TKind::Result) {
+        FResults.push_back({Event.Port, Event.Outcome, Event.Text});
+    }
+    Emit(object);
+}
+
+void TJsonView::Finish(TRunOutcome Combined) {
+    std::lock_guard lock(FLock);
+    TJson ports = TJson::array();
+    for (const TPortResult& r : FResults) {
+        TJson port;
+        port["port"] = r.Port;
+        port["result"] = OutcomeName(r.Outcome);
+        port["exit_code"] = static_cast<int>(r.Outcome);
+        ports.push_back(std::move(port));
+    }
+    TJson object;
+    object["event"] = "summary";
+    object["exit_code"] = static_cast<int>(Combined);
+    object["ports"] = std::move(ports);
+    Emit(object);
+}
+
+}  // namespace zov
