@@ -3,10 +3,8 @@
 include(GNUInstallDirs)
 
 find_program(ZOV_HELP2MAN help2man)
+# The wizard takes only P= and C= and opens its window: it has no --help to read.
 set(zov_man_programs zovflash zovsim zovimg)
-if(TARGET zovprog)
-  list(APPEND zov_man_programs zovprog)
-endif()
 if(ZOV_HELP2MAN)
   set(zov_man_pages)
   foreach(program IN LISTS zov_man_programs)
@@ -15,8 +13,7 @@ if(ZOV_HELP2MAN)
     add_custom_command(
       OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-              ${ZOV_HELP2MAN} --no-info --no-discard-stderr
+      COMMAND ${ZOV_HELP2MAN} --no-info --no-discard-stderr
               --version-string=${PROJECT_VERSION} --name=${program}
               --output=${CMAKE_BINARY_DIR}/man/${program}.1 $<TARGET_FILE:${program}>
       COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/${program}.1

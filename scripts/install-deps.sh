@@ -29,6 +29,8 @@ if [ "${ZOV_WITH_WINDOWS:-0}" = 1 ]; then
     # Wine recommends desktop pieces (fonts, sound, ...) that console tests never use.
     apt_options+=(--no-install-recommends)
 fi
+# The Debian package: man pages from --help, its library dependencies.
+packages+=(help2man dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do
