@@ -12,19 +12,14 @@
 
 #include "image/intel_hex.h"
 #include "support/child_process.h"
+#include "support/file_text.h"
 
 namespace zov {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ReadFile;
 using test::TChildProcess;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -19,19 +19,14 @@
 #include "image/container_writer.h"
 #include "image/intel_hex.h"
 #include "support/child_process.h"
+#include "support/file_text.h"
 
 namespace zov {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ReadFile;
 using test::TChildProcess;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int CountOf(const std::string& text, const std::string& what) {
     int n = 0;
