@@ -5,6 +5,9 @@ include(GNUInstallDirs)
 find_program(ZOV_HELP2MAN help2man)
 # The wizard takes only P= and C= and opens its window: it has no --help to read.
 set(zov_man_programs zovflash zovsim zovimg)
+set(zov_man_name_zovflash "program ZOV-100 devices over serial lines, several at once")
+set(zov_man_name_zovsim "a simulated ZOV-100 device on a pseudo-terminal")
+set(zov_man_name_zovimg "build, inspect, unpack and check ZOV-100 firmware containers")
 if(ZOV_HELP2MAN)
   set(zov_man_pages)
   foreach(program IN LISTS zov_man_programs)
@@ -14,7 +17,7 @@ if(ZOV_HELP2MAN)
       OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
       COMMAND ${ZOV_HELP2MAN} --no-info --no-discard-stderr
-              --version-string=${PROJECT_VERSION} --name=${program}
+              --version-string=${PROJECT_VERSION} "--name=${zov_man_name_${program}}"
               --output=${CMAKE_BINARY_DIR}/man/${program}.1 $<TARGET_FILE:${program}>
       COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/${program}.1
       DEPENDS ${program}

@@ -10,3 +10,5 @@ scripts/test-tsan.sh
 scripts/fuzz.sh 20
 # The Windows build (mingw-w64), its tests under Wine, zovflash.exe programming zovsim.
 scripts/test-windows.sh
+# The Debian package: built, installed with apt-get, run and removed.
+scripts/package.sh --check

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the Debian package build/zovprog_VERSION_ARCH.deb (building what is missing first).
+# With --check, as CI does on a fresh machine: installs it with apt-get, runs the installed
+# zovflash --help and programs the installed zovsim with the installed zovflash, then
+# removes the package and checks that none of its files is left.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh >/dev/null
+rm -f build/zovprog_*.deb
+(cd build && cpack -G DEB >/dev/null)
+deb=$(ls build/zovprog_*.deb)
+echo "package.sh: built $deb"
+[ "${1:-}" = --check ] || exit 0
+
+fail() { echo "package.sh: $*" >&2; exit 1; }
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+if dpkg-query -W -f='${Status}' zovprog 2>/dev/null | grep -q 'install ok installed'; then
+    fail "zovprog is installed already; remove it first (apt-get remove zovprog)"
+fi
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+$sudo apt-get install -y -qq "./$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
+dpkg-query -L zovprog >"$work/files"
+
+for tool in zovflash zovsim zovimg; do
+    [ -x "/usr/bin/$tool" ] || fail "/usr/bin/$tool missing"
+    [ -f "/usr/share/man/man1/$tool.1.gz" ] || fail "man page of $tool missing"
+done
+/usr/bin/zovflash --help | grep -q -- '--ports-from' || fail "installed zovflash --help"
+
+/usr/bin/zovsim --dump "$work/memory.hex" >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+port=""
+for _ in $(seq 200); do
+    port=$(head -n 1 "$work/sim.out" 2>/dev/null || true)
+    [ -n "$port" ] && break
+    sleep 0.05
+done
+[ -n "$port" ] || fail "the installed zovsim did not start: $(cat "$work/sim.err")"
+/usr/bin/zovflash --port "$port" --yes >"$work/flash.out" 2>&1 || fail "installed zovflash: exit $?: $(cat "$work/flash.out")"
+kill -TERM "$sim_pid"
+wait "$sim_pid" || true
+sim_pid=""
+/usr/bin/zovimg unpack build/resources/default_image.zov -o "$work/image.hex" >/dev/null
+cmp -s "$work/image.hex" "$work/memory.hex" || fail "the device's memory differs from the image"
+echo "package.sh: installed programs programmed the simulator"
+
+$sudo apt-get remove -y -qq --purge zovprog >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get remove failed"; }
+while read -r file; do
+    if [ -f "$file" ] || [ -L "$file" ]; then
+        fail "$file is left after removal"
+    fi
+done <"$work/files"
+echo "package.sh: installed, ran and removed cleanly"
