@@ -128,7 +128,13 @@ TEST(PortUsers, AnotherProcessHoldingATerminalIsFound) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Only async-signal-safe calls between fork and _exit.
+        // Only async-signal-safe calls between fork and _exit. The pair's controlling side,
+        // inherited, would make the child look like the simulator's end: closed first.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != ready[1]) {
+                close(fd);
+            }
+        }
         const int fd = open(pty.TerminalPath().c_str(), O_RDWR | O_NOCTTY);
         const char ok = fd >= 0 ? '1' : '0';
         (void)!write(ready[1], &ok, 1);
@@ -136,16 +142,25 @@ TEST(PortUsers, AnotherProcessHoldingATerminalIsFound) {
             pause();
         }
     }
-    close(ready[1]);
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    close(ready[0]);
-    EXPECT_EQ(ok, '1');
-    const std::vector<TPortUser> users = FindPortUsers(pty.TerminalPath(), nullptr);
-    ASSERT_EQ(users.size(), 1u);
-    EXPECT_EQ(users[0].Pid, child);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    // Whatever the checks say, the child goes.
+    struct TReaper {
+        pid_t Pid;
+        ~TReaper() {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+    };
+    {
+        TReaper reaper{child};
+        close(ready[1]);
+        char ok = 0;
+        ASSERT_EQ(read(ready[0], &ok, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(ok, '1');
+        const std::vector<TPortUser> users = FindPortUsers(pty.TerminalPath(), nullptr);
+        ASSERT_EQ(users.size(), 1u);
+        EXPECT_EQ(users[0].Pid, child);
+    }
     EXPECT_TRUE(FindPortUsers(pty.TerminalPath(), nullptr).empty());
 }
 
