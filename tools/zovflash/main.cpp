@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
     bool json = false;
     app.add_option("--port", ports,
                    "serial port to program through, e.g. /dev/ttyUSB0; repeat it to program "
-                   "several devices at once");
+                   "several devices at once")
+        // One name per --port: a stray word after it is an error, not another port.
+        ->allow_extra_args(false);
     app.add_option("--ports-from", portsFrom,
                    "file naming the ports, one per line ('#' starts a comment line)");
     app.add_option("--image", imagePath, "firmware container file (default: the embedded image)");
