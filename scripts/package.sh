@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/zovprog_VERSION_ARCH.deb (building what is missing first).
 # With --check, as CI does on a fresh machine: installs it with apt-get, runs the installed
-# zovflash --help and programs the installed zovsim with the installed zovflash, then
-# removes the package and checks that none of its files is left.
+# zovflash --help, starts the installed wizard, programs the installed zovsim with the
+# installed zovflash, then removes the package and checks that none of its files is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
@@ -36,6 +36,15 @@ for tool in zovflash zovsim zovimg; do
     [ -f "/usr/share/man/man1/$tool.1.gz" ] || fail "man page of $tool missing"
 done
 /usr/bin/zovflash --help | grep -q -- '--ports-from' || fail "installed zovflash --help"
+
+# The wizard, its menu entry and icon; the wizard must start from the installed files
+# (its Qt libraries came with the package's dependencies) and keep its window open.
+[ -x /usr/bin/zovprog ] || fail "/usr/bin/zovprog missing"
+desktop-file-validate /usr/share/applications/zovprog.desktop || fail "menu entry missing or invalid"
+[ -f /usr/share/icons/hicolor/128x128/apps/zovprog.png ] || fail "icon missing"
+code=0
+(cd "$work" && QT_QPA_PLATFORM=offscreen timeout 3 /usr/bin/zovprog) >"$work/wizard.out" 2>&1 || code=$?
+[ "$code" -eq 124 ] || fail "installed zovprog ended with $code: $(cat "$work/wizard.out")"
 
 /usr/bin/zovsim --dump "$work/memory.hex" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!

@@ -6,11 +6,10 @@ namespace zov {
 
 std::string PortDetailsLine(const TPortDetails& Port) {
     std::string line = Port.Name;
-    if (!Port.HeldBy) {
-        line += "  in use: unknown";
-    } else if (Port.HeldBy->empty()) {
+    // Where the holders are unknown (Windows) the line claims neither.
+    if (Port.HeldBy && Port.HeldBy->empty()) {
         line += "  free";
-    } else {
+    } else if (Port.HeldBy) {
         line += "  in use by ";
         for (std::size_t i = 0; i < Port.HeldBy->size(); ++i) {
             const TPortUser& user = (*Port.HeldBy)[i];

@@ -10,8 +10,8 @@ namespace zov {
 // The port's name, whether another process holds it, then whatever the system knows:
 // /dev/ttyUSB0  in use by minicom (pid 4242)  USB 0403:6001  manufacturer "FTDI"  product "FT232R"
 //   serial "A6008isP"  /dev/serial/by-id/usb-FTDI_FT232R_A6008isP-if00-port0
-// (on one line). Fields the system lacks are left out; "in use: unknown" where the system
-// cannot say who holds the port.
+// (on one line). Fields the system lacks are left out, the holders too where the system
+// cannot say who they are.
 std::string PortDetailsLine(const TPortDetails& Port);
 
 }  // namespace zov

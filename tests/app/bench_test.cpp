@@ -77,10 +77,10 @@ TEST(PortDetailsLine, ShowsWhatIsKnownAndWhoHoldsThePort) {
     uart.HeldBy.emplace();
     EXPECT_EQ(PortDetailsLine(uart), "/dev/ttyS0  free");
 
-    // Windows: the name alone, and no claim either way about its holders.
+    // Windows: the name alone, claiming neither "free" nor "in use".
     TPortDetails com;
     com.Name = "COM7";
-    EXPECT_EQ(PortDetailsLine(com), "COM7  in use: unknown");
+    EXPECT_EQ(PortDetailsLine(com), "COM7");
 }
 
 }  // namespace
