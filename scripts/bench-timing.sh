@@ -4,6 +4,7 @@
 # Usage: scripts/bench-timing.sh [RECORDS] [N ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/sim-port.sh
 records=${1:-240}
 shift || true
 counts=("$@")
@@ -32,12 +33,7 @@ for n in "${counts[@]}"; do
         pids+=($!)
     done
     for i in $(seq "$n"); do
-        port=""
-        for _ in $(seq 200); do
-            port=$(head -n 1 "$work/sim$i.out" 2>/dev/null || true)
-            [ -n "$port" ] && break
-            sleep 0.05
-        done
+        port=$(sim_port "$work/sim$i.out") || { echo "simulator $i did not start" >&2; exit 1; }
         ports+=(--port "$port")
     done
     started=$(date +%s%3N)

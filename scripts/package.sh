@@ -5,6 +5,7 @@
 # installed zovflash, then removes the package and checks that none of its files is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/sim-port.sh
 scripts/build.sh >/dev/null
 rm -f build/zovprog_*.deb
 (cd build && cpack -G DEB >/dev/null)
@@ -48,13 +49,7 @@ code=0
 
 /usr/bin/zovsim --dump "$work/memory.hex" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
-port=""
-for _ in $(seq 200); do
-    port=$(head -n 1 "$work/sim.out" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.05
-done
-[ -n "$port" ] || fail "the installed zovsim did not start: $(cat "$work/sim.err")"
+port=$(sim_port "$work/sim.out") || fail "the installed zovsim did not start: $(cat "$work/sim.err")"
 /usr/bin/zovflash --port "$port" --yes >"$work/flash.out" 2>&1 || fail "installed zovflash: exit $?: $(cat "$work/flash.out")"
 kill -TERM "$sim_pid"
 wait "$sim_pid" || true

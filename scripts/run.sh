@@ -5,6 +5,7 @@
 # ZOVSIM_OPTIONS (e.g. ZOVSIM_OPTIONS="--version 2.10").
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/sim-port.sh
 scripts/build.sh >/dev/null
 
 work=$(mktemp -d)
@@ -19,13 +20,7 @@ trap cleanup EXIT
 build/bin/zovsim --report "$work/report.json" --dump "$work/memory.hex" ${ZOVSIM_OPTIONS:-} \
     >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
-port=""
-for _ in $(seq 200); do
-    port=$(head -n 1 "$work/sim.out" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.05
-done
-if [ -z "$port" ]; then
+if ! port=$(sim_port "$work/sim.out"); then
     echo "run.sh: the simulator did not start:" >&2
     cat "$work/sim.err" >&2
     exit 1
