@@ -13,6 +13,7 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/tmux_session.h"
 
 namespace zov {
 namespace {
@@ -164,6 +165,63 @@ TEST_F(ZovflashBench, InterruptStopsEveryRunAndGivesEveryPortBack) {
     for (const auto& sim : sims) {
         EXPECT_EQ(ReadIntelHex(ReadFile(sim.Dump)), ImageData()) << sim.Port;
     }
+}
+
+// How many lines of Screen contain Text.
+std::size_t LinesWith(const std::string& Screen, const std::string& Text) {
+    std::size_t count = 0;
+    for (const std::string& line : Lines(Screen)) {
+        count += line.find(Text) != std::string::npos;
+    }
+    return count;
+}
+
+// On a terminal each device keeps one line, redrawn in place, as the bench's operator
+// watches it; the summary follows once all have ended.
+TEST_F(ZovflashBench, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
+    auto sims = StartSims({{}, {"--silent"}, {"--reply-delay", "60"}});
+    std::string command = ZOVFLASH_PATH;
+    for (const auto& sim : sims) {
+        command += " --port " + sim.Port;
+    }
+    // The pane stays after zovflash has ended, so that its last screen can be read.
+    test::TTmuxSession terminal(dir / "t.sock", 120, 24,
+                                command + " --yes; echo exit=$?; sleep 60");
+
+    // The slow device is half way while the silent one has failed already.
+    const std::string during = terminal.WaitForScreen(
+        [&](const std::string& Screen) {
+            return Screen.find(sims[2].Port + "  [5/6] Programowanie  [#") != std::string::npos &&
+                   Screen.find(sims[1].Port + "  FAILED") != std::string::npos;
+        },
+        30s);
+    ASSERT_NE(during.find(sims[2].Port + "  [5/6] Programowanie  [#"), std::string::npos) << during;
+    for (const auto& sim : sims) {
+        EXPECT_EQ(LinesWith(during, sim.Port), 1u) << sim.Port << "\n" << during;
+    }
+
+    const std::string after = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("exit=") != std::string::npos; }, 60s);
+    EXPECT_NE(
+        after.find(sims[0].Port +
+                   "  OK      programmed (exit 0)  ZOV 100 zostało prawidłowo zaprogramowane!"),
+        std::string::npos)
+        << after;
+    EXPECT_NE(after.find(sims[1].Port + "  FAILED  failed (exit 1)  Nie wykryto urządzenia"),
+              std::string::npos)
+        << after;
+    EXPECT_NE(after.find("Summary: 2 of 3 devices programmed; exit code 1"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("exit=1"), std::string::npos) << after;
+    // Its line in the table and its line in the summary: no step or progress left behind.
+    for (const auto& sim : sims) {
+        EXPECT_EQ(LinesWith(after, sim.Port), 2u) << sim.Port << "\n" << after;
+    }
+    EXPECT_EQ(after.find("[5/6]"), std::string::npos) << after;
+    terminal.Kill();
+    StopSims(sims);
+    EXPECT_EQ(ReadIntelHex(ReadFile(sims[0].Dump)), ImageData());
+    EXPECT_EQ(ReadIntelHex(ReadFile(sims[2].Dump)), ImageData());
 }
 
 TEST_F(ZovflashBench, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {

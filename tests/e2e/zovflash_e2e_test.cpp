@@ -20,6 +20,7 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/tmux_session.h"
 
 namespace zov {
 namespace {
@@ -322,32 +323,15 @@ INSTANTIATE_TEST_SUITE_P(
 // session killed like a closed window or a dropped remote login).
 TEST_F(ZovflashAgainstZovsim, TerminalClosedWhileWritingRecordsStillProgramsTheDevice) {
     auto sim = StartSim({"--reply-delay", "30"});
-    // A server of its own, whose socket goes with the test's folder.
-    const std::string tmux = "tmux -S '" + (dir / "t.sock").string() + "' ";
-    const auto shell = [](const std::string& command) {
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        for (std::size_t n;
-             pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            out.append(buffer, n);
-        }
-        if (pipe != nullptr) {
-            ::pclose(pipe);
-        }
-        return out;
-    };
-    shell(tmux + "new-session -d -x 100 -y 30 \"exec '" + ZOVFLASH_PATH + "' --port " + port +
-          " --yes\"");
-    const pid_t flash = std::atoi(shell(tmux + "display-message -p '#{pane_pid}'").c_str());
+    test::TTmuxSession terminal(
+        dir / "t.sock", 100, 30,
+        std::string("exec ") + ZOVFLASH_PATH + " --port " + port + " --yes");
+    const pid_t flash = terminal.PanePid();
     ASSERT_GT(flash, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (shell(tmux + "capture-pane -p").find("[5/6]") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_NE(shell(tmux + "capture-pane -p").find("[5/6]"), std::string::npos);
-    shell(tmux + "kill-server");
+    const std::string screen = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("[5/6]") != std::string::npos; }, 20s);
+    ASSERT_NE(screen.find("[5/6]"), std::string::npos);
+    terminal.Kill();
     // Not our child: it has ended once it is gone or a zombie left for its new parent.
     const auto ended = [flash] {
         std::ifstream stat("/proc/" + std::to_string(flash) + "/stat");
