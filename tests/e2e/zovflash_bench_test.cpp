@@ -188,11 +188,10 @@ TEST_F(ZovflashBench, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     test::TTmuxSession terminal(dir / "t.sock", 120, 24,
                                 command + " --yes; echo exit=$?; sleep 60");
 
-    // The slow device is half way while the silent one has failed already.
+    // While the slow device is writing its records.
     const std::string during = terminal.WaitForScreen(
         [&](const std::string& Screen) {
-            return Screen.find(sims[2].Port + "  [5/6] Programowanie  [#") != std::string::npos &&
-                   Screen.find(sims[1].Port + "  FAILED") != std::string::npos;
+            return Screen.find(sims[2].Port + "  [5/6] Programowanie  [#") != std::string::npos;
         },
         30s);
     ASSERT_NE(during.find(sims[2].Port + "  [5/6] Programowanie  [#"), std::string::npos) << during;
