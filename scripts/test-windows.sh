@@ -38,12 +38,15 @@ link=$work/com-port
 for port in COM7 COM12; do
     wine reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ /d "$link" /f > /dev/null
 done
+# COM8 leads to a second device, for two programmed at once.
+link2=$work/com-port-2
+wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$link2" /f > /dev/null
 wineserver -w  # the ports are read when the server starts again
 echo "test-windows: Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake -DZOV_WITH_GUI=OFF \
-    -DZOV_HOST_BUILD_DIR="$root/build" -DZOV_WINE_PORT_LINK="$link"
+    -DZOV_HOST_BUILD_DIR="$root/build" -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
 cmake --build "$out" -j "$jobs"
 ctest --test-dir "$out" --output-on-failure -j "$jobs"
 echo "test-windows: done in $(($(date +%s) - started)) s"

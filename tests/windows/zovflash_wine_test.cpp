@@ -160,6 +160,29 @@ TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
         << Run->Stdout();
 }
 
+// Two runs at once through the Win32 backend: a silent device does not disturb the other.
+TEST_F(ZovflashUnderWine, TwoDevicesAtOnceOneSilent) {
+    ASSERT_FALSE(Env("ZOV_WINE_PORT_LINK2").empty()) << "no second port (scripts/test-windows.sh)";
+    StartSim({});
+    TChildProcess Silent({ZOVSIM_PATH, "--silent", "--link", Env("ZOV_WINE_PORT_LINK2")});
+    ASSERT_TRUE(Silent.FirstLine(5s).has_value()) << Silent.Stderr();
+    const std::string Good = Env("ZOV_WINE_PORT");
+    const std::string Quiet = Env("ZOV_WINE_PORT2");
+    auto Run = Flash({"--port", Good, "--port", Quiet, "--yes"});
+    EXPECT_EQ(Run->Wait(120s), 1) << Run->Stdout() << Run->Stderr();
+    StopSim();
+    Silent.Signal(SIGTERM);
+    EXPECT_TRUE(Silent.Wait(5s).has_value());
+    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    const std::string Out = Run->Stdout();
+    EXPECT_NE(Out.find(Good + ": result: programmed (exit 0)"), std::string::npos) << Out;
+    EXPECT_NE(Out.find(Quiet + ": result: failed (exit 1) Nie wykryto urządzenia"),
+              std::string::npos)
+        << Out;
+    EXPECT_NE(Out.find("Summary: 1 of 2 devices programmed; exit code 1"), std::string::npos)
+        << Out;
+}
+
 TEST_F(ZovflashUnderWine, CtrlCInTheMiddleClosesThePortAndExits130) {
     StartSim({"--reply-delay", "60"});
     auto Run = Flash({"--port", Env("ZOV_WINE_PORT")});
