@@ -14,6 +14,8 @@
 
 namespace zov {
 
+struct TC32ThreadState;
+
 class TC32Thread {
   public:
     // Runs on the user interface thread with the event bits that occurred.
@@ -46,10 +48,10 @@ class TC32Thread {
     std::uint32_t EventMask() const;
 
   private:
-    struct TState;
+    struct TState;  // each system's: the shared state with its wait objects
     static void Body(const std::shared_ptr<TState>& State);
 
-    std::shared_ptr<TState> FState;
+    std::shared_ptr<TC32ThreadState> FState;
     std::thread FThread;
 };
 

@@ -10,12 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <system_error>
 
-#include "serial/c32thread.h"
+#include "serial/c32thread_state.h"
 #include "serial/comm_timeout.h"
 #include "serial/line_watch.h"
 #include "serial/port_link_posix.h"
@@ -51,10 +49,9 @@ void Consume(int Fd) {
 
 }  // namespace
 
-struct TC32Thread::TState {
-    TState(TUiThread& AUi, TPortLinkPtr ALink, std::uint32_t AMask, TCommEvent AOnCommEvent)
-        : Ui(AUi), Link(std::move(ALink)), Mask(AMask), OnCommEvent(std::move(AOnCommEvent)) {}
-    ~TState() {
+struct TC32Thread::TState final : TC32ThreadState {
+    using TC32ThreadState::TC32ThreadState;
+    ~TState() override {
         if (StopFd >= 0) {
             ::close(StopFd);
         }
@@ -63,84 +60,25 @@ struct TC32Thread::TState {
         }
     }
 
-    TUiThread& Ui;
-    TPortLinkPtr Link;
-    const std::uint32_t Mask;
-    const TCommEvent OnCommEvent;
+    void WakeToStop() override { Signal(StopFd); }
+    void WakeForTxEmpty() override {
+        TxEmpty = true;
+        Signal(NudgeFd);
+    }
+
     int StopFd = -1;
     int NudgeFd = -1;
-    std::atomic<TC32Thread*> Owner{nullptr};  // null once the owner let go of a running body
-    std::atomic<bool> Terminated{false};
     std::atomic<bool> TxEmpty{false};
-    std::atomic<std::uint32_t> EventMask{0};
-
-    mutable std::mutex FinishMutex;
-    mutable std::condition_variable FinishSignal;
-    bool Finished = false;
 };
 
 TC32Thread::TC32Thread(TUiThread& Ui, TPortLinkPtr Link, TC32EventType Events,
-                       TCommEvent OnCommEvent)
-    : FState(std::make_shared<TState>(Ui, std::move(Link), EventMaskOf(Events),
-                                      std::move(OnCommEvent))) {
-    FState->StopFd = NewEventDescriptor();
-    FState->NudgeFd = NewEventDescriptor();
-    FState->Owner = this;
-    if (!FState->Link || !FState->Link->Acquire()) {
-        throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor),
-                                "the port is closed");
-    }
-    try {
-        FThread = std::thread(&TC32Thread::Body, FState);
-    } catch (...) {
-        FState->Link->Release();
-        throw;
-    }
-}
-
-TC32Thread::~TC32Thread() {
-    FState->Owner = nullptr;
-    if (!FThread.joinable()) {
-        return;
-    }
-    if (Finished()) {
-        FThread.join();
-        return;
-    }
-    SignalStop();
-    Terminate();
-    FThread.detach();  // the body holds its own share of the state
-}
-
-void TC32Thread::SignalStop() {
-    Signal(FState->StopFd);
-}
-
-void TC32Thread::Terminate() {
-    FState->Terminated = true;
-}
-
-void TC32Thread::SignalTxEmpty() {
-    FState->TxEmpty = true;
-    Signal(FState->NudgeFd);
-}
-
-bool TC32Thread::Finished() const {
-    std::lock_guard Lock(FState->FinishMutex);
-    return FState->Finished;
-}
-
-bool TC32Thread::WaitFinished(std::chrono::milliseconds Limit) const {
-    std::unique_lock Lock(FState->FinishMutex);
-    return FState->FinishSignal.wait_for(Lock, Limit, [&] { return FState->Finished; });
-}
-
-std::uint32_t TC32Thread::WaitMask() const {
-    return FState->Mask;
-}
-
-std::uint32_t TC32Thread::EventMask() const {
-    return FState->EventMask;
+                       TCommEvent OnCommEvent) {
+    const auto State =
+        std::make_shared<TState>(Ui, std::move(Link), EventMaskOf(Events), std::move(OnCommEvent));
+    State->StopFd = NewEventDescriptor();
+    State->NudgeFd = NewEventDescriptor();
+    FState = State;
+    FThread = StartC32Body(*this, State, &TC32Thread::Body, [] {});
 }
 
 void TC32Thread::Body(const std::shared_ptr<TState>& State) {
@@ -191,15 +129,9 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
                 Events |= Watch.Sample({ReadModemLines(Fd), ReadLineCounters(Fd)});
             }
             if (Events != 0) {
-                State->EventMask = Events;
                 const std::int32_t Before = BytesWaiting(Fd);
                 const std::uint64_t TakenBefore = Link.BytesTaken();
-                State->Ui.RunAndWait([&State, Events] {
-                    TC32Thread* Owner = State->Owner;
-                    if (Owner && State->OnCommEvent) {
-                        State->OnCommEvent(*Owner, Events);
-                    }
-                });
+                State->HandOver(Events);
                 const auto Taken = static_cast<std::int32_t>(std::min<std::uint64_t>(
                     Link.BytesTaken() - TakenBefore, std::numeric_limits<std::int32_t>::max()));
                 Watch.AfterDispatch(Before, Taken, BytesWaiting(Fd));
@@ -214,13 +146,7 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
     }
     ::tcflush(Fd, TCIFLUSH);
     Link.Release();
-    {
-        std::lock_guard Lock(State->FinishMutex);
-        State->Finished = true;
-    }
-    State->FinishSignal.notify_all();
-    // Wakes a Disconnect that waits on the user interface thread while serving.
-    State->Ui.Post([] {});
+    State->MarkFinished();
 }
 
 }  // namespace zov
