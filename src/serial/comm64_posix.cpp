@@ -224,17 +224,16 @@ bool WaitDrained(TPortLink& Link, TClock::time_point Deadline) {
 // ---- the link ----
 
 TPortLink::TPortLink(int Fd, int WakeFd)
-    : FFd(Fd), FWakeFd(WakeFd), FUses([this] { CloseDescriptor(); }) {}
+    : TLinkBase([this] { CloseDescriptor(); }, [this] { WakeWaiters(); }),
+      FFd(Fd),
+      FWakeFd(WakeFd) {}
 
 TPortLink::~TPortLink() {
-    FUses.RequestClose();
+    CloseWhileMembersLive();
     ::close(FWakeFd);
 }
 
-void TPortLink::RequestClose() {
-    if (!FUses.RequestClose()) {
-        return;
-    }
+void TPortLink::WakeWaiters() {
     const std::uint64_t One = 1;
     // The descriptor stays readable from now on: every present and later wait ends at once.
     [[maybe_unused]] const auto Written = ::write(FWakeFd, &One, sizeof One);

@@ -115,17 +115,13 @@ bool CancelAndCollect(HANDLE Port, OVERLAPPED& Overlapped, std::optional<DWORD>&
 }
 
 TPortLink::TPortLink(HANDLE Port, HANDLE WakeEvent)
-    : FPort(Port), FWakeEvent(WakeEvent), FUses([this] { CloseNow(); }) {}
+    : TLinkBase([this] { CloseNow(); }, [this] { ::SetEvent(FWakeEvent); }),
+      FPort(Port),
+      FWakeEvent(WakeEvent) {}
 
 TPortLink::~TPortLink() {
-    FUses.RequestClose();
+    CloseWhileMembersLive();
     ::CloseHandle(FWakeEvent);
-}
-
-void TPortLink::RequestClose() {
-    if (FUses.RequestClose()) {
-        ::SetEvent(FWakeEvent);
-    }
 }
 
 void TPortLink::KeepUnfinished(std::unique_ptr<TCommTransfer> Transfer) {

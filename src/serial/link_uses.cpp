@@ -77,4 +77,13 @@ void TLinkUses::Close() {
     FClosedSignal.notify_all();
 }
 
+TLinkBase::TLinkBase(std::function<void()> CloseHandle, std::function<void()> WakeWaiters)
+    : FWakeWaiters(std::move(WakeWaiters)), FUses(std::move(CloseHandle)) {}
+
+void TLinkBase::RequestClose() {
+    if (FUses.RequestClose()) {
+        FWakeWaiters();
+    }
+}
+
 }  // namespace zov

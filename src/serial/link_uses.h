@@ -40,6 +40,35 @@ class TLinkUses {
     bool FClosed = false;
 };
 
+// What every system's link has in common: the uses under way and a close request that
+// wakes every wait once. Each system's link derives from it.
+class TLinkBase {
+  public:
+    TLinkBase(const TLinkBase&) = delete;
+    TLinkBase& operator=(const TLinkBase&) = delete;
+
+    // A use keeps the handle open; it is refused once closing was requested.
+    bool Acquire() { return FUses.Acquire(); }
+    void Release() { FUses.Release(); }
+    // Wakes every wait on the link; the handle is closed when its last use ends.
+    void RequestClose();
+    bool Closed() const { return FUses.Closed(); }
+    // Bounded wait for the handle to be closed; true once it is.
+    bool WaitClosed(std::chrono::milliseconds Limit) const { return FUses.WaitClosed(Limit); }
+
+  protected:
+    // CloseHandle runs once, without a lock held; WakeWaiters at the first close request.
+    TLinkBase(std::function<void()> CloseHandle, std::function<void()> WakeWaiters);
+    ~TLinkBase() = default;
+    // For each system's destructor, before its members go: the handle is closed with
+    // them still there (no use is held by then).
+    void CloseWhileMembersLive() { FUses.RequestClose(); }
+
+  private:
+    const std::function<void()> FWakeWaiters;
+    TLinkUses FUses;
+};
+
 // Holds one use of a link for a scope.
 template <typename TLink>
 class TScopedUse {

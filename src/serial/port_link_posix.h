@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -14,20 +13,10 @@
 
 namespace zov {
 
-class TPortLink {
+class TPortLink : public TLinkBase {
   public:
     TPortLink(int Fd, int WakeFd);
     ~TPortLink();
-    TPortLink(const TPortLink&) = delete;
-    TPortLink& operator=(const TPortLink&) = delete;
-
-    // A use keeps the descriptor open; it is refused once closing was requested.
-    bool Acquire() { return FUses.Acquire(); }
-    void Release() { FUses.Release(); }
-    void RequestClose();
-    bool Closed() const { return FUses.Closed(); }
-    // Bounded wait for the descriptor to be closed; true once it is.
-    bool WaitClosed(std::chrono::milliseconds Limit) const { return FUses.WaitClosed(Limit); }
 
     int Fd() const { return FFd; }          // only while a use is held
     int WakeFd() const { return FWakeFd; }  // readable once closing was requested
@@ -41,13 +30,13 @@ class TPortLink {
 
   private:
     void CloseDescriptor();
+    void WakeWaiters();
 
     const int FFd;
     const int FWakeFd;
     std::mutex FCountersMutex;
     std::optional<TLineCounters> FReportedCounters;
     std::atomic<std::uint64_t> FBytesTaken{0};
-    TLinkUses FUses;  // last member: the descriptor is closed before the rest goes
 };
 
 using TPortUse = TScopedUse<TPortLink>;

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,18 +28,10 @@ struct TCommTransfer {
     std::vector<std::uint8_t> Buffer;
 };
 
-class TPortLink {
+class TPortLink : public TLinkBase {
   public:
     TPortLink(HANDLE Port, HANDLE WakeEvent);
     ~TPortLink();
-    TPortLink(const TPortLink&) = delete;
-    TPortLink& operator=(const TPortLink&) = delete;
-
-    bool Acquire() { return FUses.Acquire(); }
-    void Release() { FUses.Release(); }
-    void RequestClose();
-    bool Closed() const { return FUses.Closed(); }
-    bool WaitClosed(std::chrono::milliseconds Limit) const { return FUses.WaitClosed(Limit); }
 
     HANDLE Handle() const { return FPort; }          // only while a use is held
     HANDLE WakeEvent() const { return FWakeEvent; }  // signalled once closing was requested
@@ -57,7 +48,6 @@ class TPortLink {
     const HANDLE FWakeEvent;
     mutable std::mutex FKeptMutex;
     std::vector<std::unique_ptr<TCommTransfer>> FKept;
-    TLinkUses FUses;  // last member: the handle is closed before the rest goes
 };
 
 using TPortUse = TScopedUse<TPortLink>;

@@ -135,6 +135,30 @@ TEST_F(ZovflashUnderWine, ZovimgPacksAndChecksUnderPolishFileNames) {
     EXPECT_EQ(Check->Wait(60s), 0) << Check->Stdout() << Check->Stderr();
 }
 
+// The input rules through the Win32 file calls: each refusal says why, at once.
+TEST_F(ZovflashUnderWine, ZovimgRefusesInputsThatAreNotRegularFilesOfABoundedSize) {
+    const fs::path Sparse = Dir / "big.zov";
+    std::ofstream(Sparse).close();
+    fs::resize_file(Sparse, 4 * 1024 * 1024 + 1);  // one byte over the tools' input limit
+    struct Refused {
+        std::string Path;
+        std::string Why;
+    };
+    const Refused Rows[] = {
+        {(Dir / "none.zov").string(), "no such file"},
+        {Dir.string(), "it is a directory"},
+        {"NUL", "not a regular file"},
+        {Sparse.string(), "larger than 4194304 bytes, which no firmware file reaches"},
+    };
+    for (const Refused& Row : Rows) {
+        auto Check = Windows("ZOV_WINE_ZOVIMG", {"check", Row.Path});
+        EXPECT_EQ(Check->Wait(60s), 1) << Row.Path << ": " << Check->Stderr();
+        EXPECT_NE(Check->Stderr().find("cannot read " + Row.Path + ": " + Row.Why),
+                  std::string::npos)
+            << Check->Stderr();
+    }
+}
+
 TEST_F(ZovflashUnderWine, AWrongDeviceExits5) {
     StartSim({"--version", "1.99"});
     auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--yes"});

@@ -7,15 +7,16 @@
 
 namespace zov {
 
-void FailReading(const std::string& Path, const std::string& Why) {
-    throw std::runtime_error("cannot read " + Path + ": " + Why);
+void TInputSource::Fail(const std::string& Why) const {
+    throw std::runtime_error("cannot read " + FPath + ": " + Why);
 }
 
 std::vector<std::uint8_t> ReadInputFile(const std::string& Path, std::size_t Limit) {
-    const auto Source = OpenInputSource(Path);
+    const auto Source = NewInputSource(Path);
+    Source->Open();
     const auto tooLarge = [&] {
-        FailReading(Path, "larger than " + std::to_string(Limit) +
-                              " bytes, which no firmware file reaches");
+        Source->Fail("larger than " + std::to_string(Limit) +
+                     " bytes, which no firmware file reaches");
     };
     const std::uintmax_t size = Source->Size();
     if (size > Limit) {

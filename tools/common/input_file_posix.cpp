@@ -14,30 +14,28 @@ namespace {
 
 class TFileSource final : public TInputSource {
   public:
-    explicit TFileSource(const std::string& Path) : FPath(Path) {}
+    using TInputSource::TInputSource;
     ~TFileSource() override {
         if (FFd >= 0) {
             ::close(FFd);
         }
     }
-    TFileSource(const TFileSource&) = delete;
-    TFileSource& operator=(const TFileSource&) = delete;
 
-    void Open() {
+    void Open() override {
         // Non-blocking, so that opening a FIFO returns at once.
-        FFd = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        FFd = ::open(Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (FFd < 0) {
-            FailReading(FPath, errno == ENOENT ? "no such file" : std::strerror(errno));
+            Fail(errno == ENOENT ? "no such file" : std::strerror(errno));
         }
         struct stat info {};
         if (::fstat(FFd, &info) != 0) {
-            FailReading(FPath, std::strerror(errno));
+            Fail(std::strerror(errno));
         }
         if (S_ISDIR(info.st_mode)) {
-            FailReading(FPath, "it is a directory");
+            Fail("it is a directory");
         }
         if (!S_ISREG(info.st_mode)) {
-            FailReading(FPath, "not a regular file");
+            Fail("not a regular file");
         }
         FSize = static_cast<std::uintmax_t>(info.st_size);
     }
@@ -51,23 +49,20 @@ class TFileSource final : public TInputSource {
                 return static_cast<std::size_t>(n);
             }
             if (errno != EINTR) {
-                FailReading(FPath, std::strerror(errno));
+                Fail(std::strerror(errno));
             }
         }
     }
 
   private:
-    const std::string FPath;
     int FFd = -1;
     std::uintmax_t FSize = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<TInputSource> OpenInputSource(const std::string& Path) {
-    auto source = std::make_unique<TFileSource>(Path);
-    source->Open();
-    return source;
+std::unique_ptr<TInputSource> NewInputSource(const std::string& Path) {
+    return std::make_unique<TFileSource>(Path);
 }
 
 }  // namespace zov

@@ -14,41 +14,39 @@ std::string ErrorText(DWORD Error) {
 
 class TFileSource final : public TInputSource {
   public:
-    explicit TFileSource(const std::string& Path) : FPath(Path) {}
+    using TInputSource::TInputSource;
     ~TFileSource() override {
         if (FHandle != INVALID_HANDLE_VALUE) {
             ::CloseHandle(FHandle);
         }
     }
-    TFileSource(const TFileSource&) = delete;
-    TFileSource& operator=(const TFileSource&) = delete;
 
-    void Open() {
+    void Open() override {
         // Opening a folder needs FILE_FLAG_BACKUP_SEMANTICS, so without it a folder is
         // refused here; the type is then checked on the open handle itself.
-        FHandle = ::CreateFileW(PathFromUtf8(FPath).c_str(), GENERIC_READ,
+        FHandle = ::CreateFileW(PathFromUtf8(Path()).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
         if (FHandle == INVALID_HANDLE_VALUE) {
             const DWORD Error = ::GetLastError();
             if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND) {
-                FailReading(FPath, "no such file");
+                Fail("no such file");
             }
-            const DWORD Attributes = ::GetFileAttributesW(PathFromUtf8(FPath).c_str());
+            const DWORD Attributes = ::GetFileAttributesW(PathFromUtf8(Path()).c_str());
             if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                FailReading(FPath, "it is a directory");
+                Fail("it is a directory");
             }
-            FailReading(FPath, ErrorText(Error));
+            Fail(ErrorText(Error));
         }
         if (::GetFileType(FHandle) != FILE_TYPE_DISK) {
-            FailReading(FPath, "not a regular file");
+            Fail("not a regular file");
         }
     }
 
     std::uintmax_t Size() override {
         LARGE_INTEGER Size{};
         if (!::GetFileSizeEx(FHandle, &Size)) {
-            FailReading(FPath, ErrorText(::GetLastError()));
+            Fail(ErrorText(::GetLastError()));
         }
         return static_cast<std::uintmax_t>(Size.QuadPart);
     }
@@ -56,22 +54,19 @@ class TFileSource final : public TInputSource {
     std::size_t ReadSome(std::uint8_t* Dest, std::size_t Count) override {
         DWORD Read = 0;
         if (!::ReadFile(FHandle, Dest, static_cast<DWORD>(Count), &Read, nullptr)) {
-            FailReading(FPath, ErrorText(::GetLastError()));
+            Fail(ErrorText(::GetLastError()));
         }
         return Read;
     }
 
   private:
-    const std::string FPath;
     HANDLE FHandle = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace
 
-std::unique_ptr<TInputSource> OpenInputSource(const std::string& Path) {
-    auto Source = std::make_unique<TFileSource>(Path);
-    Source->Open();
-    return Source;
+std::unique_ptr<TInputSource> NewInputSource(const std::string& Path) {
+    return std::make_unique<TFileSource>(Path);
 }
 
 }  // namespace zov
