@@ -324,6 +324,54 @@ TEST_F(ZovflashJson, FailedRunGivesTheMessageAndTheExitCode) {
     EXPECT_EQ(events.back()["exit_code"], 1);
 }
 
+// The README's --json examples, each block's objects with their port set to Port; lines
+// that are no object (the elided progress) are left out.
+std::vector<std::vector<nlohmann::json>> ReadmeJsonExamples(const std::string& Port) {
+    std::vector<std::vector<nlohmann::json>> blocks;
+    bool inside = false;
+    for (const std::string& line : Lines(ReadFile(README_PATH))) {
+        if (line == "```json") {
+            inside = true;
+            blocks.emplace_back();
+        } else if (line == "```") {
+            inside = false;
+        } else if (inside && !line.empty() && line[0] == '{') {
+            nlohmann::json object = nlohmann::json::parse(line);
+            if (object.contains("port")) {
+                object["port"] = Port;
+            }
+            if (object.contains("ports")) {
+                for (auto& entry : object["ports"]) {
+                    entry["port"] = Port;
+                }
+            }
+            blocks.back().push_back(std::move(object));
+        }
+    }
+    return blocks;
+}
+
+TEST_F(ZovflashJson, TheReadmeExamplesAreWhatARunWrites) {
+    int exit = -1;
+    const auto clean = RunJson({}, {}, exit);
+    EXPECT_EQ(exit, 0);
+    const auto examples = ReadmeJsonExamples(port);
+    ASSERT_EQ(examples.size(), 2u);
+    // The clean run's example leaves progress lines out: its lines come in the stream, in
+    // order, from the first line to the last.
+    auto at = clean.begin();
+    for (const auto& expected : examples[0]) {
+        at = std::find(at, clean.end(), expected);
+        EXPECT_NE(at, clean.end()) << "not in the stream, or out of order: " << expected.dump();
+    }
+    EXPECT_EQ(examples[0].front(), clean.front());
+    EXPECT_EQ(examples[0].back(), clean.back());
+
+    const auto failed = RunJson({"--silent"}, {}, exit);
+    EXPECT_EQ(exit, 1);
+    EXPECT_EQ(examples[1], failed);
+}
+
 TEST_F(ZovflashJson, QuestionAndAnswerAreEvents) {
     int exit = -1;
     const auto events = RunJson({"--version", "2.10"}, {"--yes"}, exit);
