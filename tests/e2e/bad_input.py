@@ -227,6 +227,10 @@ def main():
         ("--timeout negative", ["--port", "x", "--timeout", "-1"]),
         ("--loader-timeout huge", ["--port", "x", "--loader-timeout", "1e99"]),
         ("stray argument", ["--port", "x", "P=/tmp/whatever"]),
+        ("port named twice", ["--port", "x", "--port", "x"]),
+        ("--ports-from missing", ["--ports-from", str(work / "no-such-list")]),
+        ("--ports-from /dev/zero", ["--ports-from", "/dev/zero"]),
+        ("--ports-from a FIFO", ["--ports-from", str(fifo)]),
     ]:
         code, text, _ = run([flash] + extra)
         row("command line", f"zovflash {name}", "zovflash " + " ".join(extra), code, text,
