@@ -3,15 +3,14 @@
 set -euo pipefail
 
 # The wizard: Qt, a font with the Polish letters, the menu entry's checker, and a real X
-# server driven by mouse clicks for its end-to-end test (ImageMagick reads colours off it,
-# xprop window properties); tmux for a terminal that closes under zovflash.
+# server driven by mouse clicks for its end-to-end tests (ImageMagick reads colours off it,
+# xprop window properties, xclip the text selected in a message box, a window manager
+# closes windows and gives pictures their title bar); tmux for a terminal that closes
+# under zovflash.
 apt_options=()
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3
-    qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool imagemagick x11-utils tmux)
-# scripts/screenshot.sh: a window manager, so that the picture has the title bar.
-if [ "${ZOV_FOR_SCREENSHOT:-0}" = 1 ]; then
-    packages+=(openbox)
-fi
+    qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool imagemagick x11-utils tmux
+    xclip openbox)
 # The about window's date follows the user's locale; its tests use these two.
 packages+=(locales)
 test_locales=(pl_PL en_US)

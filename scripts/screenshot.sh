@@ -4,7 +4,7 @@
 # Usage: scripts/screenshot.sh [OUTPUT.png]   (default docs/wizard.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ZOV_FOR_SCREENSHOT=1 scripts/install-deps.sh
+scripts/install-deps.sh
 # BIN names a folder of built programs to use instead of building build/bin.
 if [ -z "${BIN:-}" ]; then
     scripts/build.sh >/dev/null

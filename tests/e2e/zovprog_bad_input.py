@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""Bad P= and C= arguments given to the wizard zovprog on a real X server (Xvfb), seen as
+a person sees them: which window opens, what its message box says (selected with three
+clicks and read back from the X selection), how the program ends. None may crash, hang,
+or open a port; a C= value naming a file, a FIFO or the simulator's port is never used.
+
+Containers are built from the format's definition by bad_input.py. --table writes the
+outcomes as Markdown, --shots DIR keeps a picture of each case.
+"""
+import argparse
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from bad_input import CONTAINERS, SMALL, header, record
+
+LIMIT_S = 20
+# The embedded image is packed with the version "205 PL".
+EMBEDDED_TITLE = "Program urządzenia ZOV-100  2.05 PL"
+# The title before an image is loaded: an image that could not be read leaves it so.
+BARE_TITLE = "Program urządzenia ZOV-100 "
+BAD_IMAGE = "Wskazany plik nie jest prawidłowym plikiem"
+REFUSED = " Obraz firmware odrzucony."
+
+# What each broken container does to the wizard: the box's text (None: it ends without
+# one, as for a kind code other than zero). Record places are worked out from the
+# containers' layout: 60-byte header, then key (2) + body (4 + data + 1) per record.
+CONTAINER_TEXTS = {
+    "empty file": BAD_IMAGE,
+    "header checksum off by one": BAD_IMAGE,
+    "header key changed": BAD_IMAGE,
+    "kind code 01": None,
+    "kind code AB": None,
+    "kind code blank": None,
+    "record checksum off by one": "Błędna suma kontrolna rekordu nr 0 (bajt 60 pliku)." + REFUSED,
+    "record cut short (2 of 4 data bytes)":
+        "Niekompletny rekord nr 0 (bajt 60 pliku): dane kończą się wewnątrz rekordu." + REFUSED,
+    "single byte where a key begins":
+        "Niekompletny rekord nr 2 (bajt 81 pliku): dane kończą się wewnątrz rekordu." + REFUSED,
+    "acknowledgement unreadable (key 0xFFFF)":
+        "Potwierdzenia rekordu nr 0 (bajt 60 pliku, klucz 0xFFFF) nie da się odebrać:",
+    "neighbouring records share a key":
+        "Rekordy nr 0 (bajt 60 pliku, klucz 0x2468) i nr 1 (bajt 69 pliku, klucz 0x2468)",
+}
+
+
+def wait_until(seconds, probe):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.05)
+    return None
+
+
+def out(argv):
+    p = subprocess.run(argv, capture_output=True, text=True)
+    return p.stdout.rstrip("\n") if p.returncode == 0 else ""
+
+
+class Screen:
+    """Xvfb with a window manager (closing a window is Alt+F4, as for a person)."""
+
+    def __init__(self, work):
+        self.procs = []
+        display_file = open(work / "display", "w+")
+        self.procs.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0", "1024x768x24",
+             "-dpi", "96", "-nolisten", "tcp"], pass_fds=[display_file.fileno()],
+            stderr=subprocess.DEVNULL))
+        number = wait_until(5, lambda: (display_file.seek(0), display_file.read().strip())[1])
+        if not number:
+            raise SystemExit("zovprog_bad_input: Xvfb did not start")
+        os.environ["DISPLAY"] = ":" + number
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"],
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if not wait_until(5, lambda: "window id" in out(["xprop", "-root",
+                                                         "_NET_SUPPORTING_WM_CHECK"])):
+            raise SystemExit("zovprog_bad_input: openbox did not start")
+
+    def close(self):
+        for p in reversed(self.procs):
+            p.terminate()
+            p.wait()
+
+
+def windows():
+    """The program's visible windows: id and title."""
+    ids = out(["xdotool", "search", "--onlyvisible", "--class", "zovprog"]).split()
+    return [(w, out(["xdotool", "getwindowname", w])) for w in ids]
+
+
+def box_text(window):
+    """The message box's text as shown: three clicks on it select it all."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
+    geometry = dict(l.split("=") for l in out(["xdotool", "getwindowgeometry", "--shell",
+                                               window]).splitlines())
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(int(geometry["WIDTH"]) // 2),
+                    "18", "click", "--repeat", "3", "--delay", "80", "1"])
+    return wait_until(3, lambda: out(["xclip", "-o", "-selection", "primary"])) or ""
+
+
+def press(window, key):
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", key])
+
+
+def open_files(pid):
+    """Where the process's open descriptors lead."""
+    found = []
+    for fd in pathlib.Path(f"/proc/{pid}/fd").glob("*"):
+        try:
+            found.append(os.readlink(fd))
+        except OSError:
+            pass
+    return found
+
+
+class Sim:
+    """A simulated device on a pseudo-terminal, to show that no byte reaches it."""
+
+    def __init__(self, bin_dir, work):
+        self.report = work / "sim.json"
+        self.out = open(work / "sim.out", "w+")
+        self.proc = subprocess.Popen([str(bin_dir / "zovsim"), "--report", str(self.report)],
+                                     stdout=self.out, stderr=subprocess.DEVNULL)
+        self.port = wait_until(5, lambda: (self.out.seek(0), self.out.readline().strip())[1])
+        if not self.port:
+            raise SystemExit("zovprog_bad_input: the simulator did not start")
+
+    def frames_received(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+        return sum(1 for f in json.loads(self.report.read_text())["frames"] if f["dir"] == "rx")
+
+
+def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, shot):
+    """Starts zovprog with ARGUMENT and acts as a person would. EXPECT is ("window", title),
+    ("box, window", text) for an error box over a window without a run, ("box, exit", text)
+    or ("exit", None). INPUTS are the bad files, never to be opened. Returns the exit code, what was seen, and the problems."""
+    prefix = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] \
+        if as_user_without_override else []
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_AUTO_SCREEN_SCALE_FACTOR="0",
+               QT_SCALE_FACTOR="1")
+    err = tempfile.TemporaryFile("w+")
+    proc = subprocess.Popen(prefix + [str(bin_dir / "zovprog"), argument], cwd=work, env=env,
+                            stdout=subprocess.DEVNULL, stderr=err)
+    kind, wanted = expect
+    problems, seen = [], "-"
+    leaked = []
+
+    def shown():
+        return windows() or (proc.poll() is not None and [("", "")])
+
+    first = wait_until(LIMIT_S, shown)
+    if first and first[0][0]:
+        leaked = [f for f in open_files(proc.pid)
+                  if f.startswith(("/dev/pts", "/dev/tty")) or f in inputs]
+        if shot:
+            subprocess.run(["import", "-window", "root", str(shot)])
+    if not first:
+        problems.append("no window and no exit")
+    elif kind == "exit":
+        if first[0][0]:
+            problems.append(f"a window opened: {first[0][1]}")
+    else:
+        window, title = first[0]
+        if kind == "window":
+            seen = title
+            if title != wanted:
+                problems.append(f"title '{title}'")
+            press(window, "alt+F4")
+        else:
+            seen = box_text(window) if window else ""
+            if title != "ZOV-100" or not seen.startswith(wanted):
+                problems.append(f"box '{title}' says '{seen}'")
+            press(window, "Return")
+            if kind == "box, window":
+                rest = wait_until(5, windows)
+                if not rest or rest[0][1] != BARE_TITLE:
+                    problems.append(f"after the box: {rest}")
+                else:
+                    press(rest[0][0], "alt+F4")
+    try:
+        code = proc.wait(timeout=LIMIT_S)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        code = proc.wait()
+        problems.append("hung (killed)")
+    err.seek(0)
+    text = err.read()
+    if code < 0 or code >= 128 or "Sanitizer" in text or "runtime error" in text:
+        problems.append(f"crashed ({code}): {text[-300:]}")
+    wanted_code = 0 if kind in ("window", "box, window") else 3
+    if code != wanted_code:
+        problems.append(f"exit {code}, expected {wanted_code}")
+    if leaked:
+        problems.append(f"opened {leaked}")
+    return code, seen, problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--table", help="write the outcomes as Markdown here")
+    parser.add_argument("--shots", help="keep a picture of each case in this folder")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "openbox", "xdotool", "xclip", "xprop", "import", "setpriv"):
+        if not shutil.which(tool):
+            raise SystemExit(f"zovprog_bad_input: needs {tool} (scripts/install-deps.sh)")
+    bin_dir = pathlib.Path(args.bin).resolve()
+    work = pathlib.Path(tempfile.mkdtemp(prefix="zovprog-bad-"))
+    shots = pathlib.Path(args.shots) if args.shots else None
+    if shots:
+        shots.mkdir(parents=True, exist_ok=True)
+    screen = Screen(work)
+    sim = Sim(bin_dir, work)
+
+    directory = work / "a-directory"
+    directory.mkdir()
+    fifo = work / "a-fifo"
+    os.mkfifo(fifo)
+    fifo_reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    regular = work / "regular-file"
+    regular.write_bytes(b"untouched")
+    unreadable = work / "unreadable.zov"
+    unreadable.write_bytes(SMALL)
+    unreadable.chmod(0)
+    # A path of 300 characters as given (relative to the program's folder), in folders
+    # of 40 since a single name may have at most 255.
+    long_dir = pathlib.Path(*["d" * 40] * 6)
+    (work / long_dir).mkdir(parents=True)
+    long_path = long_dir / ("x" * (300 - len(str(long_dir)) - 1))
+    # Version "301 XY": the title shows 3.01 XY.
+    (work / long_path).write_bytes(header(version=b"301 XY") + SMALL[60:])
+    missing_long = long_dir / ("y" * len(long_path.name))
+    assert len(str(long_path)) == 300
+
+    cases = [
+        ("P= a directory", "P=a-directory", ("window", EMBEDDED_TITLE), False),
+        ("P= a FIFO", "P=a-fifo", ("window", EMBEDDED_TITLE), False),
+        ("P= an unreadable file", "P=unreadable.zov",
+         ("box, window", "cannot open unreadable.zov: Permission denied"), True),
+        ("P= a path of 300 characters, missing", f"P={missing_long}",
+         ("window", EMBEDDED_TITLE), False),
+        ("P= a path of 300 characters, a good container", f"P={long_path}",
+         ("window", "Program urządzenia ZOV-100  3.01 XY"), False),
+    ]
+    for name, data in CONTAINERS:
+        (work / f"broken-{len(cases)}.zov").write_bytes(data)
+        text = CONTAINER_TEXTS[name]
+        cases.append((f"P= a container: {name}", f"P=broken-{len(cases)}.zov",
+                      ("box, exit", text) if text else ("exit", None), False))
+    for name, value in [("a regular file", regular.name), ("a directory", directory.name),
+                        ("a FIFO", fifo.name), ("the simulator's port", sim.port),
+                        ("letters", "abc"), ("zero", "0"), ("negative", "-3"),
+                        ("beyond 32 bits", "99999999999"), ("empty", "")]:
+        cases.append((f"C= {name}", f"C={value}", ("window", EMBEDDED_TITLE), False))
+
+    inputs = {str(p) for p in [directory, fifo, regular, unreadable, work / long_path]}
+    inputs |= {str(p) for p in work.glob("broken-*.zov")}
+    rows = []
+    for i, (name, argument, expect, restricted) in enumerate(cases):
+        shot = shots / f"{i:02d}.png" if shots else None
+        code, seen, problems = try_case(bin_dir, work, inputs, argument, expect, restricted, shot)
+        if regular.read_bytes() != b"untouched":
+            problems.append("bytes written into the file")
+        try:
+            if os.read(fifo_reader, 4096):
+                problems.append("bytes written into the FIFO")
+        except BlockingIOError:
+            pass
+        shown = argument.replace(str(long_dir), "<240 characters>").replace(sim.port, "<pty>")
+        verdict = "ok" if not problems else "FAILED: " + "; ".join(problems)
+        rows.append((name, shown, code, expect[0], seen, verdict))
+        print(f"{name}: exit {code}, {expect[0]}: {seen} — {verdict}", flush=True)
+    if sim.frames_received():
+        rows.append(("any", "-", "-", "-", "-", "FAILED: bytes reached the simulator's port"))
+    os.close(fifo_reader)
+    screen.close()
+    subprocess.run(["rm", "-rf", str(work)])
+
+    failing = [r for r in rows if r[5] != "ok"]
+    if args.table:
+        lines = ["| case | argument | exit | what the wizard shows | text | verdict |",
+                 "|---|---|---|---|---|---|"]
+        for name, shown, code, kind, seen, verdict in rows:
+            lines.append(f"| {name} | `zovprog {shown}` | {code} | {kind} | "
+                         f"{seen.replace('|', '/')[:120]} | {verdict} |")
+        pathlib.Path(args.table).write_text("\n".join(lines) + "\n")
+    print(f"{len(rows)} cases, {len(failing)} failing")
+    return 1 if failing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
