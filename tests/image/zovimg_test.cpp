@@ -34,10 +34,12 @@ std::string Text(const TBytes& bytes) {
 
 class ZovImgTest : public ::testing::Test {
   protected:
-    TRun Run(const std::string& arguments) {
+    // Environment: assignments put before the command, as a shell reads them.
+    TRun Run(const std::string& arguments, int seconds = 30, const std::string& environment = "") {
         // A hung zovimg ends as status 124 instead of hanging the suite.
-        const std::string command = std::string("timeout 30 '") + ZOVIMG_PATH + "' " + arguments +
-                                    " >'" + dir.Path("stdout") + "' 2>'" + dir.Path("stderr") + "'";
+        const std::string command = environment + " timeout " + std::to_string(seconds) + " '" +
+                                    ZOVIMG_PATH + "' " + arguments + " >'" + dir.Path("stdout") +
+                                    "' 2>'" + dir.Path("stderr") + "'";
         const int raw = std::system(command.c_str());
         TRun run;
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -457,7 +459,11 @@ TEST_F(ZovImgTest, JsonOfTheLargestFileStaysWithinMemory) {
         container.insert(container.end(), record.begin(), record.end());
     }
     dir.Write("large.zov", container);
-    const TRun inspect = Run("inspect --json " + Q("large.zov") + " | tail -c 200");
+    // An AddressSanitizer build keeps freed memory in a quarantine of up to 256 MiB, which
+    // would count here; without it the peak is the program's own plus the shadow (110 MiB
+    // against 81 MiB). It also runs about six times slower there.
+    const TRun inspect = Run("inspect --json " + Q("large.zov") + " | tail -c 200", 120,
+                             "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:quarantine_size_mb=0\"");
     ASSERT_EQ(inspect.status, 0) << inspect.err;
     EXPECT_NE(inspect.out.find("\"index\":499999"), std::string::npos) << inspect.out;
     rusage children{};
