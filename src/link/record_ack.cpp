@@ -2,30 +2,20 @@
 
 #include <algorithm>
 
+#include "link/command_answer.h"
 #include "link/frames.h"
 
 namespace zov {
 
 TRecordAckFrame RecordAckFrame(std::uint16_t Key) {
-    TWorkBuffer work{};
-    work[0] = kScrambledSync;
-    work[1] = kScrambledSync;
-    work[2] = 0x00;
-    work[3] = static_cast<std::uint8_t>(Key >> 8);
-    work[4] = static_cast<std::uint8_t>(Key & 0xFF);
-    work[5] = kRecordAck[0];
-    work[6] = kRecordAck[1];
-    std::int32_t count = 0;
-    ScrambleBuffer(work, kScrambledHeaderLength, kRecordAckFrameLength - 1, Key, work, count);
+    const TBytes answer = CommandAnswerFrame(Key, {}, kRecordAck);
     TRecordAckFrame frame{};
-    std::copy_n(work.begin(), kRecordAckFrameLength, frame.begin());
+    std::copy_n(answer.begin(), kRecordAckFrameLength, frame.begin());
     return frame;
 }
 
 bool RecordAckReadable(std::uint16_t Key) {
-    static constexpr std::uint8_t kPlainSyncPair[] = {kPlainSync, kPlainSync};
-    const TRecordAckFrame frame = RecordAckFrame(Key);
-    return FindPattern(kPlainSyncPair, 2, frame.data(), kRecordAckFrameLength) < 0;
+    return CommandAnswerReadable(Key, {}, kRecordAck);
 }
 
 bool RecordAcksConfusable(std::uint16_t Earlier, std::uint16_t Later) {

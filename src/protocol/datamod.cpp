@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "link/command_answer.h"
 #include "text/hex_text.h"
 
 namespace zov {
@@ -55,6 +56,17 @@ std::uniform_int_distribution<std::uint32_t> TDataMod::KeyDistribution() {
 std::uint16_t TDataMod::RandomKey() {
     auto keys = KeyDistribution();
     return static_cast<std::uint16_t>(keys(FRandom));
+}
+
+std::uint16_t TDataMod::ReadableKey(std::span<const std::uint8_t> Payload,
+                                    std::span<const std::uint8_t> Answer) {
+    // For 9 of the 65535 keys a command's answer holds FF FF; the run would wait for it
+    // until its repeats ran out. Such a key is drawn again.
+    std::uint16_t key = RandomKey();
+    while (!CommandAnswerReadable(key, Payload, Answer)) {
+        key = RandomKey();
+    }
+    return key;
 }
 
 TDataMod::TExpected TDataMod::Expected() const {
@@ -128,10 +140,10 @@ bool TDataMod::SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Paylo
 }
 
 void TDataMod::BuildProbe() {
-    FKey = RandomKey();
-    FKey = BuildScrambled(FKey, kLoaderProbe.data(), static_cast<int>(kLoaderProbe.size()));
     std::array<std::uint8_t, 3> reversed{};
     std::reverse_copy(kLoaderProbe.begin(), kLoaderProbe.end(), reversed.begin());
+    FKey = ReadableKey(kLoaderProbe, reversed);
+    FKey = BuildScrambled(FKey, kLoaderProbe.data(), static_cast<int>(kLoaderProbe.size()));
     FKey = StoreExpected(FKey, reversed.data(), 3, 3, TReplyKind::Probe);
 }
 
@@ -158,17 +170,18 @@ void TDataMod::SendLoaderEntry() {
 void TDataMod::SendErase(int Bank) {
     const std::uint8_t code = Bank == 2 ? kEraseBank2 : kEraseBank1;
     const std::uint8_t answer[] = {code, kEraseAck};
-    SendScrambledCommand(RandomKey(), &code, 1, answer, 2, 1,
+    SendScrambledCommand(ReadableKey({&code, 1}, answer), &code, 1, answer, 2, 1,
                          Bank == 2 ? TReplyKind::Erase2 : TReplyKind::Erase1);
 }
 
 void TDataMod::SendWriteStart() {
-    SendScrambledCommand(RandomKey(), &kWriteStart, 1, &kWriteStart, 1, 1, TReplyKind::WriteStart);
+    SendScrambledCommand(ReadableKey({&kWriteStart, 1}, {&kWriteStart, 1}), &kWriteStart, 1,
+                         &kWriteStart, 1, 1, TReplyKind::WriteStart);
 }
 
 void TDataMod::SendEnd() {
-    SendScrambledCommand(RandomKey(), kWriteEnd.data(), 2, kWriteEnd.data(), 2, 2,
-                         TReplyKind::WriteEnd);
+    SendScrambledCommand(ReadableKey(kWriteEnd, kWriteEnd), kWriteEnd.data(), 2, kWriteEnd.data(),
+                         2, 2, TReplyKind::WriteEnd);
 }
 
 bool TDataMod::SendFinalize() {

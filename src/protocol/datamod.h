@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 
 #include "handover/ui_thread.h"
@@ -78,6 +79,9 @@ class TDataMod final : public TRunCommands {
   private:
     void DataModuleCreate(std::uint32_t Seed);
     std::uint16_t RandomKey();
+    // A random key whose answer the receive path can read (see CommandAnswerReadable).
+    std::uint16_t ReadableKey(std::span<const std::uint8_t> Payload,
+                              std::span<const std::uint8_t> Answer);
     // Clears the work buffer and writes EE EE 00 key-high key-low.
     void StartScrambledFrame(std::uint16_t Key);
     // Scrambles Payload as a frame with Key into FWork; returns the state after it.

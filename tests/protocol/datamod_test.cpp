@@ -316,6 +316,55 @@ TEST_F(DataModFixture, RandomKeysStayBelowFFFF) {
     }
 }
 
+// Seeds whose first key drawn is one whose answer holds FF FF (std::mt19937 and
+// libstdc++'s uniform_int_distribution over 0..0xFFFE, found by a separate search; the
+// keys come from the script behind CommandAnswerKeys).
+struct TUnreadableFirstKey {
+    const char* name;
+    void (*send)(TDataMod&);
+    std::uint32_t seed;
+    std::uint16_t unreadableKey;
+    TBytes answer;  // plain, as the loader answers
+};
+
+class FirstKeyUnreadable : public ::testing::TestWithParam<TUnreadableFirstKey> {};
+
+TEST_P(FirstKeyUnreadable, IsDrawnAgainSoThatTheAnswerCanBeMatched) {
+    const auto& c = GetParam();
+    test::TDirectUiThread ui;
+    test::TRecordingLog log;
+    TFakeRun run;
+    TRecordList records;
+    TDataMod dataMod{ui, log, records, run, c.seed};
+    c.send(dataMod);
+    TBytes frame;
+    for (const auto& line : log.Lines()) {
+        if (line.rfind("TX:EE", 0) == 0) {
+            frame = BytesOfTrace(line);
+        }
+    }
+    ASSERT_GE(frame.size(), 5u);
+    const std::uint16_t key = static_cast<std::uint16_t>(frame[3] << 8 | frame[4]);
+    EXPECT_NE(key, c.unreadableKey);
+    const auto plain = DescramblePayload(frame);
+    const TBytes reply = AnswerFrame(frame, plain.StateAfter, c.answer);
+    const TBytes sync = {0xFF, 0xFF};
+    EXPECT_TRUE(std::search(reply.begin(), reply.end(), sync.begin(), sync.end()) == reply.end())
+        << HexOf(reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FirstKeyUnreadable,
+    ::testing::Values(
+        TUnreadableFirstKey{
+            "erase1", [](TDataMod& d) { d.SendErase(1); }, 45831, 0x139D, {0x01, 0x03}},
+        TUnreadableFirstKey{
+            "erase2", [](TDataMod& d) { d.SendErase(2); }, 56768, 0xF7FF, {0x02, 0x03}},
+        TUnreadableFirstKey{
+            "start", [](TDataMod& d) { d.SendWriteStart(); }, 102351, 0x8FFF, {0x12}},
+        TUnreadableFirstKey{"end", [](TDataMod& d) { d.SendEnd(); }, 133897, 0xBE78, {0x45, 0x4E}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // ---- receive side ----
 
 TBytes VersionReply(std::uint8_t d1, std::uint8_t d2, std::uint8_t d3) {

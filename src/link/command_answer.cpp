@@ -1,0 +1,27 @@
+#include "link/command_answer.h"
+
+namespace zov {
+
+TBytes CommandAnswerFrame(std::uint16_t Key, std::span<const std::uint8_t> Payload,
+                          std::span<const std::uint8_t> Answer) {
+    std::uint16_t state = Key;
+    for (const std::uint8_t plain : Payload) {
+        ScrambleByte(plain, state);
+    }
+    TBytes frame = {kScrambledSync, kScrambledSync, 0x00, static_cast<std::uint8_t>(Key >> 8),
+                    static_cast<std::uint8_t>(Key & 0xFF)};
+    for (const std::uint8_t plain : Answer) {
+        frame.push_back(ScrambleByte(plain, state));
+    }
+    return frame;
+}
+
+bool CommandAnswerReadable(std::uint16_t Key, std::span<const std::uint8_t> Payload,
+                           std::span<const std::uint8_t> Answer) {
+    static constexpr std::uint8_t kPlainSyncPair[] = {kPlainSync, kPlainSync};
+    const TBytes frame = CommandAnswerFrame(Key, Payload, Answer);
+    return FindPattern(kPlainSyncPair, 2, frame.data(), static_cast<std::int32_t>(frame.size())) <
+           0;
+}
+
+}  // namespace zov

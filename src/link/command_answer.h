@@ -1,0 +1,22 @@
+// The loader's answer to a command, and whether the receive path can tell it apart.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "link/frames.h"
+
+namespace zov {
+
+// EE EE 00 key-high key-low, then Answer scrambled as a continuation of the state that
+// Payload, scrambled from Key, left. A record's answer has no payload: it is scrambled
+// from the key itself.
+TBytes CommandAnswerFrame(std::uint16_t Key, std::span<const std::uint8_t> Payload,
+                          std::span<const std::uint8_t> Answer);
+
+// False when that frame holds the plain sync FF FF: the receive path takes a plain sync
+// first and waits for a plain frame, so such an answer is never matched.
+bool CommandAnswerReadable(std::uint16_t Key, std::span<const std::uint8_t> Payload,
+                           std::span<const std::uint8_t> Answer);
+
+}  // namespace zov
