@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The whole suite once more under AddressSanitizer + UndefinedBehaviorSanitizer.
+scripts/test-asan.sh
 # The threaded tests once more under ThreadSanitizer.
 scripts/test-tsan.sh
 # Each fuzz target for a short while (clang, AddressSanitizer + UndefinedBehaviorSanitizer).
