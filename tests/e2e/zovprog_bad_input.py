@@ -289,10 +289,12 @@ def main():
 
     failing = [r for r in rows if r[5] != "ok"]
     if args.table:
-        lines = ["| case | argument | exit | what the wizard shows | text | verdict |",
+        shows = {"window": "the wizard, ready", "box, window": "a message, then the wizard without a run",
+                 "box, exit": "a message, then it ends", "exit": "nothing, it ends", "-": "-"}
+        lines = ["| case | argument | exit | what the wizard shows | title or message | verdict |",
                  "|---|---|---|---|---|---|"]
         for name, shown, code, kind, seen, verdict in rows:
-            lines.append(f"| {name} | `zovprog {shown}` | {code} | {kind} | "
+            lines.append(f"| {name} | `zovprog {shown}` | {code} | {shows[kind]} | "
                          f"{seen.replace('|', '/')[:120]} | {verdict} |")
         pathlib.Path(args.table).write_text("\n".join(lines) + "\n")
     print(f"{len(rows)} cases, {len(failing)} failing")
