@@ -137,6 +137,27 @@ class Sim:
         return sum(1 for f in json.loads(self.report.read_text())["frames"] if f["dir"] == "rx")
 
 
+def written_into(regular, fifo_reader):
+    """What reached a regular file holding "untouched" or a FIFO, both named as ports."""
+    problems = []
+    if regular.read_bytes() != b"untouched":
+        problems.append("bytes written into the file")
+    try:
+        if os.read(fifo_reader, 4096):
+            problems.append("bytes written into the FIFO")
+    except BlockingIOError:
+        pass
+    return problems
+
+
+def write_table(path, heads, rows):
+    """The rows as a Markdown table; a | inside a cell becomes /."""
+    lines = ["| " + " | ".join(heads) + " |", "|" + "---|" * len(heads)]
+    lines += ["| " + " | ".join(str(cell).replace("|", "/") for cell in row) + " |"
+              for row in rows]
+    pathlib.Path(path).write_text("\n".join(lines) + "\n")
+
+
 def describe(problems):
     return "ok" if not problems else "FAILED: " + "; ".join(problems)
 
@@ -277,25 +298,17 @@ def main():
                        ("/dev/null", "/dev/null"), ("missing", work / "missing")]:
         code, text, _ = run([flash, "--port", str(port), "--image", str(good), "--yes"])
         problems = verdict(code, text, 4, [])
-        if regular.read_bytes() != b"untouched":
-            problems.append("bytes written into the file")
-        try:
-            if os.read(fifo_reader, 4096):
-                problems.append("bytes written into the FIFO")
-        except BlockingIOError:
-            pass
+        problems += written_into(regular, fifo_reader)
         row("port", f"port is {name}", "zovflash --port " + str(port).replace(str(work) + "/", ""),
             code, text, problems)
     os.close(fifo_reader)
 
     failing = [r for r in rows if r[5]]
     if args.table:
-        lines = ["| input | case | command | exit | message (first line) | verdict |",
-                 "|---|---|---|---|---|---|"]
-        for group, name, command, code, last, problems in rows:
-            lines.append(f"| {group} | {name} | `{command}` | {code} | {last.replace('|', '/')} |"
-                         f" {describe(problems)} |")
-        pathlib.Path(args.table).write_text("\n".join(lines) + "\n")
+        write_table(args.table, ["input", "case", "command", "exit", "message (first line)",
+                                 "verdict"],
+                    [(group, name, f"`{command}`", code, last, describe(problems))
+                     for group, name, command, code, last, problems in rows])
     subprocess.run(["rm", "-rf", str(work)])
     print(f"{len(rows)} cases, {len(failing)} failing")
     return 1 if failing else 0

@@ -8,7 +8,6 @@ Containers are built from the format's definition by bad_input.py. --table write
 outcomes as Markdown, --shots DIR keeps a picture of each case.
 """
 import argparse
-import json
 import os
 import pathlib
 import shutil
@@ -17,7 +16,8 @@ import sys
 import tempfile
 import time
 
-from bad_input import CONTAINERS, SMALL, header, record
+sys.dont_write_bytecode = True  # no cache of bad_input beside the sources
+from bad_input import CONTAINERS, SMALL, Sim, header, write_table, written_into
 
 LIMIT_S = 20
 # The embedded image is packed with the version "205 PL".
@@ -120,24 +120,6 @@ def open_files(pid):
         except OSError:
             pass
     return found
-
-
-class Sim:
-    """A simulated device on a pseudo-terminal, to show that no byte reaches it."""
-
-    def __init__(self, bin_dir, work):
-        self.report = work / "sim.json"
-        self.out = open(work / "sim.out", "w+")
-        self.proc = subprocess.Popen([str(bin_dir / "zovsim"), "--report", str(self.report)],
-                                     stdout=self.out, stderr=subprocess.DEVNULL)
-        self.port = wait_until(5, lambda: (self.out.seek(0), self.out.readline().strip())[1])
-        if not self.port:
-            raise SystemExit("zovprog_bad_input: the simulator did not start")
-
-    def frames_received(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
-        return sum(1 for f in json.loads(self.report.read_text())["frames"] if f["dir"] == "rx")
 
 
 def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, shot):
@@ -270,13 +252,7 @@ def main():
     for i, (name, argument, expect, restricted) in enumerate(cases):
         shot = shots / f"{i:02d}.png" if shots else None
         code, seen, problems = try_case(bin_dir, work, inputs, argument, expect, restricted, shot)
-        if regular.read_bytes() != b"untouched":
-            problems.append("bytes written into the file")
-        try:
-            if os.read(fifo_reader, 4096):
-                problems.append("bytes written into the FIFO")
-        except BlockingIOError:
-            pass
+        problems += written_into(regular, fifo_reader)
         shown = argument.replace(str(long_dir), "<240 characters>").replace(sim.port, "<pty>")
         verdict = "ok" if not problems else "FAILED: " + "; ".join(problems)
         rows.append((name, shown, code, expect[0], seen, verdict))
@@ -289,14 +265,13 @@ def main():
 
     failing = [r for r in rows if r[5] != "ok"]
     if args.table:
-        shows = {"window": "the wizard, ready", "box, window": "a message, then the wizard without a run",
+        shows = {"window": "the wizard, ready",
+                 "box, window": "a message, then the wizard without a run",
                  "box, exit": "a message, then it ends", "exit": "nothing, it ends", "-": "-"}
-        lines = ["| case | argument | exit | what the wizard shows | title or message | verdict |",
-                 "|---|---|---|---|---|---|"]
-        for name, shown, code, kind, seen, verdict in rows:
-            lines.append(f"| {name} | `zovprog {shown}` | {code} | {shows[kind]} | "
-                         f"{seen.replace('|', '/')[:120]} | {verdict} |")
-        pathlib.Path(args.table).write_text("\n".join(lines) + "\n")
+        write_table(args.table, ["case", "argument", "exit", "what the wizard shows",
+                                 "title or message", "verdict"],
+                    [(name, f"`zovprog {shown}`", code, shows[kind], seen[:120], verdict)
+                     for name, shown, code, kind, seen, verdict in rows])
     print(f"{len(rows)} cases, {len(failing)} failing")
     return 1 if failing else 0
 
