@@ -70,7 +70,7 @@ class TBench {
     TRunEvents& FEvents;
     TLog& FLog;
     TClock& FClock;
-    std::timed_mutex FQuestionTurn;
+    std::mutex FQuestionTurn;
     std::atomic<bool> FStop{false};
     std::atomic<int> FRunning{0};
     std::vector<std::unique_ptr<TSlot>> FSlots;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/flash_run.h"
 #include "app/run_driver.h"
@@ -26,7 +27,7 @@ TRunEvent Event(TRunEvent::TKind Kind, std::string Text = {}) {
 }  // namespace
 
 TPortRun::TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
-                   TRunEvents& Events, TLog& Log, TClock& Clock, std::timed_mutex& QuestionTurn)
+                   TRunEvents& Events, TLog& Log, TClock& Clock, std::mutex& QuestionTurn)
     : FPort(std::move(Port)),
       FImage(Image),
       FLimits(Limits),
@@ -156,11 +157,13 @@ void TPortRun::ShowSuccess() {
 
 bool TPortRun::Ask(const std::string& Text) {
     // Another run may be asking: wait for the turn while this run's hand-overs go on.
+    // A plain try_lock and a sleep: a timed lock is not seen by ThreadSanitizer here.
     std::unique_lock turn(FQuestionTurn, std::defer_lock);
-    while (!turn.try_lock_for(kTimerTick)) {
+    while (!turn.try_lock()) {
         if (FServe()) {
             return false;
         }
+        std::this_thread::sleep_for(kTimerTick);
     }
     Report(Event(TRunEvent::TKind::Question, Text));
     const TAnswer answer = FAnswers.Answer(Text, FServe);

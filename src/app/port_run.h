@@ -30,7 +30,7 @@ class TPortRun final : private TRunView, private TDialogs {
   public:
     // QuestionTurn lets one run at a time ask, so that answers go to the right port.
     TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
-             TRunEvents& Events, TLog& Log, TClock& Clock, std::timed_mutex& QuestionTurn);
+             TRunEvents& Events, TLog& Log, TClock& Clock, std::mutex& QuestionTurn);
 
     // Runs on the calling thread, which serves the run's hand-overs, until the run has
     // ended or Stop is set (then the port is closed and the outcome is Interrupted). A
@@ -59,7 +59,7 @@ class TPortRun final : private TRunView, private TDialogs {
     TRunEvents& FEvents;
     TLog& FLog;
     TClock& FClock;
-    std::timed_mutex& FQuestionTurn;
+    std::mutex& FQuestionTurn;
 
     // On the run's own thread only.
     std::function<bool()> FServe;  // serves hand-overs; true when the run is to stop
