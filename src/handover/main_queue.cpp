@@ -4,16 +4,24 @@
 
 namespace zov {
 
-namespace {
-// Done() is looked at no less often than this while nothing is queued.
-constexpr std::chrono::milliseconds kDonePollPeriod{20};
-}  // namespace
-
 TMainQueue::TMainQueue() : FUiThread(std::this_thread::get_id()) {}
 
 TMainQueue::~TMainQueue() {
-    if (IsUiThread()) {
+    if (!IsUiThread()) {
+        return;
+    }
+    // A caller of RunAndWait still uses the queue once its routine has run: wait until
+    // every caller has left.
+    std::unique_lock Lock(FMutex);
+    for (;;) {
+        Lock.unlock();
         ServePending();
+        Lock.lock();
+        if (FCallers == 0) {
+            return;
+        }
+        // A routine queued meanwhile is served on the next round.
+        FLeft.wait_for(Lock, kDonePollPeriod, [&] { return FCallers == 0; });
     }
 }
 
@@ -40,8 +48,16 @@ void TMainQueue::RunAndWait(const std::function<void()>& Routine) {
     Item->Routine = Routine;
     std::unique_lock Lock(FMutex);
     FItems.push_back(Item);
+    ++FCallers;
+    // Notified after unlocking: woken while the lock is still held, the user interface
+    // thread would block on it at once and need a second wake-up.
+    Lock.unlock();
     FQueued.notify_all();
+    Lock.lock();
     FFinished.wait(Lock, [&] { return Item->Finished; });
+    if (--FCallers == 0) {
+        FLeft.notify_all();
+    }
 }
 
 void TMainQueue::Post(std::function<void()> Routine) {
@@ -49,6 +65,8 @@ void TMainQueue::Post(std::function<void()> Routine) {
     Item->Routine = std::move(Routine);
     std::lock_guard Lock(FMutex);
     FItems.push_back(std::move(Item));
+    // Under the lock: the poster may be a thread on its way out, with nothing keeping the
+    // queue alive once the lock is released.
     FQueued.notify_all();
 }
 
@@ -88,7 +106,8 @@ std::size_t TMainQueue::Pending() const {
 }
 
 bool TMainQueue::Serve(const std::function<bool()>& Done,
-                       std::chrono::steady_clock::time_point Deadline) {
+                       std::chrono::steady_clock::time_point Deadline,
+                       std::chrono::milliseconds Poll) {
     const bool Serving = IsUiThread();
     for (;;) {
         if (Done()) {
@@ -101,8 +120,7 @@ bool TMainQueue::Serve(const std::function<bool()>& Done,
         if (Now >= Deadline) {
             return false;
         }
-        const auto Pause =
-            std::min<std::chrono::steady_clock::duration>(kDonePollPeriod, Deadline - Now);
+        const auto Pause = std::min<std::chrono::steady_clock::duration>(Poll, Deadline - Now);
         std::unique_lock Lock(FMutex);
         // Away from the user interface thread nothing can be served: only Done() is watched.
         FQueued.wait_for(Lock, Pause, [&] { return Serving && !FItems.empty(); });
@@ -110,11 +128,12 @@ bool TMainQueue::Serve(const std::function<bool()>& Done,
 }
 
 void TMainQueue::WaitServing(const std::function<bool()>& Done) {
-    Serve(Done, std::chrono::steady_clock::time_point::max());
+    Serve(Done, std::chrono::steady_clock::time_point::max(), kDonePollPeriod);
 }
 
-bool TMainQueue::RunUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit) {
-    return Serve(Done, std::chrono::steady_clock::now() + Limit);
+bool TMainQueue::RunUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit,
+                          std::chrono::milliseconds Poll) {
+    return Serve(Done, std::chrono::steady_clock::now() + Limit, Poll);
 }
 
 }  // namespace zov

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -121,6 +125,35 @@ TEST(MainQueue, DestructionServesWhatIsQueuedSoNoWaiterIsLeftBlocked) {
     Worker.join();
     EXPECT_TRUE(Ran);
 }
+
+#ifdef __linux__
+long VoluntarySwitchesOfThisThread() {
+    rusage Usage{};
+    getrusage(RUSAGE_THREAD, &Usage);
+    return Usage.ru_nvcsw;
+}
+
+// Each hand-over wakes the serving thread once. Woken while the caller still holds the
+// queue's lock, it would block on that lock at once and need a second wake-up: on a
+// programming run that is one more context switch for every event of the port.
+TEST(MainQueue, AHandOverWakesTheServingThreadOnce) {
+    TMainQueue Queue;
+    constexpr int kHandOvers = 200;
+    std::atomic<bool> Done = false;
+    std::thread Caller([&] {
+        for (int I = 0; I < kHandOvers; ++I) {
+            std::this_thread::sleep_for(1ms);  // events one at a time, as a port's
+            Queue.RunAndWait([] {});
+        }
+        Done = true;
+    });
+    const long Before = VoluntarySwitchesOfThisThread();
+    EXPECT_TRUE(Queue.RunUntil([&] { return Done.load(); }, kLimit));
+    const long Switches = VoluntarySwitchesOfThisThread() - Before;
+    Caller.join();
+    EXPECT_LE(Switches, kHandOvers * 5 / 4);
+}
+#endif
 
 }  // namespace
 }  // namespace zov
