@@ -241,7 +241,11 @@ void TPortLink::WakeWaiters() {
 
 void TPortLink::CloseDescriptor() {
     // Bytes still queued for sending would hold close() up to the driver's closing wait.
-    ::tcflush(FFd, TCIOFLUSH);
+    // Bytes of a completed write are left alone: on a pseudo-terminal they may not have
+    // reached the other side yet, and flushing would take the last frame back.
+    int Queued = 0;
+    const bool OutputQueued = ::ioctl(FFd, TIOCOUTQ, &Queued) == 0 && Queued > 0;
+    ::tcflush(FFd, OutputQueued ? TCIOFLUSH : TCIFLUSH);
     ReleaseExclusive(FFd);
     ::close(FFd);
 }

@@ -51,6 +51,22 @@ TEST_F(Comm64Port, OpensWritesReadsAndCloses) {
     EXPECT_EQ(Comm->WriteBytes(Frame.data(), 5), -1);
 }
 
+// A written frame has been handed to the line, even when the device has not read it yet:
+// closing the port right after the final command must not take it back. On a
+// pseudo-terminal the bytes may still be on their way to the other side at the close, so
+// the close is tried many times (flushing both queues lost 37 to 55 frames of 300).
+TEST_F(Comm64Port, DisconnectKeepsWrittenBytesThatTheDeviceHasNotReadYet) {
+    const TBytes Final = {0xEE, 0xEE, 0x00, 0x12, 0x34, 0x56};
+    int Lost = 0;
+    for (int I = 0; I < 300; ++I) {
+        ASSERT_TRUE(Comm->Connect());
+        ASSERT_EQ(Comm->WriteBytes(Final.data(), 6), 6);
+        Comm->Disconnect();
+        Lost += Pty.Receive(6, 200ms) != Final;
+    }
+    EXPECT_EQ(Lost, 0);
+}
+
 TEST_F(Comm64Port, ReopensAfterDisconnect) {
     ASSERT_TRUE(Comm->Connect());
     Comm->Disconnect();
