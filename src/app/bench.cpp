@@ -72,9 +72,16 @@ void TBench::Start(const std::vector<std::string>& Ports) {
         TSlot* s = slot.get();
         s->Thread = std::thread([this, s] {
             s->Outcome = s->Run->Run(FStop);
+            std::lock_guard lock(FRunningLock);
             --FRunning;
+            FRunEnded.notify_all();
         });
     }
+}
+
+bool TBench::WaitFinished(std::chrono::milliseconds Limit) {
+    std::unique_lock lock(FRunningLock);
+    return FRunEnded.wait_for(lock, Limit, [this] { return Finished(); });
 }
 
 std::vector<TRunOutcome> TBench::Wait() {

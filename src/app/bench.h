@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,8 @@ class TBench {
     void Start(const std::vector<std::string>& Ports);
     // Every run has reported its result.
     bool Finished() const { return FRunning.load() == 0; }
+    // Waits up to Limit for every run to report its result; returns Finished().
+    bool WaitFinished(std::chrono::milliseconds Limit);
     // Each run closes its port and ends as Interrupted (unless it had ended already).
     void Stop() { FStop = true; }
     // Waits for every run; their outcomes in the order of the ports.
@@ -73,6 +77,8 @@ class TBench {
     std::mutex FQuestionTurn;
     std::atomic<bool> FStop{false};
     std::atomic<int> FRunning{0};
+    std::mutex FRunningLock;
+    std::condition_variable FRunEnded;
     std::vector<std::unique_ptr<TSlot>> FSlots;
 };
 

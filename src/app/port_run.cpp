@@ -6,6 +6,7 @@
 
 #include "app/flash_run.h"
 #include "app/run_driver.h"
+#include "app/run_timer.h"
 #include "app/wizard_texts.h"
 #include "app/worker.h"
 #include "handover/main_queue.h"
@@ -67,8 +68,9 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
             ReportStep(3);
         }
     }
+    TRunTimer timer(ui, run);
     while (!outcome) {
-        if (ui.RunUntil(stopped, kTimerTick)) {
+        if (timer.WaitForTick(stopped)) {
             break;
         }
         ReportProgress(run.FRecordIndex.load());

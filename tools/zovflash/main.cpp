@@ -11,6 +11,7 @@
 #include "app/clock.h"
 #include "app/port_details_text.h"
 #include "app/run_bounds.h"
+#include "app/run_timer.h"
 #include "app/startup.h"
 #include "bench_view.h"
 #include "common/input_file.h"
@@ -229,9 +230,10 @@ int main(int argc, char** argv) {
                                  static_cast<std::uint32_t>(runSeconds * 1000)};
     zov::TBench bench(image, limits, answers, *view, log, clock);
     bench.Start(ports);
-    // Each run serves its own hand-overs; this thread only waits for a stop signal.
-    while (!bench.Finished()) {
-        if (signals.Pending(20)) {
+    // Each run serves its own hand-overs; this thread only waits for a stop signal, and
+    // wakes for it as seldom as a run's timer does.
+    while (!bench.WaitFinished(zov::TRunTimer::kIdleTick)) {
+        if (signals.Pending(0)) {
             bench.Stop();
             break;
         }
