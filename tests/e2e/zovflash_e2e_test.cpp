@@ -39,6 +39,8 @@ int CountOf(const std::string& text, const std::string& what) {
 
 struct TRunResult {
     int exit = -1;
+    long wakeUps = 0;  // zovflash's voluntary context switches
+    double seconds = 0;
     std::string out;
     std::string err;
     nlohmann::json report;
@@ -76,10 +78,14 @@ class ZovflashAgainstZovsim : public ::testing::Test {
         auto sim = StartSim(std::move(simOptions));
         std::vector<std::string> argv = {ZOVFLASH_PATH, "--port", port, "--trace"};
         argv.insert(argv.end(), flashOptions.begin(), flashOptions.end());
+        const auto started = std::chrono::steady_clock::now();
         TChildProcess flash(argv);
         const auto code = flash.Wait(60s);
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_TRUE(code.has_value()) << "zovflash did not end";
         result.exit = code.value_or(-1);
+        result.wakeUps = flash.Usage().ru_nvcsw;
         result.out = flash.Stdout();
         result.err = flash.Stderr();
         Finish(*sim, result);
@@ -408,6 +414,33 @@ THexImage NinetyFourRecords() {
         image[0x0000][i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
     }
     return image;
+}
+
+// Between the worker's turns every thread sleeps until it has something to do. A record
+// needs about eight wake-ups: two worker turns, and the acknowledgement and the written
+// frame, each woken on by the port and handed over to the run's thread and back. A timer
+// polling every 20 ms (there were two) would add 100 a second.
+TEST_F(ZovflashAgainstZovsim, WakesUpForTheWorkOfEachRecordAndSeldomOtherwise) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own thread wakes the process as well";
+#endif
+    constexpr int kRecords = 40;
+    THexImage image;
+    image[0x0000] = std::vector<std::uint8_t>(kRecords * 256);
+    for (std::size_t i = 0; i < image[0x0000].size(); ++i) {
+        image[0x0000][i] = static_cast<std::uint8_t>(i * 13 + (i >> 8));
+    }
+    const auto packed = dir / "forty.zov";
+    WriteFile(packed,
+              PackContainer(image, {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 5}));
+    const TRunResult r = Run({}, {"--image", packed.string()});
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(ReadIntelHex(r.dump), image);
+    // Nine a record, 25 a second for the timers' idle ticks, 60 for start-up and shutdown.
+    const double budget = 9 * kRecords + 25 * r.seconds + 60;
+    EXPECT_LE(r.wakeUps, budget) << r.seconds << " s";
+    std::cout << "zovflash woke " << r.wakeUps << " times for " << kRecords << " records in "
+              << r.seconds << " s (budget " << budget << ")\n";
 }
 
 TEST_F(ZovflashAgainstZovsim, LateDuplicateAcknowledgementLeavesNoRecordOut) {

@@ -108,7 +108,7 @@ std::optional<int> TChildProcess::Wait(std::chrono::milliseconds Limit) {
     const auto deadline = std::chrono::steady_clock::now() + Limit;
     while (!FExit) {
         int status = 0;
-        const pid_t r = waitpid(FPid, &status, WNOHANG);
+        const pid_t r = wait4(FPid, &status, WNOHANG, &FUsage);
         if (r == FPid) {
             FExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             JoinReaders();

@@ -1,6 +1,7 @@
 // Runs a program of ours as a child process, with its output captured.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -32,6 +33,8 @@ class TChildProcess {
 
     std::string Stdout() const;
     std::string Stderr() const;
+    // What the child used (CPU time, context switches), once Wait has seen it end.
+    const rusage& Usage() const { return FUsage; }
 
   private:
     void Drain(int Fd, std::string& Into, const std::string& CloseOn);
@@ -39,6 +42,7 @@ class TChildProcess {
 
     pid_t FPid = -1;
     std::optional<int> FExit;
+    rusage FUsage{};
     mutable std::mutex FLock;
     std::string FStdout;
     std::string FStderr;
