@@ -369,7 +369,8 @@ TEST_F(ZovflashJson, TheReadmeExamplesAreWhatARunWrites) {
 
     const auto failed = RunJson({"--silent"}, {}, exit);
     EXPECT_EQ(exit, 1);
-    EXPECT_EQ(examples[1], failed);
+    // The second simulator may get another terminal than the first.
+    EXPECT_EQ(ReadmeJsonExamples(port)[1], failed);
 }
 
 TEST_F(ZovflashJson, QuestionAndAnswerAreEvents) {
