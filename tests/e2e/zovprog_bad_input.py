@@ -8,9 +8,11 @@ Containers are built from the format's definition by bad_input.py. --table write
 outcomes as Markdown, --shots DIR keeps a picture of each case.
 """
 import argparse
+import ctypes
 import os
 import pathlib
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -64,6 +66,12 @@ def out(argv):
     return p.stdout.rstrip("\n") if p.returncode == 0 else ""
 
 
+def die_with_parent():
+    """Run in a child before its program: it gets SIGTERM when this script ends, even when
+    the script is killed, so no X server or wizard is left behind."""
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class Screen:
     """Xvfb with a window manager (closing a window is Alt+F4, as for a person)."""
 
@@ -73,15 +81,18 @@ class Screen:
         self.procs.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0", "1024x768x24",
              "-dpi", "96", "-nolisten", "tcp"], pass_fds=[display_file.fileno()],
-            stderr=subprocess.DEVNULL))
-        number = wait_until(5, lambda: (display_file.seek(0), display_file.read().strip())[1])
+            stderr=subprocess.DEVNULL, preexec_fn=die_with_parent))
+        # Generous: on a loaded machine the server and the window manager start slowly.
+        number = wait_until(20, lambda: (display_file.seek(0), display_file.read().strip())[1])
         if not number:
+            self.close()
             raise SystemExit("zovprog_bad_input: Xvfb did not start")
         os.environ["DISPLAY"] = ":" + number
-        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"],
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        if not wait_until(5, lambda: "window id" in out(["xprop", "-root",
+        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL, preexec_fn=die_with_parent))
+        if not wait_until(20, lambda: "window id" in out(["xprop", "-root",
                                                          "_NET_SUPPORTING_WM_CHECK"])):
+            self.close()
             raise SystemExit("zovprog_bad_input: openbox did not start")
 
     def close(self):
@@ -132,7 +143,7 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
                QT_SCALE_FACTOR="1")
     err = tempfile.TemporaryFile("w+")
     proc = subprocess.Popen(prefix + [str(bin_dir / "zovprog"), argument], cwd=work, env=env,
-                            stdout=subprocess.DEVNULL, stderr=err)
+                            stdout=subprocess.DEVNULL, stderr=err, preexec_fn=die_with_parent)
     kind, wanted = expect
     problems, seen = [], "-"
     leaked = []
@@ -202,66 +213,77 @@ def main():
     shots = pathlib.Path(args.shots) if args.shots else None
     if shots:
         shots.mkdir(parents=True, exist_ok=True)
-    screen = Screen(work)
-    sim = Sim(bin_dir, work)
+    # A kill from ctest's timeout still takes the X server, the window manager and the
+    # simulator down with the script.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    screen, sim = None, None
+    try:
+        screen = Screen(work)
+        sim = Sim(bin_dir, work)
 
-    directory = work / "a-directory"
-    directory.mkdir()
-    fifo = work / "a-fifo"
-    os.mkfifo(fifo)
-    fifo_reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-    regular = work / "regular-file"
-    regular.write_bytes(b"untouched")
-    unreadable = work / "unreadable.zov"
-    unreadable.write_bytes(SMALL)
-    unreadable.chmod(0)
-    # A path of 300 characters as given (relative to the program's folder), in folders
-    # of 40 since a single name may have at most 255.
-    long_dir = pathlib.Path(*["d" * 40] * 6)
-    (work / long_dir).mkdir(parents=True)
-    long_path = long_dir / ("x" * (300 - len(str(long_dir)) - 1))
-    # Version "301 XY": the title shows 3.01 XY.
-    (work / long_path).write_bytes(header(version=b"301 XY") + SMALL[60:])
-    missing_long = long_dir / ("y" * len(long_path.name))
-    assert len(str(long_path)) == 300
+        directory = work / "a-directory"
+        directory.mkdir()
+        fifo = work / "a-fifo"
+        os.mkfifo(fifo)
+        fifo_reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        regular = work / "regular-file"
+        regular.write_bytes(b"untouched")
+        unreadable = work / "unreadable.zov"
+        unreadable.write_bytes(SMALL)
+        unreadable.chmod(0)
+        # A path of 300 characters as given (relative to the program's folder), in folders
+        # of 40 since a single name may have at most 255.
+        long_dir = pathlib.Path(*["d" * 40] * 6)
+        (work / long_dir).mkdir(parents=True)
+        long_path = long_dir / ("x" * (300 - len(str(long_dir)) - 1))
+        # Version "301 XY": the title shows 3.01 XY.
+        (work / long_path).write_bytes(header(version=b"301 XY") + SMALL[60:])
+        missing_long = long_dir / ("y" * len(long_path.name))
+        assert len(str(long_path)) == 300
 
-    cases = [
-        ("P= a directory", "P=a-directory", ("window", EMBEDDED_TITLE), False),
-        ("P= a FIFO", "P=a-fifo", ("window", EMBEDDED_TITLE), False),
-        ("P= an unreadable file", "P=unreadable.zov",
-         ("box, window", "cannot open unreadable.zov: Permission denied"), True),
-        ("P= a path of 300 characters, missing", f"P={missing_long}",
-         ("window", EMBEDDED_TITLE), False),
-        ("P= a path of 300 characters, a good container", f"P={long_path}",
-         ("window", "Program urządzenia ZOV-100  3.01 XY"), False),
-    ]
-    for name, data in CONTAINERS:
-        (work / f"broken-{len(cases)}.zov").write_bytes(data)
-        text = CONTAINER_TEXTS[name]
-        cases.append((f"P= a container: {name}", f"P=broken-{len(cases)}.zov",
-                      ("box, exit", text) if text else ("exit", None), False))
-    for name, value in [("a regular file", regular.name), ("a directory", directory.name),
-                        ("a FIFO", fifo.name), ("the simulator's port", sim.port),
-                        ("letters", "abc"), ("zero", "0"), ("negative", "-3"),
-                        ("beyond 32 bits", "99999999999"), ("empty", "")]:
-        cases.append((f"C= {name}", f"C={value}", ("window", EMBEDDED_TITLE), False))
+        cases = [
+            ("P= a directory", "P=a-directory", ("window", EMBEDDED_TITLE), False),
+            ("P= a FIFO", "P=a-fifo", ("window", EMBEDDED_TITLE), False),
+            ("P= an unreadable file", "P=unreadable.zov",
+             ("box, window", "cannot open unreadable.zov: Permission denied"), True),
+            ("P= a path of 300 characters, missing", f"P={missing_long}",
+             ("window", EMBEDDED_TITLE), False),
+            ("P= a path of 300 characters, a good container", f"P={long_path}",
+             ("window", "Program urządzenia ZOV-100  3.01 XY"), False),
+        ]
+        for name, data in CONTAINERS:
+            (work / f"broken-{len(cases)}.zov").write_bytes(data)
+            text = CONTAINER_TEXTS[name]
+            cases.append((f"P= a container: {name}", f"P=broken-{len(cases)}.zov",
+                          ("box, exit", text) if text else ("exit", None), False))
+        for name, value in [("a regular file", regular.name), ("a directory", directory.name),
+                            ("a FIFO", fifo.name), ("the simulator's port", sim.port),
+                            ("letters", "abc"), ("zero", "0"), ("negative", "-3"),
+                            ("beyond 32 bits", "99999999999"), ("empty", "")]:
+            cases.append((f"C= {name}", f"C={value}", ("window", EMBEDDED_TITLE), False))
 
-    inputs = {str(p) for p in [directory, fifo, regular, unreadable, work / long_path]}
-    inputs |= {str(p) for p in work.glob("broken-*.zov")}
-    rows = []
-    for i, (name, argument, expect, restricted) in enumerate(cases):
-        shot = shots / f"{i:02d}.png" if shots else None
-        code, seen, problems = try_case(bin_dir, work, inputs, argument, expect, restricted, shot)
-        problems += written_into(regular, fifo_reader)
-        shown = argument.replace(str(long_dir), "<240 characters>").replace(sim.port, "<pty>")
-        verdict = "ok" if not problems else "FAILED: " + "; ".join(problems)
-        rows.append((name, shown, code, expect[0], seen, verdict))
-        print(f"{name}: exit {code}, {expect[0]}: {seen} — {verdict}", flush=True)
-    if sim.frames_received():
-        rows.append(("any", "-", "-", "-", "-", "FAILED: bytes reached the simulator's port"))
-    os.close(fifo_reader)
-    screen.close()
-    subprocess.run(["rm", "-rf", str(work)])
+        inputs = {str(p) for p in [directory, fifo, regular, unreadable, work / long_path]}
+        inputs |= {str(p) for p in work.glob("broken-*.zov")}
+        rows = []
+        for i, (name, argument, expect, restricted) in enumerate(cases):
+            shot = shots / f"{i:02d}.png" if shots else None
+            code, seen, problems = try_case(bin_dir, work, inputs, argument, expect, restricted, shot)
+            problems += written_into(regular, fifo_reader)
+            shown = argument.replace(str(long_dir), "<240 characters>").replace(sim.port, "<pty>")
+            verdict = "ok" if not problems else "FAILED: " + "; ".join(problems)
+            rows.append((name, shown, code, expect[0], seen, verdict))
+            print(f"{name}: exit {code}, {expect[0]}: {seen} — {verdict}", flush=True)
+        if sim.frames_received():
+            rows.append(("any", "-", "-", "-", "-", "FAILED: bytes reached the simulator's port"))
+        os.close(fifo_reader)
+
+    finally:
+        if sim is not None and sim.proc.poll() is None:
+            sim.proc.terminate()
+            sim.proc.wait()
+        if screen is not None:
+            screen.close()
+        subprocess.run(["rm", "-rf", str(work)])
 
     failing = [r for r in rows if r[5] != "ok"]
     if args.table:
