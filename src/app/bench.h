@@ -34,6 +34,7 @@ class TPortLog final : public TLog {
   public:
     TPortLog(TLog& Log, std::string Port) : FLog(Log), FPrefix(std::move(Port) + ": ") {}
     void LogLine(const std::string& Line) override { FLog.LogLine(FPrefix + Line); }
+    bool Wanted() const override { return FLog.Wanted(); }
 
   private:
     TLog& FLog;

@@ -87,7 +87,9 @@ std::int32_t TDataMod::SendFrame(const std::uint8_t* Bytes, std::int32_t Length)
     std::array<std::uint8_t, kMaxFrameLength> frame{};
     const std::int32_t n = std::min(Length, kMaxFrameLength);
     std::memcpy(frame.data(), Bytes, static_cast<std::size_t>(n));
-    FLog.LogLine("TX:" + HexText(frame.data(), static_cast<std::uint32_t>(n)));
+    if (FLog.Wanted()) {
+        FLog.LogLine("TX:" + HexText(frame.data(), static_cast<std::uint32_t>(n)));
+    }
     return Comm.WriteBytes(frame.data(), n);
 }
 
@@ -148,6 +150,9 @@ void TDataMod::BuildProbe() {
 }
 
 void TDataMod::LogExpected(const std::string& Prefix) {
+    if (!FLog.Wanted()) {
+        return;
+    }
     const TExpected expected = Expected();
     FLog.LogLine(Prefix +
                  HexText(expected.Bytes.data(), static_cast<std::uint32_t>(expected.Length)));
@@ -244,7 +249,9 @@ void TDataMod::TakeReceived(std::int32_t Got) {
     if (Got <= 0) {
         return;
     }
-    FLog.LogLine("RX:" + HexText(FRxBuf.data() + FRxCount, static_cast<std::uint32_t>(Got)));
+    if (FLog.Wanted()) {
+        FLog.LogLine("RX:" + HexText(FRxBuf.data() + FRxCount, static_cast<std::uint32_t>(Got)));
+    }
     FRxCount += Got;
     if (ScanRxBuffer(FRxBuf.data(), FRxCount)) {
         ResetRxBuffer();

@@ -10,6 +10,8 @@ class TLog {
     virtual ~TLog() = default;
     // Safe from any thread; lines keep the order of the calls.
     virtual void LogLine(const std::string& Line) = 0;
+    // False for a sink that drops its lines unread: callers then need not build them.
+    virtual bool Wanted() const { return true; }
 };
 
 }  // namespace zov

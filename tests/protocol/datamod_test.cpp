@@ -470,6 +470,22 @@ TEST_F(DataModFixture, LoaderAnswerInIdentificationIsHandedOver) {
     EXPECT_EQ(run.Calls, std::vector<std::string>{"loader from ssIdentify"});
 }
 
+// A trace that nobody reads (zovflash without --trace) is not even made: formatting each
+// frame as hex text was most of the work a record cost in user space.
+TEST_F(DataModFixture, ALogThatDropsItsLinesGetsNoneAndTheExchangeStillWorks) {
+    test::TRecordingLog dropping;
+    dropping.Want = false;
+    TDataMod quiet{ui, dropping, records, run, 12345};
+    dataMod.SendIdentify();  // the same seed: this trace shows what the quiet module sends
+    const auto probe = SentFrames()[1];
+    quiet.SendIdentify();
+    const TBytes answer =
+        AnswerFrame(probe, DescramblePayload(probe).StateAfter, {0x96, 0xC3, 0x5A});
+    quiet.AcceptChunk(answer.data(), static_cast<std::int32_t>(answer.size()));
+    EXPECT_EQ(run.Calls, std::vector<std::string>{"loader from ssIdentify"});
+    EXPECT_TRUE(dropping.Lines().empty());
+}
+
 TEST_F(DataModFixture, EraseAnswerMovesOnlyFromItsOwnState) {
     run.Current = ssErase1;
     dataMod.SendErase(1);

@@ -15,6 +15,9 @@ class TRecordingLog final : public TLog {
         std::lock_guard lock(FLock);
         FLines.push_back(Line);
     }
+    bool Wanted() const override { return Want; }
+    // False plays a sink that drops its lines; the lines that still come are kept.
+    bool Want = true;
     std::vector<std::string> Lines() const {
         std::lock_guard lock(FLock);
         return FLines;

@@ -47,6 +47,7 @@ class TStderrLog final : public zov::TLog {
         std::lock_guard lock(FLock);
         std::cerr << Line << '\n' << std::flush;
     }
+    bool Wanted() const override { return FEnabled; }
 
   private:
     const bool FEnabled;
