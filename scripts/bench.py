@@ -24,10 +24,11 @@ import time
 # a 20 ms turn to the first record, two 20 ms turns per further record, three 20 ms turns
 # to the end-of-write command (last acknowledgement, no record left, send) and a 100 ms
 # turn to the final command. The whole run adds the two 20 ms turns before the first
-# request and the 200 ms pause after the final command that the worker ends with.
+# request. The run ends as soon as the success is shown; a worker that has already gone
+# into its 200 ms pause after the final command is waited for (0 or 200 ms).
 RECORD_TURNS_MS = 2 * 20
 BEFORE_MS = 2 * 20
-AFTER_MS = 200
+AFTER_MS = 0
 
 
 def device_model_ms(records):
@@ -107,26 +108,47 @@ def start_sim(bin_dir, run_dir):
     raise SystemExit("bench: the simulator did not start")
 
 
+def peak_rss_kib(pid, stop, into):
+    """Samples the process's high-water mark of resident memory until stop is set."""
+    while not stop.is_set():
+        try:
+            for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+                if line.startswith("VmHWM:"):
+                    into[0] = max(into[0], int(line.split()[1]))
+        except (FileNotFoundError, ProcessLookupError):
+            return
+        stop.wait(0.05)
+
+
 def one_run(bin_dir, image, expected, run_dir):
     run_dir.mkdir(parents=True, exist_ok=True)
     sim, port = start_sim(bin_dir, run_dir)
-    times = run_dir / "time.txt"
     start = time.monotonic()
-    flash = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", str(times),
-                            str(bin_dir / "zovflash"), "--port", port, "--image", str(image),
-                            "--yes"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                           timeout=600)
-    wall_ms = 1000.0 * (time.monotonic() - start)
+    with open(run_dir / "zovflash.err", "w+") as err:
+        flash = subprocess.Popen([str(bin_dir / "zovflash"), "--port", port, "--image",
+                                  str(image), "--yes"], stdout=subprocess.DEVNULL, stderr=err)
+        # Waited for directly, so that its CPU time and context switches are its own, to
+        # the microsecond (a wrapper such as /usr/bin/time counts in 10 ms steps and adds
+        # its own start); the peak memory is read from /proc while it runs.
+        stop, rss_kib = threading.Event(), [0]
+        sampler = threading.Thread(target=peak_rss_kib, args=(flash.pid, stop, rss_kib))
+        sampler.start()
+        _, status, usage = os.wait4(flash.pid, 0)
+        wall_ms = 1000.0 * (time.monotonic() - start)
+        stop.set()
+        sampler.join()
+        err.seek(0)
+        err_text = err.read()
     try:
         sim.wait(timeout=10)
     except subprocess.TimeoutExpired:
         sim.terminate()
         sim.wait()
-    if flash.returncode != 0:
-        raise SystemExit(f"bench: zovflash exited {flash.returncode}: {flash.stderr.decode()}")
+    returncode = os.waitstatus_to_exitcode(status)
+    if returncode != 0:
+        raise SystemExit(f"bench: zovflash exited {returncode}: {err_text}")
     if (run_dir / "memory.hex").read_bytes() != expected.read_bytes():
         raise SystemExit(f"bench: device memory differs from the image ({run_dir})")
-    user, system, rss_kib = times.read_text().split()[-3:]
     report = json.loads((run_dir / "report.json").read_text())
     record_times = [f["t_ms"] for f in report["frames"]
                     if f["dir"] == "rx" and f["kind"] == "record"]
@@ -134,8 +156,9 @@ def one_run(bin_dir, image, expected, run_dir):
     rx = [f for f in report["frames"] if f["dir"] == "rx"]
     final = [f["t_ms"] for f in rx if f["kind"] == "final"]
     span_ms = final[0] - rx[0]["t_ms"]
-    cpu_ms = 1000.0 * (float(user) + float(system))
-    return {"wall_ms": wall_ms, "cpu_ms": cpu_ms, "rss_mib": int(rss_kib) / 1024.0,
+    cpu_ms = 1000.0 * (usage.ru_utime + usage.ru_stime)
+    return {"wall_ms": wall_ms, "cpu_ms": cpu_ms, "rss_mib": rss_kib[0] / 1024.0,
+            "wakeups": usage.ru_nvcsw, "preempted": usage.ru_nivcsw,
             "gaps": gaps, "span_ms": span_ms}
 
 
@@ -154,6 +177,10 @@ def bench_case(bin_dir, work, records, length, runs):
         "gap_p95_ms": statistics.median(gap_p95) if gap_p95 else None,
         "cpu_ms": cpu,
         "cpu_share": statistics.median(r["cpu_ms"] / r["wall_ms"] for r in results),
+        "cpu_min_ms": min(r["cpu_ms"] for r in results),
+        "cpu_max_ms": max(r["cpu_ms"] for r in results),
+        "wakeups": statistics.median(r["wakeups"] for r in results),
+        "preempted": statistics.median(r["preempted"] for r in results),
         "rss_mib": statistics.median(r["rss_mib"] for r in results),
         "model_ms": model_ms(records),
         "span_ms": statistics.median(r["span_ms"] for r in results),
@@ -253,16 +280,18 @@ def zovprog_startup(bin_dir, work, runs):
 
 def table(cases, largest, wizard=None):
     out = ["| records × bytes | runs | wall ms | model ms | wall/model | device span ms |"
-           " span model ms | gap median ms | gap p95 ms | CPU ms | CPU/wall | peak RSS MiB |"
-           " 9600 model ms | line share |",
-           "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+           " span model ms | gap median ms | gap p95 ms | CPU ms (min–max) | CPU/wall |"
+           " wake-ups | preempted | peak RSS MiB | 9600 model ms | line share |",
+           "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for c in cases:
         out.append(
             f"| {c['records']} × {c['length']} | {c['runs']} | {c['wall_ms']:.0f} |"
             f" {c['model_ms']:.0f} | {100 * (c['wall_over_model'] - 1):+.1f} % |"
             f" {c['span_ms']:.0f} | {c['device_model_ms']:.0f} |"
-            f" {c['gap_median_ms']:.2f} | {c['gap_p95_ms']:.2f} | {c['cpu_ms']:.0f} |"
-            f" {100 * c['cpu_share']:.2f} % | {c['rss_mib']:.1f} |"
+            f" {c['gap_median_ms']:.2f} | {c['gap_p95_ms']:.2f} |"
+            f" {c['cpu_ms']:.1f} ({c['cpu_min_ms']:.1f}–{c['cpu_max_ms']:.1f}) |"
+            f" {100 * c['cpu_share']:.2f} % | {c['wakeups']:.0f} | {c['preempted']:.0f} |"
+            f" {c['rss_mib']:.1f} |"
             f" {c['line_model_ms']:.0f} | {100 * c['line_share']:.1f} % |")
     if largest:
         out.append("")
