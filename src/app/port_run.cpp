@@ -87,11 +87,16 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
             }
         }
     }
-    // Once the run is over, the worker's restart of the view is no longer shown.
-    FClosed = true;
     if (!outcome && run.State() == ssDone) {
         outcome = TRunOutcome::Programmed;  // the run had ended before the stop
     }
+    // The device's acknowledgement of the final command can reach ssDone before the
+    // worker's own hand-over that shows the success; a programmed run still shows it.
+    if (outcome == TRunOutcome::Programmed) {
+        ShowSuccess();
+    }
+    // Once the run is over, the worker's restart of the view is no longer shown.
+    FClosed = true;
     if (!outcome) {
         driver.Stop();
         outcome = TRunOutcome::Interrupted;
@@ -150,9 +155,10 @@ void TPortRun::ResetView() {
 }
 
 void TPortRun::ShowSuccess() {
-    if (FClosed) {
+    if (FClosed || FSuccessShown) {
         return;
     }
+    FSuccessShown = true;
     ReportProgress(FRecordCount);
     ReportStep(6);
 }

@@ -66,6 +66,7 @@ class TPortRun final : private TRunView, private TDialogs {
     std::string FLastMessage;
     std::int32_t FLastShown = -1;
     bool FClosed = false;
+    bool FSuccessShown = false;
 };
 
 }  // namespace zov

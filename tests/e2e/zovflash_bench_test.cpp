@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -187,26 +188,35 @@ TEST_F(ZovflashBench, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     // The pane stays after zovflash has ended, so that its last screen can be read.
     test::TTmuxSession terminal(dir / "t.sock", 120, 24,
                                 command + " --yes; echo exit=$?; sleep 60");
+    // The port names form a column as wide as the longest (/dev/pts/9 beside /dev/pts/10).
+    std::size_t width = 0;
+    for (const auto& sim : sims) {
+        width = std::max(width, sim.Port.size());
+    }
+    const auto column = [width](const std::string& Port) {
+        return Port + std::string(width - Port.size() + 2, ' ');
+    };
 
     // While the slow device is writing its records.
     const std::string during = terminal.WaitForScreen(
         [&](const std::string& Screen) {
-            return Screen.find(sims[2].Port + "  [5/6] Programowanie  [#") != std::string::npos;
+            return Screen.find(column(sims[2].Port) + "[5/6] Programowanie  [#") !=
+                   std::string::npos;
         },
         30s);
-    ASSERT_NE(during.find(sims[2].Port + "  [5/6] Programowanie  [#"), std::string::npos) << during;
+    ASSERT_NE(during.find(column(sims[2].Port) + "[5/6] Programowanie  [#"), std::string::npos)
+        << during;
     for (const auto& sim : sims) {
         EXPECT_EQ(LinesWith(during, sim.Port), 1u) << sim.Port << "\n" << during;
     }
 
     const std::string after = terminal.WaitForScreen(
         [](const std::string& Screen) { return Screen.find("exit=") != std::string::npos; }, 60s);
-    EXPECT_NE(
-        after.find(sims[0].Port +
-                   "  OK      programmed (exit 0)  ZOV 100 zostało prawidłowo zaprogramowane!"),
-        std::string::npos)
+    EXPECT_NE(after.find(column(sims[0].Port) +
+                         "OK      programmed (exit 0)  ZOV 100 zostało prawidłowo zaprogramowane!"),
+              std::string::npos)
         << after;
-    EXPECT_NE(after.find(sims[1].Port + "  FAILED  failed (exit 1)  Nie wykryto urządzenia"),
+    EXPECT_NE(after.find(column(sims[1].Port) + "FAILED  failed (exit 1)  Nie wykryto urządzenia"),
               std::string::npos)
         << after;
     EXPECT_NE(after.find("Summary: 2 of 3 devices programmed; exit code 1"), std::string::npos)
