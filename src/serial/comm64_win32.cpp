@@ -129,11 +129,6 @@ void TPortLink::KeepUnfinished(std::unique_ptr<TCommTransfer> Transfer) {
     FKept.push_back(std::move(Transfer));
 }
 
-std::size_t TPortLink::UnfinishedCount() const {
-    std::lock_guard Lock(FKeptMutex);
-    return FKept.size();
-}
-
 void TPortLink::CloseNow() {
     ::CloseHandle(FPort);
     // Closing the handle ends its transfers; a record the system still has not let go of

@@ -39,14 +39,13 @@ class TPortLink : public TLinkBase {
     // A transfer that the system did not end even when cancelled: its record stays valid
     // until the handle is closed, which ends every transfer of the handle.
     void KeepUnfinished(std::unique_ptr<TCommTransfer> Transfer);
-    std::size_t UnfinishedCount() const;
 
   private:
     void CloseNow();
 
     const HANDLE FPort;
     const HANDLE FWakeEvent;
-    mutable std::mutex FKeptMutex;
+    std::mutex FKeptMutex;
     std::vector<std::unique_ptr<TCommTransfer>> FKept;
 };
 
