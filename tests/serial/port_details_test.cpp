@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "support/pty_pair.h"
 
@@ -80,41 +83,48 @@ class PortDetailsTree : public ::testing::Test {
     fs::path Root;
 };
 
-TEST_F(PortDetailsTree, UsbAdapterShowsItsDescriptorsItsStableNameAndItsHolder) {
-    const auto ports = List();
-    ASSERT_EQ(ports.size(), 3u);
-    const TPortDetails& usb = ports[2];
-    EXPECT_EQ(usb.Name, "/dev/ttyUSB0");
-    EXPECT_EQ(usb.VendorId, "0403");
-    EXPECT_EQ(usb.ProductId, "6001");
-    EXPECT_EQ(usb.Manufacturer, "FTDI");
-    EXPECT_EQ(usb.Product, "FT232R USB UART");
-    EXPECT_EQ(usb.SerialNumber, "A6008isP");
-    EXPECT_EQ(usb.ById, (Root / "by-id" / "usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0").string());
-    ASSERT_TRUE(usb.HeldBy);
-    ASSERT_EQ(usb.HeldBy->size(), 1u);
-    EXPECT_EQ((*usb.HeldBy)[0].Pid, 4242);
-    EXPECT_EQ((*usb.HeldBy)[0].Name, "minicom");
-}
+// One row a port, in ListSerialPorts' order: what the tree above gives it, empty where it
+// gives nothing.
+struct TExpectedPort {
+    std::string Name, VendorId, ProductId, Manufacturer, Product, SerialNumber, ById;
+    std::vector<TPortUser> HeldBy;
+};
 
-TEST_F(PortDetailsTree, PortsWithoutSomeDetailsLeaveThemEmpty) {
+TEST_F(PortDetailsTree, EachPortShowsItsDescriptorsItsStableNameAndItsHolders) {
+    const std::string byId =
+        (Root / "by-id" / "usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0").string();
+    const TExpectedPort expected[] = {
+        {"/dev/ttyACM0", "2341", "0043", "Arduino (www.arduino.cc)", "Uno", "", "", {}},
+        {"/dev/ttyS0", "", "", "", "", "", "", {}},
+        {"/dev/ttyUSB0",
+         "0403",
+         "6001",
+         "FTDI",
+         "FT232R USB UART",
+         "A6008isP",
+         byId,
+         {{4242, "minicom"}}},
+    };
     const auto ports = List();
-    ASSERT_EQ(ports.size(), 3u);
-    const TPortDetails& modem = ports[0];
-    EXPECT_EQ(modem.Name, "/dev/ttyACM0");
-    EXPECT_EQ(modem.VendorId, "2341");
-    EXPECT_EQ(modem.Product, "Uno");
-    EXPECT_EQ(modem.SerialNumber, "");
-    EXPECT_EQ(modem.ById, "");
-    ASSERT_TRUE(modem.HeldBy);
-    EXPECT_TRUE(modem.HeldBy->empty());
-
-    const TPortDetails& uart = ports[1];
-    EXPECT_EQ(uart.Name, "/dev/ttyS0");
-    EXPECT_EQ(uart.VendorId, "");
-    EXPECT_EQ(uart.Manufacturer, "");
-    ASSERT_TRUE(uart.HeldBy);
-    EXPECT_TRUE(uart.HeldBy->empty());
+    ASSERT_EQ(ports.size(), std::size(expected));
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const TPortDetails& port = ports[i];
+        const TExpectedPort& want = expected[i];
+        SCOPED_TRACE(want.Name);
+        EXPECT_EQ(port.Name, want.Name);
+        EXPECT_EQ(port.VendorId, want.VendorId);
+        EXPECT_EQ(port.ProductId, want.ProductId);
+        EXPECT_EQ(port.Manufacturer, want.Manufacturer);
+        EXPECT_EQ(port.Product, want.Product);
+        EXPECT_EQ(port.SerialNumber, want.SerialNumber);
+        EXPECT_EQ(port.ById, want.ById);
+        ASSERT_TRUE(port.HeldBy);
+        ASSERT_EQ(port.HeldBy->size(), want.HeldBy.size());
+        for (std::size_t u = 0; u < want.HeldBy.size(); ++u) {
+            EXPECT_EQ((*port.HeldBy)[u].Pid, want.HeldBy[u].Pid);
+            EXPECT_EQ((*port.HeldBy)[u].Name, want.HeldBy[u].Name);
+        }
+    }
 }
 
 // The live system: a terminal that a child process holds open is in use; one that only

@@ -12,24 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "image/intel_hex.h"
 #include "support/child_process.h"
+#include "support/file_text.h"
 
 namespace zov {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ReadFile;
 using test::TChildProcess;
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
 
 std::string Env(const char* Name) {
     const char* Value = std::getenv(Name);
@@ -83,12 +77,12 @@ class ZovflashUnderWine : public ::testing::Test {
     void StopSim() {
         Sim->Signal(SIGTERM);
         EXPECT_TRUE(Sim->Wait(5s).has_value());
-        const std::string Text = Slurp(Dir / "report.json");
+        const std::string Text = ReadFile(Dir / "report.json");
         Report = Text.empty() ? nlohmann::json::object() : nlohmann::json::parse(Text);
-        Dump = Slurp(Dir / "memory.hex");
+        Dump = ReadFile(Dir / "memory.hex");
     }
 
-    static THexImage ImageData() { return ReadIntelHex(Slurp(DEMO_HEX_PATH)); }
+    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
     fs::path Dir;
     std::unique_ptr<TChildProcess> Sim;
