@@ -89,8 +89,7 @@ void TBenchView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
             std::cout << prefix << "[" << Event.Step << "/6] " << Event.Text << std::endl;
             break;
         case TRunEvent::TKind::Progress: {
-            const int percent =
-                static_cast<int>(Event.Done * 100 / (Event.Total > 0 ? Event.Total : 1));
+            const int percent = Percent(Event.Done, Event.Total);
             if (percent / 10 != Device.LastTenth) {
                 Device.LastTenth = percent / 10;
                 std::cout << prefix << percent << "% (" << Event.Done << "/" << Event.Total << ")"
@@ -128,8 +127,7 @@ std::string TBenchView::DeviceLine(const std::string& Port, const TDevice& Devic
     line << "[" << Device.Step << "/6] " << Device.StepText;
     if (Device.Done >= 0 && Device.Step == 5) {
         constexpr int kWidth = 20;
-        const int percent =
-            static_cast<int>(Device.Done * 100 / (Device.Total > 0 ? Device.Total : 1));
+        const int percent = Percent(Device.Done, Device.Total);
         const int filled = percent * kWidth / 100;
         line << "  [" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
              << percent << "% " << Device.Done << "/" << Device.Total;

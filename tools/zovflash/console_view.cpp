@@ -58,7 +58,7 @@ void TConsoleView::EndBar() {
 }
 
 void TConsoleView::ShowProgress(std::int32_t Done, std::int32_t Total) {
-    const int percent = static_cast<int>(Done * 100 / (Total > 0 ? Total : 1));
+    const int percent = Percent(Done, Total);
     if (FTerminal) {
         constexpr int kWidth = 40;
         const int filled = percent * kWidth / 100;

@@ -20,6 +20,10 @@ const char* OutcomeName(TRunOutcome Outcome) {
     return "unknown";
 }
 
+int Percent(std::int32_t Done, std::int32_t Total) {
+    return static_cast<int>(Done * 100 / (Total > 0 ? Total : 1));
+}
+
 std::string OneLine(std::string Text) {
     for (char& c : Text) {
         if (c == '\n' || c == '\r') {

@@ -27,6 +27,9 @@ class TFlashView : public TRunEvents {
 // Short names of the outcomes, as the summary and the JSON lines give them.
 const char* OutcomeName(TRunOutcome Outcome);
 
+// Whole percent of the records done; a total of 0 counts as 1.
+int Percent(std::int32_t Done, std::int32_t Total);
+
 // Text on one line: line breaks become spaces.
 std::string OneLine(std::string Text);
 
