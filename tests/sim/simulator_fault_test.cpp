@@ -72,16 +72,18 @@ TEST_F(SimulatorFault, ReplyDelayHoldsEveryAnswerBack) {
 
 TEST_F(SimulatorFault, DelayedRecordHoldsBackOnlyItsOwnAnswers) {
     TSimOptions options;
-    options.RecordReplyDelay[1] = 150ms;
+    // Long enough that a loaded machine does not delay record 0's answer as much.
+    const auto delay = 400ms;
+    options.RecordReplyDelay[1] = delay;
     StartSim(options);
     EnterLoader();
     OpenWrite();
     auto sent = std::chrono::steady_clock::now();
     ExpectAnswered(SimRecord(0x0201, 0x0000, {0xAA}));
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 150ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, delay);
     sent = std::chrono::steady_clock::now();
     ExpectAnswered(SimRecord(0x0202, 0x0001, {0xBB}));
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, 150ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, delay);
 }
 
 TEST_F(SimulatorFault, NoiseComesOnceBeforeTheNextAnswer) {
