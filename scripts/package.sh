@@ -1,67 +1,46 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/zovprog_VERSION_ARCH.deb (building what is missing first).
-# With --check, as CI does on a fresh machine: installs it with apt-get, runs the installed
-# zovflash --help, starts the installed wizard, programs the installed zovsim with the
-# installed zovflash, then removes the package and checks that none of its files is left.
+# --check, as CI does: installs it on this machine with apt-get and checks what it installed
+# (scripts/package-check.sh), then removes it.
+# --check-fresh: the same check inside a fresh Debian 12 root made with debootstrap, so that
+# the package's dependencies are shown to resolve from Debian alone (needs root and the
+# network; about 2 minutes). The root is deleted afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/sim-port.sh
 scripts/build.sh >/dev/null
 rm -f build/zovprog_*.deb
 (cd build && cpack -G DEB >/dev/null)
 deb=$(ls build/zovprog_*.deb)
 echo "package.sh: built $deb"
-[ "${1:-}" = --check ] || exit 0
+image=build/resources/default_image.zov
 
-fail() { echo "package.sh: $*" >&2; exit 1; }
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-
-if dpkg-query -W -f='${Status}' zovprog 2>/dev/null | grep -q 'install ok installed'; then
-    fail "zovprog is installed already; remove it first (apt-get remove zovprog)"
-fi
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-$sudo apt-get install -y -qq "./$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
-dpkg-query -L zovprog >"$work/files"
-
-for tool in zovflash zovsim zovimg; do
-    [ -x "/usr/bin/$tool" ] || fail "/usr/bin/$tool missing"
-    [ -f "/usr/share/man/man1/$tool.1.gz" ] || fail "man page of $tool missing"
-done
-/usr/bin/zovflash --help | grep -q -- '--ports-from' || fail "installed zovflash --help"
-
-# The wizard, its menu entry and icon; the wizard must start from the installed files
-# (its Qt libraries came with the package's dependencies) and keep its window open.
-[ -x /usr/bin/zovprog ] || fail "/usr/bin/zovprog missing"
-desktop-file-validate /usr/share/applications/zovprog.desktop || fail "menu entry missing or invalid"
-[ -f /usr/share/icons/hicolor/128x128/apps/zovprog.png ] || fail "icon missing"
-code=0
-(cd "$work" && QT_QPA_PLATFORM=offscreen timeout 3 /usr/bin/zovprog) >"$work/wizard.out" 2>&1 || code=$?
-[ "$code" -eq 124 ] || fail "installed zovprog ended with $code: $(cat "$work/wizard.out")"
-
-/usr/bin/zovsim --dump "$work/memory.hex" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-port=$(sim_port "$work/sim.out") || fail "the installed zovsim did not start: $(cat "$work/sim.err")"
-/usr/bin/zovflash --port "$port" --yes >"$work/flash.out" 2>&1 || fail "installed zovflash: exit $?: $(cat "$work/flash.out")"
-kill -TERM "$sim_pid"
-wait "$sim_pid" || true
-sim_pid=""
-/usr/bin/zovimg unpack build/resources/default_image.zov -o "$work/image.hex" >/dev/null
-cmp -s "$work/image.hex" "$work/memory.hex" || fail "the device's memory differs from the image"
-echo "package.sh: installed programs programmed the simulator"
-
-$sudo apt-get remove -y -qq --purge zovprog >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get remove failed"; }
-while read -r file; do
-    if [ -f "$file" ] || [ -L "$file" ]; then
-        fail "$file is left after removal"
-    fi
-done <"$work/files"
-echo "package.sh: installed, ran and removed cleanly"
+case "${1:-}" in
+    "") ;;
+    --check) scripts/package-check.sh "$deb" "$image" ;;
+    --check-fresh)
+        [ "$(id -u)" -eq 0 ] || { echo "package.sh: --check-fresh needs root" >&2; exit 1; }
+        command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
+        root=$(mktemp -d /var/tmp/zov-fresh.XXXXXX)
+        unmount() {
+            for m in dev/pts dev proc; do
+                mountpoint -q "$root/$m" && umount "$root/$m"
+            done
+            rm -rf --one-file-system "$root"
+        }
+        trap unmount EXIT
+        debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >"$root.log" 2>&1 ||
+            { cat "$root.log" >&2; exit 1; }
+        rm -f "$root.log"
+        mount --bind /proc "$root/proc"
+        mount --bind /dev "$root/dev"
+        mount --bind /dev/pts "$root/dev/pts"
+        mkdir "$root/check"
+        cp "$deb" "$image" scripts/package-check.sh scripts/sim-port.sh "$root/check/"
+        # desktop-file-utils only checks the menu entry; it is not one of the package's needs.
+        chroot "$root" /bin/bash -c "export DEBIAN_FRONTEND=noninteractive && apt-get update -qq &&
+            apt-get install -y -qq desktop-file-utils >/dev/null &&
+            cd /check && ./package-check.sh ./$(basename "$deb") ./$(basename "$image")"
+        echo "package.sh: checked in a fresh Debian 12 root"
+        ;;
+    *) echo "usage: scripts/package.sh [--check | --check-fresh]" >&2; exit 2 ;;
+esac
