@@ -19,16 +19,15 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "gui/about_window.h"
 #include "gui/qt_dialogs.h"
 #include "gui/wizard_program.h"
 #include "image/intel_hex.h"
 #include "support/child_process.h"
+#include "support/file_text.h"
 #include "support/scripted_dialogs.h"
 
 using namespace std::chrono_literals;
@@ -38,13 +37,6 @@ namespace {
 
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::stringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
-}
 
 int ThreadCount() {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
@@ -176,8 +168,8 @@ class WizardTest : public QObject {
         QVERIFY(WaitBlocking([&] { return !Bar->isVisible(); }));
         QCOMPARE(Seen("PanelDipSwitch"), kLime);
         StopSim();
-        const THexImage Expected = ReadIntelHex(ReadFile(DEMO_HEX_PATH));
-        QVERIFY(ReadIntelHex(ReadFile(Path("memory.hex"))) == Expected);
+        const THexImage Expected = ReadIntelHex(test::ReadFile(DEMO_HEX_PATH));
+        QVERIFY(ReadIntelHex(test::ReadFile(Path("memory.hex"))) == Expected);
     }
 
     void StopAsksAndNoLeavesTheRunGoing() {
@@ -365,8 +357,8 @@ class WizardTest : public QObject {
         StopSim();
         // No thread of the run is left: the worker and the port's event thread are gone.
         QTRY_COMPARE(ThreadCount(), ThreadsBefore);
-        QVERIFY(ReadIntelHex(ReadFile(Path("memory.hex"))) !=
-                ReadIntelHex(ReadFile(DEMO_HEX_PATH)));
+        QVERIFY(ReadIntelHex(test::ReadFile(Path("memory.hex"))) !=
+                ReadIntelHex(test::ReadFile(DEMO_HEX_PATH)));
     }
 
     // The real message box is open (the version question) when the window is closed.

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "app/version_text.h"
 #include "image/container_inspect.h"
 #include "image/firmware.h"
 #include "image/intel_hex.h"
+#include "support/file_text.h"
 
 namespace zov {
 namespace {
@@ -18,13 +18,6 @@ class TFailOnMessage : public TImageMessages {
   public:
     void ShowMessage(const std::string& Text) override { ADD_FAILURE() << Text; }
 };
-
-std::string ReadText(const char* path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(DefaultImage, LoadsAsTheEmbeddedImage) {
     TFailOnMessage messages;
@@ -40,7 +33,7 @@ TEST(DefaultImage, LoadsAsTheEmbeddedImage) {
 }
 
 TEST(DefaultImage, CarriesTheDemoFirmwareAndIsTheFileThatWasBuilt) {
-    const THexImage demo = ReadIntelHex(ReadText(DEMO_HEX_PATH));
+    const THexImage demo = ReadIntelHex(test::ReadFile(DEMO_HEX_PATH));
     EXPECT_EQ(demo.size(), 3u);  // separate address runs
     EXPECT_EQ(UnpackContainer(DefaultImage()), demo);
 

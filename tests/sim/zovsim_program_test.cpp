@@ -10,10 +10,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "image/intel_hex.h"
 #include "support/child_process.h"
+#include "support/file_text.h"
 #include "support/sim_frames.h"
 #include "support/sim_host.h"
 
@@ -48,13 +48,6 @@ class ZovsimProgram : public ::testing::Test {
     void TearDown() override { fs::remove_all(FFolder); }
 
     std::string PathOf(const std::string& Name) const { return (FFolder / Name).string(); }
-
-    static std::string ReadText(const std::string& Path) {
-        std::ifstream in(Path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     // A short programming run: one record of 256 bytes and one of 3.
     static void Program(TSimHost& Host) {
@@ -94,10 +87,10 @@ TEST_F(ZovsimProgram, PlaysTheDeviceUntilSigtermAndWritesItsOutputs) {
     ASSERT_EQ(program.Wait(kWait), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 
-    const THexImage written = ReadIntelHex(ReadText(dump));
+    const THexImage written = ReadIntelHex(test::ReadFile(dump));
     EXPECT_EQ(written, (THexImage{{0x0000, TFrame(256, 0xA5)}, {0x9000, {1, 2, 3}}}));
 
-    const auto json = nlohmann::json::parse(ReadText(report));
+    const auto json = nlohmann::json::parse(test::ReadFile(report));
     EXPECT_EQ(json["errors"], nlohmann::json::array());
     EXPECT_EQ(json["erase_banks"], nlohmann::json({1, 2}));
     EXPECT_EQ(json["write_start"], true);
@@ -133,7 +126,7 @@ TEST_F(ZovsimProgram, EndsByItselfAfterTheFinalCommand) {
     TSimHost host(FirstLine(program));
     Program(host);
     ASSERT_EQ(program.Wait(kWait), 0);
-    EXPECT_EQ(nlohmann::json::parse(ReadText(report))["final"], true);
+    EXPECT_EQ(nlohmann::json::parse(test::ReadFile(report))["final"], true);
 }
 
 TEST_F(ZovsimProgram, SigintIsACleanEndToo) {
@@ -142,7 +135,7 @@ TEST_F(ZovsimProgram, SigintIsACleanEndToo) {
     ASSERT_FALSE(FirstLine(program).empty());
     program.Signal(SIGINT);
     ASSERT_EQ(program.Wait(kWait), 0);
-    EXPECT_EQ(nlohmann::json::parse(ReadText(report))["frames"], nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(test::ReadFile(report))["frames"], nlohmann::json::array());
 }
 
 struct TUsageCase {
@@ -282,7 +275,7 @@ TEST_F(ZovsimProgram, RefusesToReplaceAFileWithItsLink) {
     std::ofstream(file) << "keep me";
     TChildProcess program = Zovsim({"--link", file});
     EXPECT_EQ(program.Wait(kWait), 1);
-    EXPECT_EQ(ReadText(file), "keep me");
+    EXPECT_EQ(test::ReadFile(file), "keep me");
 }
 
 // The outputs are checked before the device starts: a FIFO (or a device node) named as
