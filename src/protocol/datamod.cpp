@@ -87,9 +87,7 @@ std::int32_t TDataMod::SendFrame(const std::uint8_t* Bytes, std::int32_t Length)
     std::array<std::uint8_t, kMaxFrameLength> frame{};
     const std::int32_t n = std::min(Length, kMaxFrameLength);
     std::memcpy(frame.data(), Bytes, static_cast<std::size_t>(n));
-    if (FLog.Wanted()) {
-        FLog.LogLine("TX:" + HexText(frame.data(), static_cast<std::uint32_t>(n)));
-    }
+    TraceBytes("TX:", frame.data(), n);
     return Comm.WriteBytes(frame.data(), n);
 }
 
@@ -149,13 +147,17 @@ void TDataMod::BuildProbe() {
     FKey = StoreExpected(FKey, reversed.data(), 3, 3, TReplyKind::Probe);
 }
 
-void TDataMod::LogExpected(const std::string& Prefix) {
-    if (!FLog.Wanted()) {
-        return;
+void TDataMod::TraceBytes(const std::string& Prefix, const std::uint8_t* Bytes,
+                          std::int32_t Length) {
+    // A log that drops its lines gets none: the hex text is most of a frame's cost.
+    if (FLog.Wanted()) {
+        FLog.LogLine(Prefix + HexText(Bytes, static_cast<std::uint32_t>(Length)));
     }
+}
+
+void TDataMod::LogExpected(const std::string& Prefix) {
     const TExpected expected = Expected();
-    FLog.LogLine(Prefix +
-                 HexText(expected.Bytes.data(), static_cast<std::uint32_t>(expected.Length)));
+    TraceBytes(Prefix, expected.Bytes.data(), expected.Length);
 }
 
 void TDataMod::SendIdentify() {
@@ -249,9 +251,7 @@ void TDataMod::TakeReceived(std::int32_t Got) {
     if (Got <= 0) {
         return;
     }
-    if (FLog.Wanted()) {
-        FLog.LogLine("RX:" + HexText(FRxBuf.data() + FRxCount, static_cast<std::uint32_t>(Got)));
-    }
+    TraceBytes("RX:", FRxBuf.data() + FRxCount, Got);
     FRxCount += Got;
     if (ScanRxBuffer(FRxBuf.data(), FRxCount)) {
         ResetRxBuffer();

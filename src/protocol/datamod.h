@@ -96,6 +96,8 @@ class TDataMod final : public TRunCommands {
     void ActOnReply(TReplyKind Kind);
     void BuildProbe();
     void SendPlain(const std::array<std::uint8_t, 5>& Request);
+    // Prefix and the bytes as hex text, to the log when it wants its lines.
+    void TraceBytes(const std::string& Prefix, const std::uint8_t* Bytes, std::int32_t Length);
     void LogExpected(const std::string& Prefix);
     // How many of Count bytes to take; drops the held bytes when they would overflow.
     std::int32_t RoomFor(std::int32_t Count);
