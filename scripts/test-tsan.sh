@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DZOV_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target serial_tests protocol_tests sim_tests app_tests e2e_tests \
-    bench_e2e_tests
+    port_group_e2e_tests
 # A report is a failure, also when the test itself passed.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 ctest --test-dir build-tsan -L 'serial|sim|e2e' -LE 'matrix|xvfb' --output-on-failure -j "$(nproc)"
