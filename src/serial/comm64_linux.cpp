@@ -1,4 +1,4 @@
-// POSIX backend of the serial component: terminals opened non-blocking, waits done with
+// Linux backend of the serial component: terminals opened non-blocking, waits done with
 // poll so that the wait limits hold and a closing port wakes every waiter.
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "serial/port_link_posix.h"
+#include "serial/port_link_linux.h"
 #include "serial/port_refusal.h"
 
 namespace zov {
