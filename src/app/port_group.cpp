@@ -43,8 +43,8 @@ std::optional<std::string> RepeatedPort(const std::vector<std::string>& Ports) {
     return std::nullopt;
 }
 
-TPortGroup::TPortGroup(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRunEvents& Events,
-               TLog& Log, TClock& Clock)
+TPortGroup::TPortGroup(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
+                       TRunEvents& Events, TLog& Log, TClock& Clock)
     : FImage(Image),
       FLimits(Limits),
       FAnswers(Answers),

@@ -44,7 +44,7 @@ class TPortLog final : public TLog {
 class TPortGroup {
   public:
     TPortGroup(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRunEvents& Events,
-           TLog& Log, TClock& Clock);
+               TLog& Log, TClock& Clock);
     // Stops the runs that are still going and waits for them.
     ~TPortGroup();
     TPortGroup(const TPortGroup&) = delete;

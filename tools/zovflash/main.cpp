@@ -7,13 +7,12 @@
 #include <optional>
 #include <sstream>
 
-#include "app/port_group.h"
 #include "app/clock.h"
 #include "app/port_details_text.h"
+#include "app/port_group.h"
 #include "app/run_bounds.h"
 #include "app/run_timer.h"
 #include "app/startup.h"
-#include "port_group_view.h"
 #include "common/input_file.h"
 #include "console_answers.h"
 #include "console_system.h"
@@ -22,6 +21,7 @@
 #include "image/firmware.h"
 #include "image/utf8_files.h"
 #include "json_view.h"
+#include "port_group_view.h"
 #include "run_signals.h"
 #include "serial/port_details.h"
 #include "text/control_escape.h"
