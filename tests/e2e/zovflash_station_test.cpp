@@ -315,5 +315,69 @@ TEST_F(ZovflashStation, ARecordTargetThatIsNoFileIsRefusedBeforeAnyPortOpens) {
     EXPECT_TRUE(board.ReportJson()["frames"].empty());
 }
 
+// How many lines of Screen contain Text.
+std::size_t LinesWith(const std::string& Screen, const std::string& Text) {
+    std::size_t count = 0;
+    for (const std::string& line : Lines(Screen)) {
+        count += line.find(Text) != std::string::npos;
+    }
+    return count;
+}
+
+// The operator's terminal: one line per port with its counts and its current device,
+// redrawn in place, and the summary after Ctrl+C.
+TEST_F(ZovflashStation, TerminalShowsOneLinePerPortWithItsCounts) {
+    // Short names, so that a whole line fits the pane.
+    const std::filesystem::path bench = "/tmp/zs-" + std::to_string(::getpid());
+    std::filesystem::create_directories(bench);
+    const std::filesystem::path a = bench / "a";
+    const std::filesystem::path b = bench / "b";
+    test::TTmuxSession terminal(dir / "t.sock", 120, 24,
+                                std::string(ZOVFLASH_PATH) + " --station --yes --port " +
+                                    a.string() + " --port " + b.string() +
+                                    "; echo exit=$?; sleep 60");
+    const auto shows = [&terminal](const std::vector<std::string>& Texts) {
+        return terminal.WaitForScreen(
+            [&Texts](const std::string& Screen) {
+                for (const std::string& text : Texts) {
+                    if (Screen.find(text) == std::string::npos) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            60s);
+    };
+    const std::string idle =
+        shows({a.string() + "  programmed 0, failed 0  #1  waiting for the port",
+               b.string() + "  programmed 0, failed 0  #1  waiting for the port"});
+    EXPECT_NE(idle.find("11 records, 2 ports"), std::string::npos) << idle;
+
+    TBoard good = Plug(a, "good");
+    TBoard bad = Plug(b, "bad", {"--withhold-record", "1:1000"});
+    EXPECT_EQ(good.Process->Wait(60s), 0);
+    const std::string a2 = a.string() + "  programmed 1, failed 0  #2  waiting for the port";
+    const std::string b1 = b.string() +
+                           "  programmed 0, failed 1  #1  FAILED  waiting for the device to be "
+                           "removed  failed (exit 1)";
+    const std::string later = shows({a2, b1});
+    EXPECT_NE(later.find(a2), std::string::npos) << later;
+    EXPECT_NE(later.find(b1), std::string::npos) << later;
+    EXPECT_EQ(LinesWith(later, a.string()), 1u) << later;
+    EXPECT_EQ(LinesWith(later, b.string()), 1u) << later;
+
+    terminal.SendKeys("C-c");
+    const std::string after = shows({"exit="});
+    EXPECT_NE(after.find("Summary: programmed 1, failed 1; exit code 1\n  " + a.string() +
+                         "  programmed 1, failed 0\n  " + b.string() + "  programmed 0, failed 1"),
+              std::string::npos)
+        << after;
+    EXPECT_NE(after.find("exit=1"), std::string::npos) << after;
+    terminal.Kill();
+    bad.Process->Signal(SIGTERM);
+    EXPECT_EQ(bad.Process->Wait(10s), 0);
+    std::filesystem::remove_all(bench);
+}
+
 }  // namespace
 }  // namespace zov

@@ -28,7 +28,16 @@ std::string Padded(const std::string& Text, std::size_t Width) {
     return Text.size() >= Width ? Text : Text + std::string(Width - Text.size(), ' ');
 }
 
+const char* StatusWord(TRunOutcome Outcome) {
+    return Outcome == TRunOutcome::Programmed ? "OK    " : "FAILED";
+}
+
 }  // namespace
+
+std::string TPortGroupView::OutcomeText(const TDevice& Device) {
+    return std::string(OutcomeName(Device.Outcome)) + " (exit " +
+           std::to_string(static_cast<int>(Device.Outcome)) + ")  " + OneLine(Device.ResultText);
+}
 
 TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal, bool Station)
     : FPorts(std::move(Ports)), FTerminal(Terminal), FStation(Station) {
@@ -39,8 +48,8 @@ TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal, bo
 }
 
 void TPortGroupView::Begin(const std::string& Title, const std::string&, std::int32_t Records) {
-    std::cout << Title << " - " << Records << " records, " << FPorts.size() << " devices"
-              << std::endl;
+    std::cout << Title << " - " << Records << " records, " << FPorts.size()
+              << (FStation ? " ports" : " devices") << std::endl;
 }
 
 void TPortGroupView::Report(const TRunEvent& Event) {
@@ -140,20 +149,21 @@ std::string TPortGroupView::DeviceLine(const std::string& Port, const TDevice& D
     }
     // The counts first, where a narrow terminal does not cut them off.
     line += CountsText(Device.Counts) + "  #" + std::to_string(Device.Device) + "  ";
-    if (Device.Ended) {
-        line += RunText(Device);
-        return Device.Waiting.empty() ? line : line + "  - " + Device.Waiting;
+    if (!Device.Waiting.empty() && !Device.Ended) {
+        return line + Device.Waiting;
     }
-    return Device.Waiting.empty() ? line + RunText(Device) : line + Device.Waiting;
+    if (!Device.Waiting.empty()) {
+        // What the operator must do first, then how the device's run ended.
+        return line + StatusWord(Device.Outcome) + "  " + Device.Waiting + "  " +
+               OutcomeText(Device);
+    }
+    return line + RunText(Device);
 }
 
 std::string TPortGroupView::RunText(const TDevice& Device) const {
     std::ostringstream line;
     if (Device.Ended) {
-        line << (Device.Outcome == TRunOutcome::Programmed ? "OK    " : "FAILED") << "  "
-             << OutcomeName(Device.Outcome) << " (exit " << static_cast<int>(Device.Outcome)
-             << ")  " << OneLine(Device.ResultText);
-        return line.str();
+        return std::string(StatusWord(Device.Outcome)) + "  " + OutcomeText(Device);
     }
     line << "[" << Device.Step << "/6] " << Device.StepText;
     if (Device.Done >= 0 && Device.Step == 5) {

@@ -42,6 +42,8 @@ class TPortGroupView final : public TFlashView {
     void PrintEventLine(const TRunEvent& Event, TDevice& Device);
     std::string DeviceLine(const std::string& Port, const TDevice& Device) const;
     std::string RunText(const TDevice& Device) const;
+    // "failed (exit 1)  Nie wykryto urządzenia".
+    static std::string OutcomeText(const TDevice& Device);
     void Redraw(bool Force);
 
     const std::vector<std::string> FPorts;
