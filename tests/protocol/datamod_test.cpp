@@ -184,7 +184,7 @@ TEST_F(DataModFixture, FinalCommandIsAlwaysTheSame) {
 
 TEST_F(DataModFixture, FinalCommandOnALineThatFailsTheWriteReportsIt) {
     EXPECT_FALSE(dataMod.SendFinalize().Written);  // the port is not open: the write fails
-    EXPECT_EQ(SentFrames().size(), 1u);    // it was still traced as sent
+    EXPECT_EQ(SentFrames().size(), 1u);            // it was still traced as sent
 }
 
 TEST(DataModLine, FinalCommandWrittenWholeReportsIt) {
@@ -822,6 +822,20 @@ INSTANTIATE_TEST_SUITE_P(
             ssErase1,
             kNoCalls,
             9},
+        TReceiveRow{"EraseBytesInPlaceWithAnotherKey",
+                    ssErase1,
+                    {0x3C3C},
+                    {Send(TSend::Erase1), Chunk({0xEE, 0xEE, 0x00, 0x12, 0x34, 0xEB, 0x35})},
+                    ssErase1,
+                    kNoCalls,
+                    7},
+        TReceiveRow{"RecordBytesInPlaceWithAnotherKey",
+                    ssWriteRecord,
+                    {},
+                    {Send(TSend::Record1), Chunk({0xEE, 0xEE, 0x00, 0x12, 0x34, 0x42, 0x87})},
+                    ssWriteRecord,
+                    kNoCalls,
+                    7},
         TReceiveRow{"EraseFrameWithoutItsZeroByte",
                     ssErase1,
                     {0x3C3C},
