@@ -56,7 +56,7 @@ class SimDeviceFault : public ::testing::Test {
     }
 
     std::unique_ptr<TSimDevice> FDevice;
-    TSimDevice::TClock::time_point FNow{};
+    TSimDevice::TSteadyClock::time_point FNow{};
 };
 
 // Known answers from tests/sim/answer_frames.py: "erase 2001 01 04" and "erase 2001 01 03".

@@ -8,7 +8,7 @@ namespace zov::test {
 namespace {
 
 using namespace std::chrono_literals;
-using TTime = TSimLine::TClock::time_point;
+using TTime = TSimLine::TSteadyClock::time_point;
 using TBytes = std::vector<std::uint8_t>;
 
 const TTime kStart = TTime{} + 1000s;

@@ -15,7 +15,7 @@ std::chrono::nanoseconds TSimLine::ByteTime(int Baud) {
     return std::chrono::nanoseconds(std::chrono::seconds(kBitsPerByte)) / Baud;
 }
 
-TSimLine::TSimLine(int Baud, std::chrono::milliseconds Latency, TClock::time_point Start)
+TSimLine::TSimLine(int Baud, std::chrono::milliseconds Latency, TSteadyClock::time_point Start)
     : FByteTime(ByteTime(Baud)),
       FLatency(Latency),
       FStart(Start),
@@ -23,30 +23,30 @@ TSimLine::TSimLine(int Baud, std::chrono::milliseconds Latency, TClock::time_poi
       FOutboundFree(Start) {}
 
 void TSimLine::FromProgrammer(const std::uint8_t* Data, std::size_t Length,
-                              TClock::time_point Now) {
+                              TSteadyClock::time_point Now) {
     for (std::size_t i = 0; i < Length; ++i) {
         FInboundFree = std::max(FInboundFree, Now) + FByteTime;
         FInbound.push_back({FInboundFree, Data[i]});
     }
 }
 
-std::vector<std::uint8_t> TSimLine::ArrivedAtDevice(TClock::time_point Now) {
+std::vector<std::uint8_t> TSimLine::ArrivedAtDevice(TSteadyClock::time_point Now) {
     return TakeDue(FInbound, Now);
 }
 
-void TSimLine::FromDevice(const std::vector<std::uint8_t>& Bytes, TClock::time_point At) {
+void TSimLine::FromDevice(const std::vector<std::uint8_t>& Bytes, TSteadyClock::time_point At) {
     for (const std::uint8_t byte : Bytes) {
         FOutboundFree = std::max(FOutboundFree, At) + FByteTime;
         FOutbound.push_back({NextLump(FOutboundFree), byte});
     }
 }
 
-std::vector<std::uint8_t> TSimLine::DeliveredToProgrammer(TClock::time_point Now) {
+std::vector<std::uint8_t> TSimLine::DeliveredToProgrammer(TSteadyClock::time_point Now) {
     return TakeDue(FOutbound, Now);
 }
 
-std::optional<TSimLine::TClock::time_point> TSimLine::NextDue() const {
-    std::optional<TClock::time_point> next;
+std::optional<TSimLine::TSteadyClock::time_point> TSimLine::NextDue() const {
+    std::optional<TSteadyClock::time_point> next;
     for (const auto* queue : {&FInbound, &FOutbound}) {
         if (!queue->empty() && (!next || queue->front().Due < *next)) {
             next = queue->front().Due;
@@ -55,7 +55,8 @@ std::optional<TSimLine::TClock::time_point> TSimLine::NextDue() const {
     return next;
 }
 
-std::vector<std::uint8_t> TSimLine::TakeDue(std::deque<TTimedByte>& Queue, TClock::time_point Now) {
+std::vector<std::uint8_t> TSimLine::TakeDue(std::deque<TTimedByte>& Queue,
+                                            TSteadyClock::time_point Now) {
     std::vector<std::uint8_t> due;
     while (!Queue.empty() && Queue.front().Due <= Now) {
         due.push_back(Queue.front().Byte);
@@ -64,7 +65,7 @@ std::vector<std::uint8_t> TSimLine::TakeDue(std::deque<TTimedByte>& Queue, TCloc
     return due;
 }
 
-TSimLine::TClock::time_point TSimLine::NextLump(TClock::time_point At) const {
+TSimLine::TSteadyClock::time_point TSimLine::NextLump(TSteadyClock::time_point At) const {
     if (FLatency.count() <= 0 || At <= FStart) {
         return At;
     }

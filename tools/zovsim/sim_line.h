@@ -15,42 +15,43 @@ namespace zov {
 
 class TSimLine {
   public:
-    using TClock = std::chrono::steady_clock;
+    using TSteadyClock = std::chrono::steady_clock;
 
     // Baud 0: no line time. Latency 0: every byte is handed over as soon as it is in.
     // The adapter's lumps go out at Start + k * Latency.
-    TSimLine(int Baud, std::chrono::milliseconds Latency, TClock::time_point Start);
+    TSimLine(int Baud, std::chrono::milliseconds Latency, TSteadyClock::time_point Start);
 
     // Bytes the programmer wrote, taken from the port at Now.
-    void FromProgrammer(const std::uint8_t* Data, std::size_t Length, TClock::time_point Now);
+    void FromProgrammer(const std::uint8_t* Data, std::size_t Length, TSteadyClock::time_point Now);
     // Bytes whose last bit has reached the device by Now, in order.
-    std::vector<std::uint8_t> ArrivedAtDevice(TClock::time_point Now);
+    std::vector<std::uint8_t> ArrivedAtDevice(TSteadyClock::time_point Now);
 
     // Bytes the device sends, starting no earlier than At (behind what it sends already).
-    void FromDevice(const std::vector<std::uint8_t>& Bytes, TClock::time_point At);
+    void FromDevice(const std::vector<std::uint8_t>& Bytes, TSteadyClock::time_point At);
     // Bytes that have reached the programmer's port by Now, in order.
-    std::vector<std::uint8_t> DeliveredToProgrammer(TClock::time_point Now);
+    std::vector<std::uint8_t> DeliveredToProgrammer(TSteadyClock::time_point Now);
 
     // When the next byte arrives or is delivered; nullopt when nothing is under way.
-    std::optional<TClock::time_point> NextDue() const;
+    std::optional<TSteadyClock::time_point> NextDue() const;
 
     // One byte's time on the line: ten bits.
     static std::chrono::nanoseconds ByteTime(int Baud);
 
   private:
     struct TTimedByte {
-        TClock::time_point Due;
+        TSteadyClock::time_point Due;
         std::uint8_t Byte;
     };
-    static std::vector<std::uint8_t> TakeDue(std::deque<TTimedByte>& Queue, TClock::time_point Now);
-    TClock::time_point NextLump(TClock::time_point At) const;
+    static std::vector<std::uint8_t> TakeDue(std::deque<TTimedByte>& Queue,
+                                             TSteadyClock::time_point Now);
+    TSteadyClock::time_point NextLump(TSteadyClock::time_point At) const;
 
     std::chrono::nanoseconds FByteTime;
     std::chrono::milliseconds FLatency;
-    TClock::time_point FStart;
+    TSteadyClock::time_point FStart;
     // When each direction's wire is free again.
-    TClock::time_point FInboundFree;
-    TClock::time_point FOutboundFree;
+    TSteadyClock::time_point FInboundFree;
+    TSteadyClock::time_point FOutboundFree;
     std::deque<TTimedByte> FInbound;
     std::deque<TTimedByte> FOutbound;
 };

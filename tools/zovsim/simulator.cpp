@@ -23,7 +23,7 @@ TSimulator::TSimulator(TSimOptions Options)
     : FOptions(std::move(Options)),
       FPortPath(FLine.PortPath()),
       FDevice(FOptions),
-      FWire(FOptions.Baud, FOptions.Latency, TClock::now()) {
+      FWire(FOptions.Baud, FOptions.Latency, TSteadyClock::now()) {
     FStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FStopFd < 0) {
         throw std::system_error(errno, std::generic_category(), "cannot create a stop descriptor");
@@ -90,10 +90,10 @@ bool TSimulator::WaitHungUp(std::chrono::milliseconds Timeout) const {
     return FChanged.wait_for(lock, Timeout, [&] { return FHungUp; });
 }
 
-int TSimulator::PollTimeout(TClock::time_point Now) const {
+int TSimulator::PollTimeout(TSteadyClock::time_point Now) const {
     using std::chrono::ceil;
     using std::chrono::milliseconds;
-    TClock::time_point wake = TClock::time_point::max();
+    TSteadyClock::time_point wake = TSteadyClock::time_point::max();
     if (!FPending.empty()) {
         wake = FPending.front().Due;
     }
@@ -106,7 +106,7 @@ int TSimulator::PollTimeout(TClock::time_point Now) const {
     if (FHangUpEarliest) {
         wake = std::min(wake, Now + kHangUpCheck);
     }
-    if (wake == TClock::time_point::max()) {
+    if (wake == TSteadyClock::time_point::max()) {
         return -1;
     }
     if (wake <= Now) {
@@ -123,7 +123,7 @@ void TSimulator::Run() {
         int timeout = -1;
         {
             std::lock_guard lock(FMutex);
-            const auto now = TClock::now();
+            const auto now = TSteadyClock::now();
             timeout = PollTimeout(now);
             if (!FHungUp && now >= FQuietUntil) {
                 short events = POLLIN;
@@ -143,7 +143,7 @@ void TSimulator::Run() {
         }
         {
             std::lock_guard lock(FMutex);
-            const auto now = TClock::now();
+            const auto now = TSteadyClock::now();
             if (count == 2 && (fds[1].revents & POLLIN) != 0) {
                 ReadLine(now);
             } else if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) {
@@ -157,7 +157,7 @@ void TSimulator::Run() {
     }
 }
 
-void TSimulator::ReadLine(TClock::time_point Now) {
+void TSimulator::ReadLine(TSteadyClock::time_point Now) {
     std::array<std::uint8_t, 512> chunk{};
     for (;;) {
         const ssize_t got = read(FLine.MasterFd(), chunk.data(), chunk.size());
@@ -174,15 +174,17 @@ void TSimulator::ReadLine(TClock::time_point Now) {
     }
 }
 
-void TSimulator::Advance(TClock::time_point Now) {
+void TSimulator::Advance(TSteadyClock::time_point Now) {
     const std::vector<std::uint8_t> arrived = FWire.ArrivedAtDevice(Now);
     if (!arrived.empty()) {
         for (TSimAnswer& answer : FDevice.Receive(arrived.data(), arrived.size(), Now)) {
-            const TClock::time_point due = Now + FOptions.ReplyDelay + answer.Delay;
+            const TSteadyClock::time_point due = Now + FOptions.ReplyDelay + answer.Delay;
             // Behind the answers due no later, so that one late answer holds back no other.
-            const auto at = std::upper_bound(
-                FPending.begin(), FPending.end(), due,
-                [](TClock::time_point Due, const TPending& Pending) { return Due < Pending.Due; });
+            const auto at =
+                std::upper_bound(FPending.begin(), FPending.end(), due,
+                                 [](TSteadyClock::time_point Due, const TPending& Pending) {
+                                     return Due < Pending.Due;
+                                 });
             FPending.insert(at, {due, std::move(answer.Bytes), answer.HangUpAfter});
         }
     }
@@ -201,7 +203,7 @@ void TSimulator::Advance(TClock::time_point Now) {
     FUnwritten.insert(FUnwritten.end(), delivered.begin(), delivered.end());
 }
 
-void TSimulator::WriteDelivered(TClock::time_point Now) {
+void TSimulator::WriteDelivered(TSteadyClock::time_point Now) {
     while (!FHungUp && !FHangUpEarliest && !FUnwritten.empty()) {
         const ssize_t sent = write(FLine.MasterFd(), FUnwritten.data(), FUnwritten.size());
         if (sent < 0) {
@@ -222,7 +224,7 @@ void TSimulator::WriteDelivered(TClock::time_point Now) {
     }
 }
 
-void TSimulator::HangUpWhenRead(TClock::time_point Now) {
+void TSimulator::HangUpWhenRead(TSteadyClock::time_point Now) {
     if (!FHangUpEarliest || Now < *FHangUpEarliest) {
         return;
     }
