@@ -131,9 +131,10 @@ int main(int argc, char** argv) {
     zov::PrepareConsoleOutput();
     CLI::App app{
         "zovflash: programs ZOV-100 devices over serial lines, several at once.\n\n"
-        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error; 3 image\n"
-        "refused; 4 a port would not open; 5 wrong device (version below 2.00); 6 declined\n"
-        "at a version question; 130 interrupted (SIGINT/SIGTERM; every port is closed).\n"
+        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error (or a\n"
+        "--log FILE that cannot be written); 3 image refused; 4 a port would not open;\n"
+        "5 wrong device (version below 2.00); 6 declined at a version question;\n"
+        "130 interrupted (SIGINT/SIGTERM; every port is closed).\n"
         "A run that outlasts --loader-timeout or --timeout is stopped (the port is\n"
         "closed) and ends with exit code 1.\n"
         "A closed output pipe or terminal (SIGPIPE, SIGHUP) does not stop a run: its output\n"
