@@ -36,8 +36,8 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-constexpr int kExitImageRefused = 3;
+using zov::kExitImageRefused;
+using zov::kExitUsage;
 
 class TStderrMessages final : public zov::TImageMessages {
   public:
@@ -319,7 +319,9 @@ int main(int argc, char** argv) {
         }
         stationRuns.Stop();
         stationRuns.Wait();
-        const int code = stationRuns.AllProgrammed() && !logFailed() ? 0 : 1;
+        const int code =
+            zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
+                                                                      : zov::TRunOutcome::Failed);
         view->FinishStation(stationRuns.Totals(), code);
         return code;
     }
@@ -338,5 +340,5 @@ int main(int argc, char** argv) {
         combined = zov::TRunOutcome::Failed;  // programmed, but not on record
     }
     view->Finish(combined);
-    return static_cast<int>(combined);
+    return zov::ExitCode(combined);
 }
