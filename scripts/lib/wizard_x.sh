@@ -16,8 +16,14 @@ WX_NEXT=(39 452)
 WX_INFO=(393 452)
 WX_LIME="#00FF00"
 
+# WX_KEEP names a folder where a failure leaves the screen and the programs' output.
 wx_fail() {
     echo "wizard_x: $*" >&2
+    if [ -n "${WX_KEEP:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        mkdir -p "$WX_KEEP"
+        import -window root "$WX_KEEP/screen.png" 2>/dev/null || true
+        cp "$wx_work"/*.out "$wx_work"/*.err "$WX_KEEP"/ 2>/dev/null || true
+    fi
     exit 1
 }
 
@@ -66,15 +72,17 @@ wx_has_window_manager() {
 
 # Starts the simulated device with the given options. The wizard runs in $wx_work, where
 # a link named like a serial port leads to it: typed as a person types ttyUSB0, the name
-# fits the drop-down, and matches no port of the machine's list. Sets wx_port.
+# fits the drop-down, and matches no port of the machine's list. Sets wx_port. Under Wine
+# WX_SIM_LINK names the link that a COM port of the prefix leads to instead, and
+# WX_SIM_PORT that port.
 wx_start_sim() {
-    "$BIN/zovsim" --link "$wx_work/ttyZ0" --dump "$wx_work/memory.hex" \
+    "$BIN/zovsim" --link "${WX_SIM_LINK:-$wx_work/ttyZ0}" --dump "$wx_work/memory.hex" \
         --report "$wx_work/report.json" --exit-after-final "$@" \
         >"$wx_work/sim.out" 2>"$wx_work/sim.err" &
     wx_sim_pid=$!
     wx_pids+=($wx_sim_pid)
     wx_wait_until 5 test -s "$wx_work/sim.out" || wx_fail "zovsim did not start: $(cat "$wx_work/sim.err")"
-    wx_port=ttyZ0
+    wx_port=${WX_SIM_PORT:-ttyZ0}
 }
 
 # Starts the wizard with the given arguments and waits for its window. Sets wx_window.

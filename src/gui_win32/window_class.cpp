@@ -1,0 +1,26 @@
+#include "gui_win32/window_class.h"
+
+namespace zov {
+
+void RegisterWindowClass(const wchar_t* Name, WNDPROC Procedure, int Icon) {
+    const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW Class{};
+    Class.cbSize = sizeof Class;
+    Class.lpfnWndProc = Procedure;
+    Class.hInstance = Instance;
+    Class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    Class.lpszClassName = Name;
+    if (Icon) {
+        Class.hIcon = ::LoadIconW(Instance, MAKEINTRESOURCEW(Icon));
+    }
+    ::RegisterClassExW(&Class);
+}
+
+SIZE OuterSize(DWORD Style, DWORD ExStyle, int Width, int Height) {
+    RECT Area{0, 0, Width, Height};
+    ::AdjustWindowRectEx(&Area, Style, FALSE, ExStyle);
+    return {Area.right - Area.left, Area.bottom - Area.top};
+}
+
+}  // namespace zov
