@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/counted_commands.h"
 #include "app/flash_run.h"
 #include "app/run_driver.h"
 #include "app/run_timer.h"
@@ -51,7 +52,8 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
         ui.ServePending();
         return Stop.load();
     };
-    TMyThr worker(run, dataMod, FRecordCount, *this, ui, FClock);
+    TCountedCommands commands(dataMod);
+    TMyThr worker(run, commands, FRecordCount, *this, ui, FClock);
     worker.Start();
 
     std::optional<TRunOutcome> outcome;
@@ -105,6 +107,8 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
     dataMod.Comm.Disconnect();
     TRunEvent result = Event(TRunEvent::TKind::Result, ResultText(*outcome));
     result.Outcome = *outcome;
+    result.DeviceVersion = run.DeviceVersionText();
+    result.RecordSends = commands.RecordSends();
     Report(std::move(result));
     FServe = nullptr;
     return *outcome;

@@ -40,9 +40,9 @@ CASES = [
     ("record withheld 9 times (10th send answered)", ["--withhold-record", "4:9"], [], 0),
     ("record never acknowledged", ["--withhold-record", "4:100"], [], 1),
     ("late answers (30 ms)", ["--reply-delay", "30"], [], 0),
-    # Every loader-entry request carries a fresh key, so an answer later than the next
-    # request (100 ms) is never recognised: the loader bound ends the run.
-    ("late answers (150 ms, after the repeat)", ["--reply-delay", "150"],
+    # Every loader-entry request carries a fresh key, so an answer that comes only once
+    # the next request has arrived is never recognised: the loader bound ends the run.
+    ("probe answered after the next one", ["--answer-late", "probe"],
      ["--loader-timeout", "2"], 1),
     ("corrupted version reply", ["--corrupt-reply", "0"], [], 0),
     ("corrupted record acknowledgements", ["--corrupt-reply", "6", "--corrupt-reply", "9"], [], 0),

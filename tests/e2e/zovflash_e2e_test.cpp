@@ -286,9 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--no-loader-answer"},
                                 {"--loader-timeout", "1"},
                                 "Urządzenie nie weszło w tryb programowania w ciągu 1 s"},
-                      // Every answer after the 100 ms turn: the probe's key has moved on.
+                      // Each probe answered only once the next one has arrived.
                       BoundCase{"LoaderAnswersTooLate",
-                                {"--reply-delay", "150"},
+                                {"--answer-late", "probe"},
                                 {"--loader-timeout", "0.5"},
                                 "Urządzenie nie weszło w tryb programowania w ciągu 0.5 s"},
                       BoundCase{"WholeRun",
@@ -453,10 +453,11 @@ TEST_F(ZovflashAgainstZovsim, LateDuplicateAcknowledgementLeavesNoRecordOut) {
     const auto packed = dir / "seed21.zov";
     WriteFile(packed,
               PackContainer(image, {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 21}));
-    // 92 is answered 150 ms late, so the programmer repeats it and its second answer
-    // arrives while 93, ignored once by the device, is awaited.
-    const TRunResult r = Run({"--delay-record", "92:150", "--withhold-record", "93:1"},
-                             {"--image", packed.string()});
+    // 92 is answered only once its repeat has arrived, and the answer to that repeat only
+    // once 93 has arrived, which the device ignores the first time.
+    const TRunResult r =
+        Run({"--answer-late", "92", "--release-late", "92:93", "--withhold-record", "93:1"},
+            {"--image", packed.string()});
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(ReadIntelHex(r.dump), image);
     // Each went out again at least once; a loaded machine may add a repeat.
@@ -495,6 +496,65 @@ TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {
         }
     }
 }
+
+// The line of a real 9600 bit/s port, played by the simulator: each byte reaches the device
+// ten bit times after the one before it while the programmer's write returns at once, as
+// into a USB adapter's buffer; answers come at the same pace, and with a latency in the
+// adapter's lumps. The run's time is held against the line model of docs/PERFORMANCE.md,
+// worked out here from the frame sizes: per record its frame's (L + 10 bytes) time on the
+// line, two 20 ms turns and half a lump; 980 ms of turns and 57 bytes of other frames.
+struct LineCase {
+    const char* name;
+    int records;
+    int length;   // data bytes per record
+    int latency;  // ms, 0 for none
+};
+
+double LineModelMs(const LineCase& c) {
+    const double byteMs = 10 * 1000.0 / 9600;
+    const double perRecord = (c.length + 10) * byteMs + 2 * 20 + c.latency / 2.0;
+    return 980 + 57 * byteMs + c.records * perRecord;
+}
+
+THexImage SpacedRecords(int Records, int Length) {
+    THexImage image;
+    // Runs twice their length apart, so that each becomes a record of its own.
+    for (int r = 0; r < Records; ++r) {
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(Length));
+        for (int i = 0; i < Length; ++i) {
+            data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r * 31 + i * 7);
+        }
+        image[static_cast<std::uint16_t>(r * 2 * Length)] = data;
+    }
+    return image;
+}
+
+class LineRun : public ZovflashAgainstZovsim, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineRun, ProgramsSendingEachRecordOnceAtTheLinesPace) {
+    const LineCase& c = GetParam();
+    const THexImage image = SpacedRecords(c.records, c.length);
+    const auto packed = dir / "line.zov";
+    WriteFile(packed,
+              PackContainer(image, {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 9}));
+    const TRunResult r = Run({"--baud", "9600", "--latency", std::to_string(c.latency)},
+                             {"--image", packed.string()});
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(ReadIntelHex(r.dump), image);
+    EXPECT_TRUE(r.report["errors"].empty()) << r.report["errors"].dump();
+    ASSERT_EQ(r.report["records"].size(), static_cast<std::size_t>(c.records));
+    for (const auto& record : r.report["records"]) {
+        EXPECT_EQ(record["times_sent"].get<int>(), 1) << record.dump();
+    }
+    const double model = LineModelMs(c);
+    EXPECT_NEAR(r.seconds * 1000, model, model / 10);
+    std::cout << c.name << ": " << r.seconds * 1000 << " ms, line model " << model << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineRun,
+                         ::testing::Values(LineCase{"Short", 16, 16, 0},
+                                           LineCase{"ShortWithLatency", 16, 16, 16}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace zov
