@@ -13,16 +13,16 @@ class TCountedCommands final : public TRunCommands {
   public:
     explicit TCountedCommands(TRunCommands& Commands) : FCommands(Commands) {}
 
-    void SendIdentify() override { FCommands.SendIdentify(); }
-    void SendLoaderEntry() override { FCommands.SendLoaderEntry(); }
-    void SendErase(int Bank) override { FCommands.SendErase(Bank); }
-    void SendWriteStart() override { FCommands.SendWriteStart(); }
-    void SendRecord(std::int32_t Index) override {
+    TSendOutcome SendIdentify() override { return FCommands.SendIdentify(); }
+    TSendOutcome SendLoaderEntry() override { return FCommands.SendLoaderEntry(); }
+    TSendOutcome SendErase(int Bank) override { return FCommands.SendErase(Bank); }
+    TSendOutcome SendWriteStart() override { return FCommands.SendWriteStart(); }
+    TSendOutcome SendRecord(std::int32_t Index) override {
         ++FRecordSends;
-        FCommands.SendRecord(Index);
+        return FCommands.SendRecord(Index);
     }
-    void SendEnd() override { FCommands.SendEnd(); }
-    bool SendFinalize() override { return FCommands.SendFinalize(); }
+    TSendOutcome SendEnd() override { return FCommands.SendEnd(); }
+    TSendOutcome SendFinalize() override { return FCommands.SendFinalize(); }
 
     // Record frames sent so far, every repeat included.
     std::int32_t RecordSends() const { return FRecordSends.load(); }

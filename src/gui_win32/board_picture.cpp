@@ -1,5 +1,7 @@
 #include "gui_win32/board_picture.h"
 
+#include "gui_win32/window_class.h"
+
 namespace zov {
 
 namespace {
@@ -64,13 +66,7 @@ LRESULT CALLBACK PictureProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
 
 HWND CreateBoardPicture(HWND Parent, int Resource, int Left, int Top, int Width, int Height) {
     const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof Class;
-    Class.lpfnWndProc = PictureProc;
-    Class.hInstance = Instance;
-    Class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    Class.lpszClassName = kClassName;
-    ::RegisterClassExW(&Class);  // fails harmlessly once registered
+    RegisterWindowClass(kClassName, PictureProc);
     const HWND Window = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, Left, Top,
                                           Width, Height, Parent, nullptr, Instance, nullptr);
     const HANDLE Picture =

@@ -1,5 +1,7 @@
 #include "gui_win32/panel.h"
 
+#include "gui_win32/window_class.h"
+
 namespace zov {
 
 namespace {
@@ -75,18 +77,10 @@ LRESULT CALLBACK PanelProc(HWND Panel, UINT Message, WPARAM W, LPARAM L) {
 }  // namespace
 
 HWND CreatePanel(HWND Parent, int Left, int Top, int Width, int Height) {
-    const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof Class;
-    Class.lpfnWndProc = PanelProc;
-    Class.cbWndExtra = 2 * sizeof(LONG_PTR);
-    Class.hInstance = Instance;
-    Class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    Class.lpszClassName = kClassName;
-    ::RegisterClassExW(&Class);  // fails harmlessly once registered
-    const HWND Panel = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"",
-                                         WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, Left, Top, Width,
-                                         Height, Parent, nullptr, Instance, nullptr);
+    RegisterWindowClass(kClassName, PanelProc, 0, static_cast<int>(2 * sizeof(LONG_PTR)));
+    const HWND Panel = ::CreateWindowExW(
+        WS_EX_CONTROLPARENT, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, Left, Top,
+        Width, Height, Parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     ::SetWindowLongPtrW(Panel, kColourSlot, static_cast<LONG_PTR>(CLR_INVALID));
     return Panel;
 }

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "gui_win32/window_class.h"
+#include "handover/run_guarded.h"
+
 namespace zov {
 
 namespace {
@@ -12,28 +15,12 @@ constexpr wchar_t kClassName[] = L"ZovHandOver";
 // Done() is looked at no less often than this while nothing arrives.
 constexpr auto kDonePollPeriod = std::chrono::milliseconds(20);
 
-void RunGuarded(const std::function<void()>& Routine) {
-    // A failing routine must not take the message loop down with it.
-    try {
-        if (Routine) {
-            Routine();
-        }
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 TWin32UiThread::TWin32UiThread() : FThreadId(::GetCurrentThreadId()) {
-    const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof Class;
-    Class.lpfnWndProc = WindowProc;
-    Class.hInstance = Instance;
-    Class.lpszClassName = kClassName;
-    ::RegisterClassExW(&Class);  // fails harmlessly when a second one registers it again
-    FWindow =
-        ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance, this);
+    RegisterWindowClass(kClassName, WindowProc);
+    FWindow = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleW(nullptr), this);
 }
 
 TWin32UiThread::~TWin32UiThread() {

@@ -2,11 +2,12 @@
 
 namespace zov {
 
-void RegisterWindowClass(const wchar_t* Name, WNDPROC Procedure, int Icon) {
+void RegisterWindowClass(const wchar_t* Name, WNDPROC Procedure, int Icon, int ExtraBytes) {
     const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW Class{};
     Class.cbSize = sizeof Class;
     Class.lpfnWndProc = Procedure;
+    Class.cbWndExtra = ExtraBytes;
     Class.hInstance = Instance;
     Class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);

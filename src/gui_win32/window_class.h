@@ -6,8 +6,10 @@
 
 namespace zov {
 
-// Registers the class once (a second registration fails harmlessly).
-void RegisterWindowClass(const wchar_t* Name, WNDPROC Procedure, int Icon = 0);
+// Registers the class once (a second registration fails harmlessly): the arrow cursor, the
+// button-face background, the program's icon resource Icon unless 0, ExtraBytes of the
+// window's own.
+void RegisterWindowClass(const wchar_t* Name, WNDPROC Procedure, int Icon = 0, int ExtraBytes = 0);
 
 // T has LRESULT HandleMessage(HWND, UINT, WPARAM, LPARAM); the object is CreateWindowEx's
 // last argument.
