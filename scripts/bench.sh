@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ZOV_WITH_BENCH=1 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset default >/dev/null
 cmake --build build -j "$(nproc)" --target zovflash zovsim zovimg zovprog >/dev/null
 exec python3 scripts/bench.py --bin build/bin "$@"

@@ -9,15 +9,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ZOV_WITH_WINDOWS=1 scripts/install-deps.sh
 if [ -z "${BIN:-}" ]; then
-    [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    [ -f build/build.ninja ] || cmake --preset default
     cmake --build build --target zovsim zov_modem_status_shim >/dev/null
     BIN=build/bin
 fi
 export WW_MODEM_SHIM=${WW_MODEM_SHIM:-$(cd "$BIN/.." && pwd)/lib/libzov_modem_status_shim.so}
 if [ -z "${EXE:-}" ]; then
     out=${ZOV_WINDOWS_BUILD_DIR:-build-windows}
-    [ -f "$out/build.ninja" ] || cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake >/dev/null
+    [ -f "$out/build.ninja" ] || cmake --preset windows -B "$out" >/dev/null
     cmake --build "$out" --target zovprog >/dev/null
     EXE=$out/bin/zovprog.exe
 fi

@@ -97,7 +97,7 @@ def main():
                 sim.send_signal(signal.SIGTERM)
             sim.wait(timeout=60)
             station.wait_for({"event": "waiting", "device": device + 1})
-            if device in (1, 10, 25, 50, 75, 100) or device == args.devices:
+            if device in (1, 10, 25) or device % 50 == 0 or device == args.devices:
                 memory.append((device, station.status("VmRSS"), station.status("VmHWM"),
                                station.status("Threads")))
 

@@ -16,7 +16,7 @@ echo "test-windows: packages ready after $(($(date +%s) - started)) s"
 
 # The Linux side: the simulator, the image tool, the modem-status fixture and the
 # end-to-end driver.
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+[ -f build/build.ninja ] || cmake --preset default
 cmake --build build -j "$jobs" --target zovsim zovimg zov_modem_status_shim zovflash_wine_tests
 
 work=$(mktemp -d /tmp/zov-wine.XXXXXX)
@@ -47,9 +47,8 @@ wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$link2" /f > /dev/
 wineserver -w  # the ports are read when the server starts again
 echo "test-windows: Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake -DZOV_WITH_GUI=ON \
-    -DZOV_HOST_BUILD_DIR="$root/build" -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
+cmake --preset windows -B "$out" -DZOV_HOST_BUILD_DIR="$root/build" \
+    -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
 cmake --build "$out" -j "$jobs"
 ctest --test-dir "$out" --output-on-failure -j "$jobs"
 echo "test-windows: done in $(($(date +%s) - started)) s"

@@ -1,6 +1,5 @@
 #include "app/run_driver.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "app/wizard_texts.h"
@@ -142,8 +141,6 @@ void TRunDriver::Stop() {
 void TRunDriver::FillPortList() {
     std::vector<std::string> Names;
     ListSerialPorts(Names);
-    // The drop-down's list is sorted in text order, in every front end alike.
-    std::sort(Names.begin(), Names.end());
     FWidgets.SetPortList(Names, FPortName);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/run_driver.h"
+#include "app/run_outcome.h"
 
 namespace zov {
 

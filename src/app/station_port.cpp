@@ -60,6 +60,12 @@ bool TStationPort::WaitForDevice(const std::atomic<bool>& Stop) {
 bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop) {
     ReportWaiting(kWaitingForRemovalText);
     std::uint32_t lastAnswer = FClock.TickCount();
+    // The device may not have read the run's last frame yet, and opening the port
+    // flushes what is still queued on it (a pseudo-terminal's queue, not a real line's,
+    // whose write waits until the bytes have left): the first look waits a probe's time.
+    if (!Pause(Stop, lastAnswer)) {
+        return false;
+    }
     while (!Stop) {
         const std::uint32_t probed = FClock.TickCount();
         switch (FPresence.Probe()) {

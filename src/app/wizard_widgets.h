@@ -20,8 +20,7 @@ class TWizardWidgets {
     virtual void EnableNext(bool On) = 0;
     virtual void EnableStop(bool On) = 0;
     virtual void EnablePortChoice(bool On) = 0;
-    // A fresh list of port names, in the order to show; Text (when not empty) is shown in
-    // the edit field.
+    // A fresh list of port names; Text (when not empty) is shown in the edit field.
     virtual void SetPortList(const std::vector<std::string>& Names, const std::string& Text) = 0;
     // Position 0 of Maximum.
     virtual void SetBarRange(std::int32_t Maximum) = 0;

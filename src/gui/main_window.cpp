@@ -36,12 +36,9 @@ QColor ColourOf(TPanelColour Colour) {
 
 }  // namespace
 
-TForm1::TForm1(TUiThread& Ui, TDialogs& Dialogs, TImageMessages& Messages,
-               const std::vector<std::string>& Arguments, QWidget* Parent)
+TForm1::TForm1(TImageMessages& Messages, const std::vector<std::string>& Arguments, QWidget* Parent)
     : QWidget(Parent),
       FUi(std::make_unique<Ui::TForm1>()),
-      FUiThread(Ui),
-      FDialogs(Dialogs),
       FMessages(Messages),
       Timer1(new QTimer(this)) {
     FUi->setupUi(this);
@@ -90,32 +87,23 @@ void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     FHeaderInfo = FStartup.Header;
     FImageVersionText = FStartup.VersionText;
     setWindowTitle(Text(FStartup.Title));
-    FRun = std::make_unique<TFlashRun>(FUiThread, FHeaderInfo.Version,
-                                       static_cast<std::int32_t>(Records().size()));
 }
 
-const TRecordList& TForm1::Records() const {
-    return FirmWare->RecordList();
+TRunImage TForm1::Image() const {
+    return {FirmWare->RecordList(), FHeaderInfo.Version, FImageVersionText};
 }
 
-void TForm1::StartRun(TDataMod& DataMod, TForm2& Form2, TClock& Clock) {
+void TForm1::AttachRun(TRunDriver& Driver, TForm2& Form2) {
+    FDriver = &Driver;
     FForm2 = &Form2;
-    FRun->ClosePort = [&DataMod] { DataMod.Comm.Disconnect(); };
-    TWizardWidgets* Widgets = this;
-    FDriver =
-        std::make_unique<TRunDriver>(*FRun, DataMod.Comm, FDialogs, FImageVersionText, Widgets);
-    FWorker =
-        std::make_unique<TMyThr>(*FRun, DataMod, FRun->RecordCount(), FView, FUiThread, Clock);
-    FWorker->Start();
     FillPortList();
 }
 
 void TForm1::Shutdown() {
     Timer1->stop();
     disconnect(FIdleHook);
-    if (FWorker) {
-        FWorker->Shutdown();
-    }
+    // Clicks served while the worker is waited for reach no driver.
+    FDriver = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

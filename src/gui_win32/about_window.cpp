@@ -42,17 +42,17 @@ TFAbout::TFAbout(const THeaderInfo& Header, const TWindowFonts& Fonts,
                  std::function<void()> Destroyed)
     : FHeader(Header), FDestroyed(std::move(Destroyed)), FSilver(::CreateSolidBrush(kSilver)) {
     RegisterWindowClass(kClassName, WindowProcOf<TFAbout>);
-    const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
-    const SIZE Outer = OuterSize(kStyle, kExStyle, kWidth, kHeight);
-    RECT Work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &Work, 0);
-    const int Left = Work.left + (Work.right - Work.left - Outer.cx) / 2;
-    const int Top = Work.top + (Work.bottom - Work.top - Outer.cy) / 2;
-    FWindow = ::CreateWindowExW(kExStyle, kClassName, L"", kStyle, Left, Top, Outer.cx, Outer.cy,
-                                nullptr, nullptr, Instance, this);
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    const SIZE outer = OuterSize(kStyle, kExStyle, kWidth, kHeight);
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int left = work.left + (work.right - work.left - outer.cx) / 2;
+    const int top = work.top + (work.bottom - work.top - outer.cy) / 2;
+    FWindow = ::CreateWindowExW(kExStyle, kClassName, L"", kStyle, left, top, outer.cx, outer.cy,
+                                nullptr, nullptr, instance, this);
     FList = ::CreateWindowExW(0, L"LISTBOX", L"",
                               WS_CHILD | WS_VISIBLE | LBS_NOSEL | LBS_NOINTEGRALHEIGHT, 0, 0,
-                              kWidth, kHeight, FWindow, nullptr, Instance, nullptr);
+                              kWidth, kHeight, FWindow, nullptr, instance, nullptr);
     ::SendMessageW(FList, WM_SETFONT, reinterpret_cast<WPARAM>(Fonts.Bold()), FALSE);
     ::SetWindowSubclass(FList, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
     FormShow();
@@ -65,8 +65,8 @@ TFAbout::~TFAbout() {
 
 void TFAbout::FormShow() {
     ::SendMessageW(FList, LB_RESETCONTENT, 0, 0);
-    for (const std::string& Line : AboutLines(FHeader)) {
-        ::SendMessageW(FList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideText(Line).c_str()));
+    for (const std::string& line : AboutLines(FHeader)) {
+        ::SendMessageW(FList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideText(line).c_str()));
     }
 }
 
@@ -87,9 +87,9 @@ LRESULT CALLBACK TFAbout::ListProc(HWND List, UINT Message, WPARAM W, LPARAM L, 
 LRESULT TFAbout::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {
     switch (Message) {
         case WM_CTLCOLORLISTBOX: {
-            const auto Dc = reinterpret_cast<HDC>(W);
-            ::SetBkColor(Dc, kSilver);
-            ::SetTextColor(Dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            const auto dc = reinterpret_cast<HDC>(W);
+            ::SetBkColor(dc, kSilver);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
             return reinterpret_cast<LRESULT>(FSilver);
         }
         case WM_CLOSE:

@@ -13,32 +13,32 @@ HBITMAP PictureOf(HWND Window) {
 }
 
 void Paint(HWND Window) {
-    PAINTSTRUCT Paint;
-    const HDC Dc = ::BeginPaint(Window, &Paint);
-    RECT Area;
-    ::GetClientRect(Window, &Area);
-    ::FillRect(Dc, &Area, ::GetSysColorBrush(COLOR_BTNFACE));
-    BITMAP Size{};
-    const HBITMAP Picture = PictureOf(Window);
-    if (Picture && ::GetObjectW(Picture, sizeof Size, &Size) && Size.bmWidth && Size.bmHeight &&
-        Area.right > 0 && Area.bottom > 0) {
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(Window, &paint);
+    RECT area;
+    ::GetClientRect(Window, &area);
+    ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+    BITMAP size{};
+    const HBITMAP picture = PictureOf(Window);
+    if (picture && ::GetObjectW(picture, sizeof size, &size) && size.bmWidth && size.bmHeight &&
+        area.right > 0 && area.bottom > 0) {
         // The largest size of the picture's proportions that fits, in whole pixels.
-        int Width = Area.right;
-        int Height = MulDiv(Width, Size.bmHeight, Size.bmWidth);
-        if (Height > Area.bottom) {
-            Height = Area.bottom;
-            Width = MulDiv(Height, Size.bmWidth, Size.bmHeight);
+        int width = area.right;
+        int height = MulDiv(width, size.bmHeight, size.bmWidth);
+        if (height > area.bottom) {
+            height = area.bottom;
+            width = MulDiv(height, size.bmWidth, size.bmHeight);
         }
-        const HDC Source = ::CreateCompatibleDC(Dc);
-        const HGDIOBJ Before = ::SelectObject(Source, Picture);
-        ::SetStretchBltMode(Dc, HALFTONE);
-        ::SetBrushOrgEx(Dc, 0, 0, nullptr);
-        ::StretchBlt(Dc, (Area.right - Width) / 2, (Area.bottom - Height) / 2, Width, Height,
-                     Source, 0, 0, Size.bmWidth, Size.bmHeight, SRCCOPY);
-        ::SelectObject(Source, Before);
-        ::DeleteDC(Source);
+        const HDC source = ::CreateCompatibleDC(dc);
+        const HGDIOBJ before = ::SelectObject(source, picture);
+        ::SetStretchBltMode(dc, HALFTONE);
+        ::SetBrushOrgEx(dc, 0, 0, nullptr);
+        ::StretchBlt(dc, (area.right - width) / 2, (area.bottom - height) / 2, width, height,
+                     source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+        ::SelectObject(source, before);
+        ::DeleteDC(source);
     }
-    ::EndPaint(Window, &Paint);
+    ::EndPaint(Window, &paint);
 }
 
 LRESULT CALLBACK PictureProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
@@ -52,8 +52,8 @@ LRESULT CALLBACK PictureProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
             ::InvalidateRect(Window, nullptr, FALSE);
             return 0;
         case WM_NCDESTROY:
-            if (const HBITMAP Picture = PictureOf(Window)) {
-                ::DeleteObject(Picture);
+            if (const HBITMAP picture = PictureOf(Window)) {
+                ::DeleteObject(picture);
             }
             break;
         default:
@@ -65,14 +65,14 @@ LRESULT CALLBACK PictureProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
 }  // namespace
 
 HWND CreateBoardPicture(HWND Parent, int Resource, int Left, int Top, int Width, int Height) {
-    const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     RegisterWindowClass(kClassName, PictureProc);
-    const HWND Window = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, Left, Top,
-                                          Width, Height, Parent, nullptr, Instance, nullptr);
-    const HANDLE Picture =
-        ::LoadImageW(Instance, MAKEINTRESOURCEW(Resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-    ::SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Picture));
-    return Window;
+    const HWND window = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, Left, Top,
+                                          Width, Height, Parent, nullptr, instance, nullptr);
+    const HANDLE picture =
+        ::LoadImageW(instance, MAKEINTRESOURCEW(Resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(picture));
+    return window;
 }
 
 }  // namespace zov

@@ -18,16 +18,16 @@ constexpr int kLeft = 123, kTop = 167, kWidth = 672, kHeight = 447;
 TForm2::TForm2(TUiThread& Ui, const TWindowFonts& Fonts, int Icon)
     : FUiThread(Ui), FSelf(std::make_shared<TForm2*>(this)) {
     RegisterWindowClass(kClassName, WindowProcOf<TForm2>, Icon);
-    const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     FWindow = ::CreateWindowExW(0, kClassName, WideText(kLogWindowCaption).c_str(), kStyle, kLeft,
-                                kTop, kWidth, kHeight, nullptr, nullptr, Instance, this);
-    RECT Area;
-    ::GetClientRect(FWindow, &Area);
+                                kTop, kWidth, kHeight, nullptr, nullptr, instance, this);
+    RECT area;
+    ::GetClientRect(FWindow, &area);
     // Editable and word-wrapped, without scroll bars or a length limit.
     FMemo = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
                                   ES_WANTRETURN | ES_NOHIDESEL,
-                              0, 0, Area.right, Area.bottom, FWindow, nullptr, Instance, nullptr);
+                              0, 0, area.right, area.bottom, FWindow, nullptr, instance, nullptr);
     ::SendMessageW(FMemo, EM_SETLIMITTEXT, 0, 0);
     ::SendMessageW(FMemo, WM_SETFONT, reinterpret_cast<WPARAM>(Fonts.Plain()), FALSE);
 }
@@ -64,9 +64,9 @@ void TForm2::Show() {
 void TForm2::LogLine(const std::string& Line) {
     // Posted even from the user interface thread: an earlier line from the worker may
     // still be queued, and it must come first.
-    FUiThread.Post([Self = std::weak_ptr<TForm2*>(FSelf), Text = WideText(Line)] {
-        if (const auto Alive = Self.lock()) {
-            (*Alive)->AppendIfShowing(Text);
+    FUiThread.Post([self = std::weak_ptr<TForm2*>(FSelf), text = WideText(Line)] {
+        if (const auto alive = self.lock()) {
+            (*alive)->AppendIfShowing(text);
         }
     });
 }
@@ -75,10 +75,10 @@ void TForm2::AppendIfShowing(const std::wstring& Line) {
     if (!::IsWindowVisible(FWindow)) {
         return;
     }
-    const int End = ::GetWindowTextLengthW(FMemo);
-    const std::wstring Text = End > 0 ? L"\r\n" + Line : Line;
-    ::SendMessageW(FMemo, EM_SETSEL, End, End);
-    ::SendMessageW(FMemo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Text.c_str()));
+    const int end = ::GetWindowTextLengthW(FMemo);
+    const std::wstring text = end > 0 ? L"\r\n" + Line : Line;
+    ::SendMessageW(FMemo, EM_SETSEL, end, end);
+    ::SendMessageW(FMemo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     ::SendMessageW(FMemo, EM_SCROLLCARET, 0, 0);
 }
 

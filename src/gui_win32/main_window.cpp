@@ -13,7 +13,6 @@
 #include "gui_win32/wide_text.h"
 #include "gui_win32/window_class.h"
 #include "image/default_image.h"
-#include "protocol/datamod.h"
 
 namespace zov {
 
@@ -49,34 +48,34 @@ COLORREF ColourOf(TPanelColour Colour) {
 }
 
 HWND CreateButton(HWND Parent, int Id, int Left, HFONT Font) {
-    const HWND Button = ::CreateWindowExW(
+    const HWND button = ::CreateWindowExW(
         0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Left, kButtonTop,
         kButtonWidth, kButtonHeight, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
         ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(Button, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
-    return Button;
+    ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+    return button;
 }
 
 std::wstring WindowText(HWND Window) {
-    const int Length = ::GetWindowTextLengthW(Window);
-    std::wstring Text(static_cast<std::size_t>(Length) + 1, L'\0');
-    ::GetWindowTextW(Window, Text.data(), Length + 1);
-    Text.resize(static_cast<std::size_t>(Length));
-    return Text;
+    const int length = ::GetWindowTextLengthW(Window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    ::GetWindowTextW(Window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
 }
 
 }  // namespace
 
-TForm1::TForm1(TUiThread& Ui, TDialogs& Dialogs, TImageMessages& Messages,
-               const TWindowFonts& Fonts, const std::vector<std::string>& Arguments)
-    : FUiThread(Ui), FDialogs(Dialogs), FMessages(Messages), FFonts(Fonts) {
+TForm1::TForm1(TImageMessages& Messages, const TWindowFonts& Fonts,
+               const std::vector<std::string>& Arguments)
+    : FMessages(Messages), FFonts(Fonts) {
     RegisterWindowClass(kClassName, WindowProcOf<TForm1>, ZOV_ICON_PROGRAM);
-    const SIZE Outer = OuterSize(kStyle, 0, kClientWidth, kClientHeight);
-    FWindow = ::CreateWindowExW(0, kClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, Outer.cx,
-                                Outer.cy, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    const SIZE outer = OuterSize(kStyle, 0, kClientWidth, kClientHeight);
+    FWindow = ::CreateWindowExW(0, kClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx,
+                                outer.cy, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     CreateControls();
-    for (HWND Step : FSteps) {
-        SetPanelColour(Step, CLR_INVALID);
+    for (HWND step : FSteps) {
+        SetPanelColour(step, CLR_INVALID);
     }
     FormCreate(Arguments);
     ::SetTimer(FWindow, kTimerId, kTimerInterval, nullptr);
@@ -92,39 +91,39 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
-    const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     Panel1 = CreatePanel(FWindow, 0, 0, kClientWidth, kStepsHeight);
-    for (std::size_t Step = 0; Step < FSteps.size(); ++Step) {
-        FSteps[Step] = CreatePanel(Panel1, 1, 1 + kStepPitch * static_cast<int>(Step),
+    for (std::size_t step = 0; step < FSteps.size(); ++step) {
+        FSteps[step] = CreatePanel(Panel1, 1, 1 + kStepPitch * static_cast<int>(step),
                                    kClientWidth - 2, kStepHeight);
-        ::SendMessageW(FSteps[Step], WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Bold()), FALSE);
+        ::SendMessageW(FSteps[step], WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Bold()), FALSE);
     }
     ComboBox1 = ::CreateWindowExW(
         0, WC_COMBOBOXW, L"",
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0,
         kComboTop, kComboWidth, kComboListHeight, Panel(TStepPanel::RS232),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPort)), Instance, nullptr);
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPort)), instance, nullptr);
     ::SendMessageW(ComboBox1, WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Plain()), FALSE);
     ::EnableWindow(ComboBox1, FALSE);
     // The whole port name as a tip: the box is narrower than some names.
     FPortTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 FWindow, nullptr, Instance, nullptr);
-    COMBOBOXINFO Parts{};
-    Parts.cbSize = sizeof Parts;
-    ::GetComboBoxInfo(ComboBox1, &Parts);
-    for (HWND Part : {ComboBox1, Parts.hwndItem}) {
-        TOOLINFOW Tip{};
-        Tip.cbSize = sizeof Tip;
-        Tip.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        Tip.hwnd = FWindow;
-        Tip.uId = reinterpret_cast<UINT_PTR>(Part);
-        Tip.lpszText = LPSTR_TEXTCALLBACKW;
-        ::SendMessageW(FPortTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&Tip));
+                                 FWindow, nullptr, instance, nullptr);
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    ::GetComboBoxInfo(ComboBox1, &parts);
+    for (HWND part : {ComboBox1, parts.hwndItem}) {
+        TOOLINFOW tip{};
+        tip.cbSize = sizeof tip;
+        tip.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tip.hwnd = FWindow;
+        tip.uId = reinterpret_cast<UINT_PTR>(part);
+        tip.lpszText = LPSTR_TEXTCALLBACKW;
+        ::SendMessageW(FPortTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tip));
     }
     Bar = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 1, kStepHeight - 1 - kBarHeight,
                             kClientWidth - 4, kBarHeight, Panel(TStepPanel::Prog), nullptr,
-                            Instance, nullptr);
+                            instance, nullptr);
     Image1 = CreateBoardPicture(FWindow, ZOV_BITMAP_BOARD, 0, kStepsHeight, kClientWidth,
                                 kClientHeight - kStepsHeight - kButtonsHeight);
     PanelDolny =
@@ -141,8 +140,8 @@ void TForm1::Layout(int Width, int Height) {
     // The picture takes up any change of height; the right-hand controls keep their
     // distance from the right edge.
     ::MoveWindow(Panel1, 0, 0, Width, kStepsHeight, TRUE);
-    for (std::size_t Step = 0; Step < FSteps.size(); ++Step) {
-        ::MoveWindow(FSteps[Step], 1, 1 + kStepPitch * static_cast<int>(Step), Width - 2,
+    for (std::size_t step = 0; step < FSteps.size(); ++step) {
+        ::MoveWindow(FSteps[step], 1, 1 + kStepPitch * static_cast<int>(step), Width - 2,
                      kStepHeight, TRUE);
     }
     ::SetWindowPos(ComboBox1, nullptr, Width - 2 - kComboRightGap - kComboWidth, kComboTop, 0, 0,
@@ -174,23 +173,15 @@ void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     FHeaderInfo = FStartup.Header;
     FImageVersionText = FStartup.VersionText;
     ::SetWindowTextW(FWindow, WideText(FStartup.Title).c_str());
-    FRun = std::make_unique<TFlashRun>(FUiThread, FHeaderInfo.Version,
-                                       static_cast<std::int32_t>(Records().size()));
 }
 
-const TRecordList& TForm1::Records() const {
-    return FirmWare->RecordList();
+TRunImage TForm1::Image() const {
+    return {FirmWare->RecordList(), FHeaderInfo.Version, FImageVersionText};
 }
 
-void TForm1::StartRun(TDataMod& DataMod, TForm2& Form2, TClock& Clock) {
+void TForm1::AttachRun(TRunDriver& Driver, TForm2& Form2) {
+    FDriver = &Driver;
     FForm2 = &Form2;
-    FRun->ClosePort = [&DataMod] { DataMod.Comm.Disconnect(); };
-    TWizardWidgets* Widgets = this;
-    FDriver =
-        std::make_unique<TRunDriver>(*FRun, DataMod.Comm, FDialogs, FImageVersionText, Widgets);
-    FWorker =
-        std::make_unique<TMyThr>(*FRun, DataMod, FRun->RecordCount(), FView, FUiThread, Clock);
-    FWorker->Start();
     FDriver->FillPortList();
 }
 
@@ -199,9 +190,8 @@ void TForm1::Shutdown() {
         ::KillTimer(FWindow, kTimerId);
         FTimerRunning = false;
     }
-    if (FWorker) {
-        FWorker->Shutdown();
-    }
+    // Clicks served while the worker is waited for reach no driver.
+    FDriver = nullptr;
 }
 
 void TForm1::Show() {
@@ -212,8 +202,8 @@ void TForm1::Show() {
 
 void TForm1::SetCaptions() {
     ::SetWindowTextW(FWindow, WideText(kTitleBase).c_str());
-    for (std::size_t Step = 0; Step < FSteps.size(); ++Step) {
-        ::SetWindowTextW(FSteps[Step], WideText(kStepTexts[Step]).c_str());
+    for (std::size_t step = 0; step < FSteps.size(); ++step) {
+        ::SetWindowTextW(FSteps[step], WideText(kStepTexts[step]).c_str());
     }
     ::SetWindowTextW(ButDalej, WideText(kNextCaption).c_str());
     ::SetWindowTextW(ButInfo, WideText(kInfoCaption).c_str());
@@ -223,10 +213,10 @@ void TForm1::SetCaptions() {
 
 bool TForm1::PreTranslate(MSG& Message) {
     if (Message.message == WM_KEYDOWN && Message.wParam == VK_RETURN) {
-        const HWND Focused = ::GetFocus();
-        for (HWND Button : {ButDalej, ButStop, Button1, ButInfo}) {
-            if (Focused == Button && ::IsWindowEnabled(Button)) {
-                ::SendMessageW(Button, BM_CLICK, 0, 0);
+        const HWND focused = ::GetFocus();
+        for (HWND button : {ButDalej, ButStop, Button1, ButInfo}) {
+            if (focused == button && ::IsWindowEnabled(button)) {
+                ::SendMessageW(button, BM_CLICK, 0, 0);
                 return true;
             }
         }
@@ -240,11 +230,11 @@ LRESULT TForm1::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {
             Command(LOWORD(W), HIWORD(W));
             return 0;
         case WM_NOTIFY: {
-            auto* Tip = reinterpret_cast<NMTTDISPINFOW*>(L);
-            if (Tip->hdr.hwndFrom == FPortTip && Tip->hdr.code == TTN_GETDISPINFOW) {
-                static_assert(sizeof Tip->szText >= 80);
-                const std::wstring Text = WindowText(ComboBox1);
-                lstrcpynW(Tip->szText, Text.c_str(), static_cast<int>(std::size(Tip->szText)));
+            auto* tip = reinterpret_cast<NMTTDISPINFOW*>(L);
+            if (tip->hdr.hwndFrom == FPortTip && tip->hdr.code == TTN_GETDISPINFOW) {
+                static_assert(sizeof tip->szText >= 80);
+                const std::wstring text = WindowText(ComboBox1);
+                lstrcpynW(tip->szText, text.c_str(), static_cast<int>(std::size(tip->szText)));
             }
             return 0;
         }
@@ -257,10 +247,10 @@ LRESULT TForm1::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {
             Layout(LOWORD(L), HIWORD(L));
             return 0;
         case WM_GETMINMAXINFO: {
-            const SIZE Smallest =
+            const SIZE smallest =
                 OuterSize(kStyle, 0, kClientWidth / 2, kStepsHeight + kButtonsHeight);
-            auto* Limits = reinterpret_cast<MINMAXINFO*>(L);
-            Limits->ptMinTrackSize = {Smallest.cx, Smallest.cy};
+            auto* limits = reinterpret_cast<MINMAXINFO*>(L);
+            limits->ptMinTrackSize = {smallest.cx, smallest.cy};
             return 0;
         }
         case WM_CLOSE:
@@ -337,14 +327,14 @@ void TForm1::ComboBox1Change(int Index) {
     if (!FDriver || Index < 0) {
         return;
     }
-    const auto Length = ::SendMessageW(ComboBox1, CB_GETLBTEXTLEN, Index, 0);
-    if (Length < 0) {
+    const auto length = ::SendMessageW(ComboBox1, CB_GETLBTEXTLEN, Index, 0);
+    if (length < 0) {
         return;
     }
-    std::wstring Item(static_cast<std::size_t>(Length) + 1, L'\0');
-    ::SendMessageW(ComboBox1, CB_GETLBTEXT, Index, reinterpret_cast<LPARAM>(Item.data()));
-    Item.resize(static_cast<std::size_t>(Length));
-    FDriver->PortPicked(Utf8Text(Item));
+    std::wstring item(static_cast<std::size_t>(length) + 1, L'\0');
+    ::SendMessageW(ComboBox1, CB_GETLBTEXT, Index, reinterpret_cast<LPARAM>(item.data()));
+    item.resize(static_cast<std::size_t>(length));
+    FDriver->PortPicked(Utf8Text(item));
 }
 
 void TForm1::Timer1Timer() {
@@ -383,40 +373,45 @@ void TForm1::EnableStop(bool On) {
     ::EnableWindow(ButStop, On);
 }
 
+void TForm1::EnableLogAndInfo(bool On) {
+    ::EnableWindow(Button1, On);
+    ::EnableWindow(ButInfo, On);
+}
+
 void TForm1::EnablePortChoice(bool On) {
     ::EnableWindow(ComboBox1, On);
 }
 
 void TForm1::SetPortList(const std::vector<std::string>& Names, const std::string& Shown) {
-    const std::wstring Before = WindowText(ComboBox1);
+    const std::wstring before = WindowText(ComboBox1);
     // A refill is no pick: no port may be tried because of it.
     FRefilling = true;
     ::SendMessageW(ComboBox1, CB_RESETCONTENT, 0, 0);
-    std::vector<std::wstring> Items;
-    for (const auto& Name : Names) {
-        Items.push_back(WideText(Name));
-        ::SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Items.back().c_str()));
+    std::vector<std::wstring> items;
+    for (const auto& name : Names) {
+        items.push_back(WideText(name));
+        ::SendMessageW(ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items.back().c_str()));
     }
     ::SendMessageW(ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    ::SetWindowTextW(ComboBox1, Shown.empty() ? Before.c_str() : WideText(Shown).c_str());
-    FitDropDown(Items);
+    ::SetWindowTextW(ComboBox1, Shown.empty() ? before.c_str() : WideText(Shown).c_str());
+    FitDropDown(items);
     FRefilling = false;
 }
 
 void TForm1::FitDropDown(const std::vector<std::wstring>& Items) {
     // The list as wide as its longest name; the box itself keeps its place.
-    const HDC Dc = ::GetDC(ComboBox1);
-    const HGDIOBJ Before = ::SelectObject(Dc, FFonts.Plain());
-    int Widest = 0;
-    for (const auto& Item : Items) {
-        SIZE Extent{};
-        ::GetTextExtentPoint32W(Dc, Item.c_str(), static_cast<int>(Item.size()), &Extent);
-        Widest = std::max(Widest, static_cast<int>(Extent.cx));
+    const HDC dc = ::GetDC(ComboBox1);
+    const HGDIOBJ before = ::SelectObject(dc, FFonts.Plain());
+    int widest = 0;
+    for (const auto& item : Items) {
+        SIZE extent{};
+        ::GetTextExtentPoint32W(dc, item.c_str(), static_cast<int>(item.size()), &extent);
+        widest = std::max(widest, static_cast<int>(extent.cx));
     }
-    ::SelectObject(Dc, Before);
-    ::ReleaseDC(ComboBox1, Dc);
-    const int Margins = 2 * ::GetSystemMetrics(SM_CXEDGE) + ::GetSystemMetrics(SM_CXVSCROLL) + 6;
-    ::SendMessageW(ComboBox1, CB_SETDROPPEDWIDTH, std::max(kComboWidth, Widest + Margins), 0);
+    ::SelectObject(dc, before);
+    ::ReleaseDC(ComboBox1, dc);
+    const int margins = 2 * ::GetSystemMetrics(SM_CXEDGE) + ::GetSystemMetrics(SM_CXVSCROLL) + 6;
+    ::SendMessageW(ComboBox1, CB_SETDROPPEDWIDTH, std::max(kComboWidth, widest + margins), 0);
 }
 
 void TForm1::SetBarRange(std::int32_t Maximum) {
@@ -431,9 +426,9 @@ void TForm1::ShowBar(std::int32_t Position) {
         ::ShowWindow(Bar, SW_HIDE);
         return;
     }
-    const auto Shown = std::min(Position, std::max(FBarMaximum, 1));
-    if (::SendMessageW(Bar, PBM_GETPOS, 0, 0) != Shown) {
-        ::SendMessageW(Bar, PBM_SETPOS, static_cast<WPARAM>(Shown), 0);
+    const auto shown = std::min(Position, std::max(FBarMaximum, 1));
+    if (::SendMessageW(Bar, PBM_GETPOS, 0, 0) != shown) {
+        ::SendMessageW(Bar, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
     }
     if (!::IsWindowVisible(Bar)) {
         ::ShowWindow(Bar, SW_SHOWNA);

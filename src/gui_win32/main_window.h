@@ -1,6 +1,6 @@
 // Form1: the six-step wizard, made of the system's own controls. This class lays them out
 // and wires them to the run driver, which holds what the buttons, the timer and the idle
-// hook decide.
+// hook decide. The run itself is put together by the program (TRunAssembly), not here.
 #pragma once
 
 #include <windows.h>
@@ -10,28 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/dialogs.h"
-#include "app/flash_run.h"
+#include "app/run_assembly.h"
 #include "app/run_driver.h"
 #include "app/startup.h"
-#include "app/wizard_view.h"
 #include "app/wizard_widgets.h"
-#include "app/worker.h"
 #include "gui_win32/about_window.h"
 #include "gui_win32/log_window.h"
 #include "gui_win32/window_fonts.h"
-#include "handover/ui_thread.h"
 #include "image/firmware.h"
 
 namespace zov {
 
-class TDataMod;
-
 class TForm1 final : private TWizardWidgets {
   public:
     // Runs FormCreate up to the window title: captions, the command line, the image.
-    TForm1(TUiThread& Ui, TDialogs& Dialogs, TImageMessages& Messages, const TWindowFonts& Fonts,
+    TForm1(TImageMessages& Messages, const TWindowFonts& Fonts,
            const std::vector<std::string>& Arguments);
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
@@ -42,14 +35,15 @@ class TForm1 final : private TWizardWidgets {
     // Accepted: a run can start. ReadError: the error was shown and the window stays
     // without a run. Otherwise the program is to end at once.
     TStartupVerdict StartupVerdict() const { return FStartup.Verdict; }
-    const TRecordList& Records() const;
-    TFlashRun& Run() { return *FRun; }
+    // The accepted image, for the run.
+    TRunImage Image() const;
+    // What the run's driver and view paint and enable.
+    TWizardWidgets& Widgets() { return *this; }
 
-    // The rest of FormCreate once the data module and the log window exist: the worker
-    // starts and the port list is filled. Accepted images only.
-    void StartRun(TDataMod& DataMod, TForm2& Form2, TClock& Clock);
-    // Before the windows and the data module go: the timer stops and the worker is
-    // stopped and waited for while its hand-overs are still served.
+    // The rest of FormCreate once the run and the log window exist: the buttons, the
+    // timer and the idle hook reach the run's driver, and the port list is filled.
+    void AttachRun(TRunDriver& Driver, TForm2& Form2);
+    // Before the run and the windows go: the timer stops, and clicks reach no driver.
     void Shutdown();
 
     // Shown at its designed size, the focus on Next.
@@ -83,14 +77,14 @@ class TForm1 final : private TWizardWidgets {
     void EnableNext(bool On) override;
     void EnableStop(bool On) override;
     void EnablePortChoice(bool On) override;
+    // The log and about windows' buttons.
+    void EnableLogAndInfo(bool On);
     void SetPortList(const std::vector<std::string>& Names, const std::string& Text) override;
     void SetBarRange(std::int32_t Maximum) override;
     void ShowBar(std::int32_t Position) override;
 
     HWND Panel(TStepPanel Which) const { return FSteps[static_cast<std::size_t>(Which)]; }
 
-    TUiThread& FUiThread;
-    TDialogs& FDialogs;
     TImageMessages& FMessages;
     const TWindowFonts& FFonts;
 
@@ -114,10 +108,7 @@ class TForm1 final : private TWizardWidgets {
     std::string FImagePath;
     THeaderInfo FHeaderInfo;
     std::string FImageVersionText;
-    std::unique_ptr<TFlashRun> FRun;
-    TWizardView FView{*this};
-    std::unique_ptr<TRunDriver> FDriver;
-    std::unique_ptr<TMyThr> FWorker;
+    TRunDriver* FDriver = nullptr;
     TForm2* FForm2 = nullptr;
     TFAbout* FAbout = nullptr;
     std::int32_t FBarMaximum = 0;

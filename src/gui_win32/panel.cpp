@@ -15,30 +15,30 @@ HFONT FontOf(HWND Panel) {
 }
 
 void Paint(HWND Panel) {
-    PAINTSTRUCT Paint;
-    const HDC Dc = ::BeginPaint(Panel, &Paint);
-    RECT Area;
-    ::GetClientRect(Panel, &Area);
-    const COLORREF Colour = PanelColour(Panel);
-    const HBRUSH Brush =
-        ::CreateSolidBrush(Colour == CLR_INVALID ? ::GetSysColor(COLOR_BTNFACE) : Colour);
-    ::FillRect(Dc, &Area, Brush);
-    ::DeleteObject(Brush);
-    ::DrawEdge(Dc, &Area, BDR_RAISEDINNER, BF_RECT);
-    const int Length = ::GetWindowTextLengthW(Panel);
-    if (Length > 0) {
-        std::wstring Caption(static_cast<std::size_t>(Length) + 1, L'\0');
-        ::GetWindowTextW(Panel, Caption.data(), Length + 1);
-        const HGDIOBJ Before = FontOf(Panel) ? ::SelectObject(Dc, FontOf(Panel)) : nullptr;
-        ::SetBkMode(Dc, TRANSPARENT);
-        ::SetTextColor(Dc, ::GetSysColor(COLOR_BTNTEXT));
-        ::DrawTextW(Dc, Caption.c_str(), Length, &Area,
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(Panel, &paint);
+    RECT area;
+    ::GetClientRect(Panel, &area);
+    const COLORREF colour = PanelColour(Panel);
+    const HBRUSH brush =
+        ::CreateSolidBrush(colour == CLR_INVALID ? ::GetSysColor(COLOR_BTNFACE) : colour);
+    ::FillRect(dc, &area, brush);
+    ::DeleteObject(brush);
+    ::DrawEdge(dc, &area, BDR_RAISEDINNER, BF_RECT);
+    const int length = ::GetWindowTextLengthW(Panel);
+    if (length > 0) {
+        std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+        ::GetWindowTextW(Panel, caption.data(), length + 1);
+        const HGDIOBJ before = FontOf(Panel) ? ::SelectObject(dc, FontOf(Panel)) : nullptr;
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+        ::DrawTextW(dc, caption.c_str(), length, &area,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        if (Before) {
-            ::SelectObject(Dc, Before);
+        if (before) {
+            ::SelectObject(dc, before);
         }
     }
-    ::EndPaint(Panel, &Paint);
+    ::EndPaint(Panel, &paint);
 }
 
 LRESULT CALLBACK PanelProc(HWND Panel, UINT Message, WPARAM W, LPARAM L) {
@@ -57,9 +57,9 @@ LRESULT CALLBACK PanelProc(HWND Panel, UINT Message, WPARAM W, LPARAM L) {
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(FontOf(Panel));
         case WM_SETTEXT: {
-            const LRESULT Done = ::DefWindowProcW(Panel, Message, W, L);
+            const LRESULT done = ::DefWindowProcW(Panel, Message, W, L);
             ::InvalidateRect(Panel, nullptr, TRUE);
-            return Done;
+            return done;
         }
         case WM_COMMAND:
         case WM_NOTIFY:
@@ -78,11 +78,11 @@ LRESULT CALLBACK PanelProc(HWND Panel, UINT Message, WPARAM W, LPARAM L) {
 
 HWND CreatePanel(HWND Parent, int Left, int Top, int Width, int Height) {
     RegisterWindowClass(kClassName, PanelProc, 0, static_cast<int>(2 * sizeof(LONG_PTR)));
-    const HWND Panel = ::CreateWindowExW(
+    const HWND panel = ::CreateWindowExW(
         WS_EX_CONTROLPARENT, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, Left, Top,
         Width, Height, Parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    ::SetWindowLongPtrW(Panel, kColourSlot, static_cast<LONG_PTR>(CLR_INVALID));
-    return Panel;
+    ::SetWindowLongPtrW(panel, kColourSlot, static_cast<LONG_PTR>(CLR_INVALID));
+    return panel;
 }
 
 void SetPanelColour(HWND Panel, COLORREF Colour) {

@@ -11,9 +11,9 @@ namespace {
 // program's words as the box becomes active.
 LRESULT CALLBACK PolishButtons(int Code, WPARAM W, LPARAM L) {
     if (Code == HCBT_ACTIVATE) {
-        const auto Box = reinterpret_cast<HWND>(W);
-        ::SetDlgItemTextW(Box, IDYES, WideText(kYesCaption).c_str());
-        ::SetDlgItemTextW(Box, IDNO, WideText(kNoCaption).c_str());
+        const auto box = reinterpret_cast<HWND>(W);
+        ::SetDlgItemTextW(box, IDYES, WideText(kYesCaption).c_str());
+        ::SetDlgItemTextW(box, IDNO, WideText(kNoCaption).c_str());
     }
     return ::CallNextHookEx(nullptr, Code, W, L);
 }
@@ -21,15 +21,15 @@ LRESULT CALLBACK PolishButtons(int Code, WPARAM W, LPARAM L) {
 }  // namespace
 
 bool TWin32Dialogs::Ask(const std::string& Text) {
-    const HHOOK Hook = ::SetWindowsHookExW(WH_CBT, PolishButtons, nullptr, ::GetCurrentThreadId());
-    const int Pressed =
+    const HHOOK hook = ::SetWindowsHookExW(WH_CBT, PolishButtons, nullptr, ::GetCurrentThreadId());
+    const int pressed =
         ::MessageBoxW(FOwner, WideText(Text).c_str(), WideText(kQuestionCaption).c_str(),
                       MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2);
-    if (Hook) {
-        ::UnhookWindowsHookEx(Hook);
+    if (hook) {
+        ::UnhookWindowsHookEx(hook);
     }
     // A box closed any other way (the program quitting under it) counts as No.
-    return Pressed == IDYES;
+    return pressed == IDYES;
 }
 
 void TWin32Dialogs::Message(const std::string& Text) {

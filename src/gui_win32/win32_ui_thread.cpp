@@ -31,15 +31,15 @@ TWin32UiThread::~TWin32UiThread() {
 
 LRESULT CALLBACK TWin32UiThread::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
     if (Message == WM_NCCREATE) {
-        const auto* Create = reinterpret_cast<const CREATESTRUCTW*>(L);
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(L);
         ::SetWindowLongPtrW(Window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
+                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* Self = reinterpret_cast<TWin32UiThread*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
-    if (Message == kServeMessage && Self) {
+    auto* self = reinterpret_cast<TWin32UiThread*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
+    if (Message == kServeMessage && self) {
         // One message per routine; a routine served meanwhile by a nested loop leaves
         // this one nothing to do.
-        Self->ServeOne();
+        self->ServeOne();
         return 0;
     }
     return ::DefWindowProcW(Window, Message, W, L);
@@ -51,7 +51,7 @@ bool TWin32UiThread::IsUiThread() const {
 
 void TWin32UiThread::Enqueue(TItem Item) {
     {
-        std::lock_guard Hold(FLock);
+        std::lock_guard hold(FLock);
         FQueue.push_back(std::move(Item));
     }
     FArrived.notify_all();
@@ -59,22 +59,22 @@ void TWin32UiThread::Enqueue(TItem Item) {
 }
 
 bool TWin32UiThread::ServeOne() {
-    TItem Item;
+    TItem item;
     {
-        std::lock_guard Hold(FLock);
+        std::lock_guard hold(FLock);
         if (FQueue.empty()) {
             return false;
         }
-        Item = std::move(FQueue.front());
+        item = std::move(FQueue.front());
         FQueue.pop_front();
     }
-    RunGuarded(Item.Routine);
-    if (Item.Waiter) {
+    RunGuarded(item.Routine);
+    if (item.Waiter) {
         {
-            std::lock_guard Hold(Item.Waiter->Lock);
-            Item.Waiter->Done = true;
+            std::lock_guard hold(item.Waiter->Lock);
+            item.Waiter->Done = true;
         }
-        Item.Waiter->Ran.notify_all();
+        item.Waiter->Ran.notify_all();
     }
     return true;
 }
@@ -84,10 +84,10 @@ void TWin32UiThread::RunAndWait(const std::function<void()>& Routine) {
         RunGuarded(Routine);
         return;
     }
-    TWaiter Waiter;
-    Enqueue({[&Routine] { Routine(); }, &Waiter});
-    std::unique_lock Hold(Waiter.Lock);
-    Waiter.Ran.wait(Hold, [&Waiter] { return Waiter.Done; });
+    TWaiter waiter;
+    Enqueue({[&Routine] { Routine(); }, &waiter});
+    std::unique_lock hold(waiter.Lock);
+    waiter.Ran.wait(hold, [&waiter] { return waiter.Done; });
 }
 
 void TWin32UiThread::Post(std::function<void()> Routine) {
@@ -105,8 +105,8 @@ void TWin32UiThread::WaitServing(const std::function<bool()>& Done) {
         if (ServeOne()) {
             continue;
         }
-        std::unique_lock Hold(FLock);
-        FArrived.wait_for(Hold, kDonePollPeriod, [this] { return !FQueue.empty(); });
+        std::unique_lock hold(FLock);
+        FArrived.wait_for(hold, kDonePollPeriod, [this] { return !FQueue.empty(); });
     }
 }
 

@@ -3,25 +3,25 @@
 namespace zov {
 
 void RegisterWindowClass(const wchar_t* Name, WNDPROC Procedure, int Icon, int ExtraBytes) {
-    const HINSTANCE Instance = ::GetModuleHandleW(nullptr);
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW Class{};
     Class.cbSize = sizeof Class;
     Class.lpfnWndProc = Procedure;
     Class.cbWndExtra = ExtraBytes;
-    Class.hInstance = Instance;
+    Class.hInstance = instance;
     Class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     Class.lpszClassName = Name;
     if (Icon) {
-        Class.hIcon = ::LoadIconW(Instance, MAKEINTRESOURCEW(Icon));
+        Class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(Icon));
     }
     ::RegisterClassExW(&Class);
 }
 
 SIZE OuterSize(DWORD Style, DWORD ExStyle, int Width, int Height) {
-    RECT Area{0, 0, Width, Height};
-    ::AdjustWindowRectEx(&Area, Style, FALSE, ExStyle);
-    return {Area.right - Area.left, Area.bottom - Area.top};
+    RECT area{0, 0, Width, Height};
+    ::AdjustWindowRectEx(&area, Style, FALSE, ExStyle);
+    return {area.right - area.left, area.bottom - area.top};
 }
 
 }  // namespace zov

@@ -16,12 +16,12 @@ void RegisterWindowClass(const wchar_t* Name, WNDPROC Procedure, int Icon = 0, i
 template <class T>
 LRESULT CALLBACK WindowProcOf(HWND Window, UINT Message, WPARAM W, LPARAM L) {
     if (Message == WM_NCCREATE) {
-        const auto* Create = reinterpret_cast<const CREATESTRUCTW*>(L);
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(L);
         ::SetWindowLongPtrW(Window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
+                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    if (auto* Self = reinterpret_cast<T*>(::GetWindowLongPtrW(Window, GWLP_USERDATA))) {
-        return Self->HandleMessage(Window, Message, W, L);
+    if (auto* self = reinterpret_cast<T*>(::GetWindowLongPtrW(Window, GWLP_USERDATA))) {
+        return self->HandleMessage(Window, Message, W, L);
     }
     return ::DefWindowProcW(Window, Message, W, L);
 }

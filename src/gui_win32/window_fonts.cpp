@@ -7,28 +7,28 @@ namespace {
 constexpr LONG kDesignedHeight = -11;
 
 LOGFONTW MessageFont() {
-    NONCLIENTMETRICSW Metrics{};
-    Metrics.cbSize = sizeof Metrics;
-    LOGFONTW Font{};
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof Metrics, &Metrics, 0)) {
-        Font = Metrics.lfMessageFont;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    LOGFONTW font{};
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        font = metrics.lfMessageFont;
     } else {
-        ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof Font, &Font);
+        ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
     }
-    Font.lfHeight = kDesignedHeight;
-    Font.lfWidth = 0;
-    Font.lfCharSet = DEFAULT_CHARSET;
-    return Font;
+    font.lfHeight = kDesignedHeight;
+    font.lfWidth = 0;
+    font.lfCharSet = DEFAULT_CHARSET;
+    return font;
 }
 
 }  // namespace
 
 TWindowFonts::TWindowFonts() {
-    LOGFONTW Font = MessageFont();
-    Font.lfWeight = FW_NORMAL;
-    FPlain = ::CreateFontIndirectW(&Font);
-    Font.lfWeight = FW_BOLD;
-    FBold = ::CreateFontIndirectW(&Font);
+    LOGFONTW font = MessageFont();
+    font.lfWeight = FW_NORMAL;
+    FPlain = ::CreateFontIndirectW(&font);
+    font.lfWeight = FW_BOLD;
+    FBold = ::CreateFontIndirectW(&font);
 }
 
 TWindowFonts::~TWindowFonts() {

@@ -1,17 +1,12 @@
 #include "gui_win32/wizard_program.h"
 
+#include "app/run_outcome.h"
 #include "gui_win32/resource_ids.h"
 
 namespace zov {
 
-namespace {
-
-constexpr int kExitImageRefused = 3;
-
-}  // namespace
-
 TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments) {
-    FForm1 = std::make_unique<TForm1>(FUi, FDialogs, FDialogs, FFonts, Arguments);
+    FForm1 = std::make_unique<TForm1>(FDialogs, FFonts, Arguments);
     FDialogs.SetOwner(FForm1->Handle());
     switch (FForm1->StartupVerdict()) {
         case TStartupVerdict::Accepted:
@@ -24,10 +19,12 @@ TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments) {
             FExitCode = kExitImageRefused;
             return;
     }
-    TLog& Relay = *this;
-    FDataMod = std::make_unique<TDataMod>(FUi, Relay, FForm1->Records(), FForm1->Run());
+    TLog& relay = *this;
+    FAssembly = std::make_unique<TRunAssembly>(FUi, relay, FForm1->Image(), FForm1->Widgets(),
+                                               FDialogs, FSystemClock);
     FForm2 = std::make_unique<TForm2>(FUi, FFonts, ZOV_ICON_PROGRAM);
-    FForm1->StartRun(*FDataMod, *FForm2, FSystemClock);
+    FAssembly->Start();
+    FForm1->AttachRun(FAssembly->Driver(), *FForm2);
 }
 
 TWizardProgram::~TWizardProgram() {
@@ -36,15 +33,15 @@ TWizardProgram::~TWizardProgram() {
 
 int TWizardProgram::Run() {
     FForm1->Show();
-    MSG Message;
+    MSG message;
     for (;;) {
-        while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
-            if (Message.message == WM_QUIT) {
-                return static_cast<int>(Message.wParam);
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                return static_cast<int>(message.wParam);
             }
-            if (!FForm1->PreTranslate(Message)) {
-                ::TranslateMessage(&Message);
-                ::DispatchMessageW(&Message);
+            if (!FForm1->PreTranslate(message)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
             }
         }
         FForm1->AppIdle();
@@ -54,8 +51,8 @@ int TWizardProgram::Run() {
 
 void TWizardProgram::Shutdown() {
     FForm1->Shutdown();
-    if (FDataMod) {
-        FDataMod->Comm.Disconnect();
+    if (FAssembly) {
+        FAssembly->Shutdown();
     }
 }
 

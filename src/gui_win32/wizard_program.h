@@ -1,6 +1,7 @@
 // The desktop program's objects, made and unmade in their order: Form1 (whose creation
-// loads the image), the data module, the log window; then the run starts. Shutdown stops
-// the worker while its hand-overs are still served, then the port is closed.
+// loads the image), the run with its data module, the log window; then the run starts.
+// Shutdown stops the worker while its hand-overs are still served, then the port is
+// closed.
 #pragma once
 
 #include <memory>
@@ -9,12 +10,12 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/run_assembly.h"
 #include "gui_win32/log_window.h"
 #include "gui_win32/main_window.h"
 #include "gui_win32/win32_dialogs.h"
 #include "gui_win32/win32_ui_thread.h"
 #include "gui_win32/window_fonts.h"
-#include "protocol/datamod.h"
 
 namespace zov {
 
@@ -34,7 +35,8 @@ class TWizardProgram final : private TLog {
     void Shutdown();
 
   private:
-    // The data module is made before the log window: its lines reach Form2 once it exists.
+    // The run's data module is made before the log window: its lines reach Form2 once it
+    // exists.
     void LogLine(const std::string& Line) override;
 
     TWin32UiThread FUi;
@@ -42,7 +44,7 @@ class TWizardProgram final : private TLog {
     TWindowFonts FFonts;
     TSystemClock FSystemClock;
     std::unique_ptr<TForm1> FForm1;
-    std::unique_ptr<TDataMod> FDataMod;
+    std::unique_ptr<TRunAssembly> FAssembly;
     std::unique_ptr<TForm2> FForm2;
     std::optional<int> FExitCode;
 };

@@ -82,38 +82,22 @@ TStationRun RunStation(std::deque<P> Answers, std::deque<O> Outcomes,
 using TLog = std::vector<std::string>;
 
 TEST(StationPort, WaitsForAnAnswerRunsAndWaitsUntilTheDeviceHasGone) {
-    const TStationRun run = RunStation(
-        {P::NoPort, P::Silent,
-         P::Answered,  // plugged in, then answering
-                       // Still there, quiet for two probes, back once, then quiet for good.
-         P::Answered, P::Answered, P::Silent, P::Silent, P::Answered, P::Silent, P::Silent,
-         P::Silent,
-         // The next device.
-         P::Silent, P::Answered},
-        {O::Programmed, O::Failed});
-    EXPECT_EQ(run.Log, (TLog{
-                           "probe@0",
-                           "wait 1: waiting for the port",  //
-                           "probe@1000",
-                           "wait 1: waiting for a device",  //
-                           "probe@2000",
-                           "run 1",                                         //
-                           "wait 1: waiting for the device to be removed",  //
-                           "probe@32000",
-                           "probe@33000",
-                           "probe@34000",  //
-                           "probe@35000",
-                           "probe@36000",
-                           "probe@37000",  //
-                           "probe@38000",
-                           "probe@39000",  // 3 s after 36000
-                           "probe@39000",
-                           "wait 2: waiting for a device",  //
-                           "probe@40000",
-                           "run 2",                                         //
-                           "wait 2: waiting for the device to be removed",  //
-                           "probe@70000",                                   //
-                       }));
+    // Plugged in, then answering. After the run: still there, quiet for two probes, back
+    // once, then quiet for good. Then the next device.
+    const std::deque<P> answers = {P::NoPort, P::Silent, P::Answered, P::Answered, P::Answered,
+                                   P::Silent, P::Silent, P::Answered, P::Silent,   P::Silent,
+                                   P::Silent, P::Silent, P::Answered};
+    const TStationRun run = RunStation(answers, {O::Programmed, O::Failed});
+    const TLog expected = {
+        "probe@0", "wait 1: waiting for the port", "probe@1000", "wait 1: waiting for a device",
+        "probe@2000", "run 1", "wait 1: waiting for the device to be removed",
+        // A second after the run, one probe a second; gone 3 s after the last answer.
+        "probe@33000", "probe@34000", "probe@35000", "probe@36000", "probe@37000", "probe@38000",
+        "probe@39000", "probe@40000",
+        // The next device.
+        "probe@40000", "wait 2: waiting for a device", "probe@41000", "run 2",
+        "wait 2: waiting for the device to be removed", "probe@72000"};
+    EXPECT_EQ(run.Log, expected);
     EXPECT_EQ(run.Counts.Programmed, 1);
     EXPECT_EQ(run.Counts.Failed, 1);
 }
@@ -123,9 +107,9 @@ TEST(StationPort, AVanishedPortMeansTheDeviceHasGoneAtOnce) {
         RunStation({P::Answered, P::Answered, P::NoPort, P::NoPort, P::Answered},
                    {O::Programmed, O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "run 1", "wait 1: waiting for the device to be removed",
-                             "probe@30000", "probe@31000", "probe@31000",
-                             "wait 2: waiting for the port", "probe@32000", "run 2",
-                             "wait 2: waiting for the device to be removed", "probe@62000"}));
+                             "probe@31000", "probe@32000", "probe@32000",
+                             "wait 2: waiting for the port", "probe@33000", "run 2",
+                             "wait 2: waiting for the device to be removed", "probe@64000"}));
     EXPECT_EQ(run.Counts.Programmed, 2);
     EXPECT_EQ(run.Counts.Failed, 0);
 }
@@ -134,13 +118,13 @@ TEST(StationPort, APortThatWillNotOpenIsSaidOnceAndStillWaitedFor) {
     const TStationRun run = RunStation({P::Refused, P::Refused, P::Answered}, {O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "wait 1: waiting: the port would not open: busy",
                              "probe@1000", "probe@2000", "run 1",
-                             "wait 1: waiting for the device to be removed", "probe@32000"}));
+                             "wait 1: waiting for the device to be removed", "probe@33000"}));
 }
 
 TEST(StationPort, AStopDuringARunEndsTheStationAndCountsThatDeviceAsFailed) {
     const TStationRun run = RunStation({P::Answered, P::NoPort, P::Answered}, {O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "run 1", "wait 1: waiting for the device to be removed",
-                             "probe@30000", "probe@30000", "run 2"}));
+                             "probe@31000", "probe@31000", "run 2"}));
     EXPECT_EQ(run.Counts.Programmed, 1);
     EXPECT_EQ(run.Counts.Failed, 1);
 }

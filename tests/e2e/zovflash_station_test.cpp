@@ -14,24 +14,18 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/text_lines.h"
 #include "support/tmux_session.h"
 
 namespace zov {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Lines;
+using test::LinesWith;
 using test::ReadFile;
 using test::TChildProcess;
 using TJson = nlohmann::json;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // Every line of a record file, parsed; a line that is cut short or not JSON fails.
 std::vector<TJson> LogLines(const std::filesystem::path& Path) {
@@ -313,15 +307,6 @@ TEST_F(ZovflashStation, ARecordTargetThatIsNoFileIsRefusedBeforeAnyPortOpens) {
     EXPECT_EQ(board.Process->Wait(10s), 0);
     EXPECT_EQ(board.ReportJson()["version_requests"], 0);
     EXPECT_TRUE(board.ReportJson()["frames"].empty());
-}
-
-// How many lines of Screen contain Text.
-std::size_t LinesWith(const std::string& Screen, const std::string& Text) {
-    std::size_t count = 0;
-    for (const std::string& line : Lines(Screen)) {
-        count += line.find(Text) != std::string::npos;
-    }
-    return count;
 }
 
 // The operator's terminal: one line per port with its counts and its current device,

@@ -13,23 +13,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "file_checks.h"
 #include "temp_dir.h"
 
 namespace zov {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Content(const test::TTempDir& dir, const std::string& name) {
-    const TBytes bytes = dir.Read(name);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
+using test::Content;
+using test::ModeOf;
 
 // Runs Body in a forked child (whose limits and umask cannot touch the test runner);
 // true when it exited with 0.

@@ -15,129 +15,130 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a plain message loop until Done() or about five seconds; whether Done().
-bool PumpUntil(const std::function<bool()>& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + 5s;
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) {
-        MSG Message;
-        // A timer message at least every 20 ms, so that Done() is looked at.
+// Runs a plain message loop until done(), or a minute that only a hang uses up; whether
+// done().
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        MSG message;
+        // Woken at least every 20 ms, so that done() is looked at.
         if (::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT) == WAIT_OBJECT_0) {
-            while (::PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
-                ::DispatchMessageW(&Message);
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::DispatchMessageW(&message);
             }
         }
     }
-    return Done();
+    return done();
 }
 
 TEST(Win32UiThread, RunAndWaitOnTheUiThreadRunsAtOnce) {
-    TWin32UiThread Ui;
-    bool Ran = false;
-    Ui.RunAndWait([&] { Ran = true; });
-    EXPECT_TRUE(Ran);
-    EXPECT_TRUE(Ui.IsUiThread());
+    TWin32UiThread ui;
+    bool ran = false;
+    ui.RunAndWait([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ui.IsUiThread());
 }
 
 TEST(Win32UiThread, AMessageLoopServesRunAndWaitFromAnotherThread) {
-    TWin32UiThread Ui;
-    std::thread::id RanOn;
-    std::atomic<bool> Returned = false;
-    bool SeenBeforeReturn = false;
-    bool WorkerIsUi = true;
-    std::thread Worker([&] {
-        WorkerIsUi = Ui.IsUiThread();
-        Ui.RunAndWait([&] {
-            RanOn = std::this_thread::get_id();
-            SeenBeforeReturn = !Returned;
+    TWin32UiThread ui;
+    std::thread::id ranOn;
+    std::atomic<bool> returned = false;
+    bool seenBeforeReturn = false;
+    bool workerIsUi = true;
+    std::thread worker([&] {
+        workerIsUi = ui.IsUiThread();
+        ui.RunAndWait([&] {
+            ranOn = std::this_thread::get_id();
+            seenBeforeReturn = !returned;
         });
-        Returned = true;
+        returned = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return Returned.load(); }));
-    Worker.join();
-    EXPECT_FALSE(WorkerIsUi);
-    EXPECT_EQ(RanOn, std::this_thread::get_id());
-    EXPECT_TRUE(SeenBeforeReturn);
+    EXPECT_TRUE(PumpUntil([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_FALSE(workerIsUi);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(seenBeforeReturn);
 }
 
 TEST(Win32UiThread, PostsAndRunAndWaitsKeepTheirCallOrder) {
-    TWin32UiThread Ui;
-    std::vector<int> Order;
-    std::atomic<bool> Done = false;
-    std::thread Worker([&] {
-        for (int I = 0; I < 50; ++I) {
-            if (I % 10 == 9) {
-                Ui.RunAndWait([&Order, I] { Order.push_back(I); });
+    TWin32UiThread ui;
+    std::vector<int> order;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i) {
+            if (i % 10 == 9) {
+                ui.RunAndWait([&order, i] { order.push_back(i); });
             } else {
-                Ui.Post([&Order, I] { Order.push_back(I); });
+                ui.Post([&order, i] { order.push_back(i); });
             }
         }
-        Done = true;
+        done = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return Done.load(); }));
-    Worker.join();
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
     // The posts after the last RunAndWait may still be queued.
-    EXPECT_TRUE(PumpUntil([&] { return Order.size() == 50; }));
-    ASSERT_EQ(Order.size(), 50u);
-    for (int I = 0; I < 50; ++I) {
-        EXPECT_EQ(Order[static_cast<std::size_t>(I)], I);
+    EXPECT_TRUE(PumpUntil([&] { return order.size() == 50; }));
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
     }
 }
 
 TEST(Win32UiThread, WaitServingServesAWorkerThatWaitsOnIt) {
     // The shutdown: the user interface thread waits for a worker that is itself waiting
     // for a hand-over.
-    TWin32UiThread Ui;
-    std::atomic<bool> Finished = false;
-    int Served = 0;
-    std::thread Worker([&] {
-        for (int I = 0; I < 3; ++I) {
-            Ui.RunAndWait([&] { ++Served; });
+    TWin32UiThread ui;
+    std::atomic<bool> finished = false;
+    int served = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            ui.RunAndWait([&] { ++served; });
         }
-        Finished = true;
+        finished = true;
     });
-    Ui.WaitServing([&] { return Finished.load(); });
-    Worker.join();
-    EXPECT_EQ(Served, 3);
+    ui.WaitServing([&] { return finished.load(); });
+    worker.join();
+    EXPECT_EQ(served, 3);
 }
 
 TEST(Win32UiThread, WaitServingInsideAServedRoutineServesTheNextOne) {
     // A hand-over that closes the port waits there for a thread whose own hand-over was
     // queued meanwhile.
-    TWin32UiThread Ui;
-    std::atomic<bool> Inner = false;
-    std::atomic<bool> Outer = false;
-    std::thread Worker([&] {
-        Ui.RunAndWait([&] {
-            std::thread Second([&] { Ui.RunAndWait([&] { Inner = true; }); });
-            Ui.WaitServing([&] { return Inner.load(); });
-            Second.join();
+    TWin32UiThread ui;
+    std::atomic<bool> inner = false;
+    std::atomic<bool> outer = false;
+    std::thread worker([&] {
+        ui.RunAndWait([&] {
+            std::thread second([&] { ui.RunAndWait([&] { inner = true; }); });
+            ui.WaitServing([&] { return inner.load(); });
+            second.join();
         });
-        Outer = true;
+        outer = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return Outer.load(); }));
-    Worker.join();
-    EXPECT_TRUE(Inner);
+    EXPECT_TRUE(PumpUntil([&] { return outer.load(); }));
+    worker.join();
+    EXPECT_TRUE(inner);
 }
 
 TEST(Win32UiThread, AFailingRoutineLeavesTheLoopServing) {
-    TWin32UiThread Ui;
-    bool After = false;
-    Ui.Post([] { throw std::runtime_error("a failing view update"); });
-    Ui.Post([&] { After = true; });
-    EXPECT_TRUE(PumpUntil([&] { return After; }));
+    TWin32UiThread ui;
+    bool after = false;
+    ui.Post([] { throw std::runtime_error("a failing view update"); });
+    ui.Post([&] { after = true; });
+    EXPECT_TRUE(PumpUntil([&] { return after; }));
 }
 
 TEST(Win32UiThread, WaitServingOnAnotherThreadReturnsOnceDone) {
-    TWin32UiThread Ui;
-    std::atomic<bool> Done = false;
-    std::atomic<bool> Returned = false;
-    std::thread Other([&] {
-        Ui.WaitServing([&] { return Done.load(); });
-        Returned = true;
+    TWin32UiThread ui;
+    std::atomic<bool> done = false;
+    std::atomic<bool> returned = false;
+    std::thread other([&] {
+        ui.WaitServing([&] { return done.load(); });
+        returned = true;
     });
-    Done = true;
-    Other.join();
-    EXPECT_TRUE(Returned);
+    done = true;
+    other.join();
+    EXPECT_TRUE(returned);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #   and Info windows on the way;
 #   Stop while the memory is being erased: the question, Nie (the run goes on), then Tak
 #   (the wizard starts again);
-#   a silent device: identification painted red, and the failure's message.
+#   a silent device: identification painted red, and the failure's message;
+#   a device with newer firmware: the version question, Nie.
 # Usage: zovprog_wine_clicks_test.sh HOST_BIN_DIR ZOVPROG_EXE SOURCE_DIR MODEM_SHIM
 set -euo pipefail
 BIN=$1
@@ -134,6 +135,22 @@ wx_wait_until 20 ww_finds ww_box 'ZOV-100' || wx_fail "no failure message"
 ww_click_box_button "$(ww_box 'ZOV-100')" 1 1
 wx_wait_until 20 box_gone 'ZOV-100' || wx_fail "OK did not close the failure message"
 echo "zovprog_wine_clicks: a silent device painted identification red"
+
+# --- A device whose firmware is newer than the image: the version question; Nie leaves
+# the device as it is and the wizard at step 1.
+wx_click "${WX_STOP[@]}"  # after a failure Stop restarts without a question
+wx_wait_step 1 20
+kill "$wx_sim_pid" 2>/dev/null || true
+wait "$wx_sim_pid" 2>/dev/null || true
+wx_wait_until 20 test ! -e "$WX_SIM_LINK" || wx_fail "the last device's link stayed"
+wx_start_sim --version 2.10
+wx_pick_port_and_identify
+wx_wait_until 60 ww_finds ww_box 'Uwaga!' || wx_fail "no version question"
+ww_click_box_button "$(ww_box 'Uwaga!')" 2 2  # Nie
+wx_wait_until 20 box_gone 'Uwaga!' || wx_fail "Nie did not close the version question"
+wx_wait_step 1 20
+wx_pixel_is "$WX_PANEL_X" "${WX_PANEL_Y[3]}" "$WX_LIME" && wx_fail "the erase began after Nie"
+echo "zovprog_wine_clicks: the version question, Nie, back to step 1"
 
 # Closing the window ends the program.
 xdotool windowactivate --sync "$wx_window" key --clearmodifiers alt+F4

@@ -4,24 +4,6 @@
 
 namespace zov {
 
-const char* OutcomeName(TRunOutcome Outcome) {
-    switch (Outcome) {
-        case TRunOutcome::Programmed:
-            return "programmed";
-        case TRunOutcome::Failed:
-            return "failed";
-        case TRunOutcome::PortNotOpened:
-            return "port_not_opened";
-        case TRunOutcome::WrongDevice:
-            return "wrong_device";
-        case TRunOutcome::Declined:
-            return "declined";
-        case TRunOutcome::Interrupted:
-            return "interrupted";
-    }
-    return "unknown";
-}
-
 int Percent(std::int32_t Done, std::int32_t Total) {
     return static_cast<int>(Done * 100 / (Total > 0 ? Total : 1));
 }

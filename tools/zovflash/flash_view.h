@@ -28,9 +28,6 @@ class TFlashView : public TRunEvents {
     virtual void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode);
 };
 
-// Short names of the outcomes, as the summary and the JSON lines give them.
-const char* OutcomeName(TRunOutcome Outcome);
-
 // Whole percent of the records done; a total of 0 counts as 1.
 int Percent(std::int32_t Done, std::int32_t Total);
 

@@ -64,7 +64,7 @@ void TJsonView::Report(const TRunEvent& Event) {
         case TRunEvent::TKind::Result:
             object["event"] = "result";
             object["result"] = OutcomeName(Event.Outcome);
-            object["exit_code"] = static_cast<int>(Event.Outcome);
+            object["exit_code"] = ExitCode(Event.Outcome);
             object["message"] = Event.Text;
             break;
     }
@@ -82,7 +82,7 @@ void TJsonView::Finish(TRunOutcome Combined) {
         TJson port;
         port["port"] = r.Port;
         port["result"] = OutcomeName(r.Outcome);
-        port["exit_code"] = static_cast<int>(r.Outcome);
+        port["exit_code"] = ExitCode(r.Outcome);
         ports.push_back(std::move(port));
     }
     TJson object;

@@ -36,8 +36,8 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-constexpr int kExitImageRefused = 3;
+using zov::kExitImageRefused;
+using zov::kExitUsage;
 
 class TStderrMessages final : public zov::TImageMessages {
   public:
@@ -131,9 +131,10 @@ int main(int argc, char** argv) {
     zov::PrepareConsoleOutput();
     CLI::App app{
         "zovflash: programs ZOV-100 devices over serial lines, several at once.\n\n"
-        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error; 3 image\n"
-        "refused; 4 a port would not open; 5 wrong device (version below 2.00); 6 declined\n"
-        "at a version question; 130 interrupted (SIGINT/SIGTERM; every port is closed).\n"
+        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error (or a\n"
+        "--log FILE that cannot be written); 3 image refused; 4 a port would not open;\n"
+        "5 wrong device (version below 2.00); 6 declined at a version question;\n"
+        "130 interrupted (SIGINT/SIGTERM; every port is closed).\n"
         "A run that outlasts --loader-timeout or --timeout is stopped (the port is\n"
         "closed) and ends with exit code 1.\n"
         "A closed output pipe or terminal (SIGPIPE, SIGHUP) does not stop a run: its output\n"
@@ -318,7 +319,9 @@ int main(int argc, char** argv) {
         }
         stationRuns.Stop();
         stationRuns.Wait();
-        const int code = stationRuns.AllProgrammed() && !logFailed() ? 0 : 1;
+        const int code =
+            zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
+                                                                      : zov::TRunOutcome::Failed);
         view->FinishStation(stationRuns.Totals(), code);
         return code;
     }
@@ -337,5 +340,5 @@ int main(int argc, char** argv) {
         combined = zov::TRunOutcome::Failed;  // programmed, but not on record
     }
     view->Finish(combined);
-    return static_cast<int>(combined);
+    return zov::ExitCode(combined);
 }

@@ -36,7 +36,7 @@ const char* StatusWord(TRunOutcome Outcome) {
 
 std::string TPortGroupView::OutcomeText(const TDevice& Device) {
     return std::string(OutcomeName(Device.Outcome)) + " (exit " +
-           std::to_string(static_cast<int>(Device.Outcome)) + ")  " + OneLine(Device.ResultText);
+           std::to_string(ExitCode(Device.Outcome)) + ")  " + OneLine(Device.ResultText);
 }
 
 TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal, bool Station)
@@ -136,8 +136,7 @@ void TPortGroupView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
             break;
         case TRunEvent::TKind::Result:
             std::cout << prefix << "result: " << OutcomeName(Event.Outcome) << " (exit "
-                      << static_cast<int>(Event.Outcome) << ") " << OneLine(Event.Text)
-                      << std::endl;
+                      << ExitCode(Event.Outcome) << ") " << OneLine(Event.Text) << std::endl;
             break;
     }
 }
@@ -208,8 +207,8 @@ void TPortGroupView::Finish(TRunOutcome Combined) {
     for (const auto& port : FPorts) {
         const TDevice& device = FDevices[port];
         std::cout << "  " << Padded(port, FPortWidth) << "  " << OutcomeName(device.Outcome)
-                  << " (exit " << static_cast<int>(device.Outcome) << ")  "
-                  << OneLine(device.ResultText) << std::endl;
+                  << " (exit " << ExitCode(device.Outcome) << ")  " << OneLine(device.ResultText)
+                  << std::endl;
     }
 }
 

@@ -137,7 +137,7 @@ std::string TRunLog::Line(const TRunEvent& Result, const TOpenRun& Run) const {
     }
     line["questions"] = std::move(questions);
     line["result"] = OutcomeName(Result.Outcome);
-    line["exit_code"] = static_cast<int>(Result.Outcome);
+    line["exit_code"] = ExitCode(Result.Outcome);
     line["message"] = Result.Text;
     line["record_sends"] = Result.RecordSends;
     // Texts are UTF-8; a stray byte is replaced rather than losing the line.

@@ -8,10 +8,10 @@
 #include "image/utf8_files.h"
 
 int main(int argc, char** argv) {
-    INITCOMMONCONTROLSEX Classes{};
-    Classes.dwSize = sizeof Classes;
-    Classes.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES;
-    ::InitCommonControlsEx(&Classes);
+    INITCOMMONCONTROLSEX classes{};
+    classes.dwSize = sizeof classes;
+    classes.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES;
+    ::InitCommonControlsEx(&classes);
     // P= may name a file outside the system's code page.
     zov::TUtf8Arguments arguments(argc, argv);
     zov::TWizardProgram program(zov::ArgumentsOf(arguments.Argc(), arguments.Argv()));

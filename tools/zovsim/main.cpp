@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/run_outcome.h"
 #include "common/output_file.h"
 #include "image/intel_hex.h"
 #include "zovsim/port_symlink.h"
@@ -17,9 +18,9 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitRuntime = 1;
-constexpr int kExitUsage = 2;
+using zov::kExitOk;
+using zov::kExitUsage;
+constexpr int kExitRuntime = zov::kExitFailed;
 // Long enough for the programmer to repeat the final command and see the answer again.
 constexpr auto kLingerAfterFinal = std::chrono::milliseconds(200);
 
