@@ -25,7 +25,9 @@ fi
 # The Windows cross-build and its tests under Wine (scripts/test-windows.sh).
 if [ "${ZOV_WITH_WINDOWS:-0}" = 1 ]; then
     packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
-    # Wine recommends desktop pieces (fonts, sound, ...) that console tests never use.
+    # The wizard's windows under Wine: Wine's own fonts (Tahoma with the Polish letters).
+    packages+=(fonts-wine)
+    # Wine recommends desktop pieces (sound, ...) that the tests never use.
     apt_options+=(--no-install-recommends)
 fi
 # The Debian package: man pages from --help, its library dependencies.

@@ -499,7 +499,7 @@ TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {
 // into a USB adapter's buffer; answers come at the same pace, and with a latency in the
 // adapter's lumps. The run's time is held against the line model of docs/PERFORMANCE.md,
 // worked out here from the frame sizes: per record its frame's (L + 10 bytes) time on the
-// line, two 20 ms turns and half a lump; 980 ms of turns and 57 bytes of other frames.
+// line, two 20 ms turns and one lump interval; 980 ms of turns and 57 bytes of other frames.
 struct LineCase {
     const char* name;
     int records;
@@ -509,7 +509,7 @@ struct LineCase {
 
 double LineModelMs(const LineCase& c) {
     const double byteMs = 10 * 1000.0 / 9600;
-    const double perRecord = (c.length + 10) * byteMs + 2 * 20 + c.latency / 2.0;
+    const double perRecord = (c.length + 10) * byteMs + 2 * 20 + c.latency;
     return 980 + 57 * byteMs + c.records * perRecord;
 }
 
