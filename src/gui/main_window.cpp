@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 
-#include "app/startup_args.h"
 #include "app/version_text.h"
 #include "app/wizard_texts.h"
 #include "gui/about_window.h"
@@ -74,23 +73,14 @@ void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
                         &QAbstractEventDispatcher::aboutToBlock, this, &TForm1::AppIdle);
     SetCaptions();
     FUi->ComboBox1->setEditText(QString::fromUtf8(kNoPortText));
-    FirmWare = std::make_unique<TFirmWare>(FMessages, DefaultImage());
-    FImagePath = ReadStartupArgs(Arguments, ImageFileExists).ImagePath;
-    FStartup = LoadStartupImage(*FirmWare, FImagePath);
-    if (FStartup.Verdict == TStartupVerdict::ReadError) {
-        FMessages.ShowMessage(FStartup.ErrorText);
-        return;
+    FStartup = std::make_unique<TWizardStartup>(FMessages, DefaultImage(), Arguments);
+    if (!FStartup->Title().empty()) {
+        setWindowTitle(Text(FStartup->Title()));
     }
-    if (FStartup.Verdict == TStartupVerdict::LoadRefused) {
-        return;
-    }
-    FHeaderInfo = FStartup.Header;
-    FImageVersionText = FStartup.VersionText;
-    setWindowTitle(Text(FStartup.Title));
 }
 
 TRunImage TForm1::Image() const {
-    return {FirmWare->RecordList(), FHeaderInfo.Version, FImageVersionText};
+    return FStartup->Image();
 }
 
 void TForm1::AttachRun(TRunDriver& Driver, TForm2& Form2) {
@@ -145,7 +135,7 @@ void TForm1::ButInfoClick() {
     if (FAbout) {
         return;
     }
-    FAbout = new TFAbout(FHeaderInfo, this);
+    FAbout = new TFAbout(HeaderInfo(), this);
     FAbout->show();
 }
 

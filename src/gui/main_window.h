@@ -13,7 +13,7 @@
 
 #include "app/run_assembly.h"
 #include "app/run_driver.h"
-#include "app/startup.h"
+#include "app/wizard_startup.h"
 #include "app/wizard_widgets.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
@@ -38,10 +38,10 @@ class TForm1 final : public QWidget, private TWizardWidgets {
 
     // Accepted: a run can start. ReadError: the error was shown and the window stays
     // without a run. Otherwise the program is to end at once.
-    TStartupVerdict StartupVerdict() const { return FStartup.Verdict; }
+    const TWizardStartup& Startup() const { return *FStartup; }
     // The accepted image, for the run.
     TRunImage Image() const;
-    const THeaderInfo& HeaderInfo() const { return FHeaderInfo; }
+    const THeaderInfo& HeaderInfo() const { return FStartup->HeaderInfo(); }
     // What the run's driver and view paint and enable.
     TWizardWidgets& Widgets() { return *this; }
 
@@ -86,11 +86,7 @@ class TForm1 final : public QWidget, private TWizardWidgets {
     TImageMessages& FMessages;
     QTimer* Timer1;
 
-    std::unique_ptr<TFirmWare> FirmWare;
-    TStartupImage FStartup;
-    std::string FImagePath;
-    THeaderInfo FHeaderInfo;
-    std::string FImageVersionText;
+    std::unique_ptr<TWizardStartup> FStartup;
     TRunDriver* FDriver = nullptr;
     TForm2* FForm2 = nullptr;
     QPointer<TFAbout> FAbout;

@@ -1,7 +1,5 @@
 #include "gui/wizard_program.h"
 
-#include "app/run_outcome.h"
-
 namespace zov {
 
 TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments, TDialogs* Dialogs,
@@ -9,16 +7,11 @@ TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments, TDialo
     TDialogs& RunDialogs = Dialogs ? *Dialogs : static_cast<TDialogs&>(FQtDialogs);
     FForm1 = std::make_unique<TForm1>(FQtDialogs, Arguments);
     FQtDialogs.SetParent(FForm1.get());
-    switch (FForm1->StartupVerdict()) {
-        case TStartupVerdict::Accepted:
-            break;
-        case TStartupVerdict::ReadError:
-            // The error has been shown; the window stays, without a run.
-            return;
-        case TStartupVerdict::LoadRefused:
-        case TStartupVerdict::KindRefused:
-            FExitCode = kExitImageRefused;
-            return;
+    FExitCode = FForm1->Startup().ExitCode();
+    if (!FForm1->Startup().RunStarts()) {
+        // Refused: the program ends at once. Unreadable: the error has been shown, and the
+        // window stays without a run.
+        return;
     }
     TLog& Relay = *this;
     FAssembly = std::make_unique<TRunAssembly>(FUi, Relay, FForm1->Image(), FForm1->Widgets(),

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/startup_args.h"
 #include "app/version_text.h"
 #include "app/wizard_texts.h"
 #include "gui_win32/board_picture.h"
@@ -160,23 +159,14 @@ void TForm1::Layout(int Width, int Height) {
 void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     SetCaptions();
     ::SetWindowTextW(ComboBox1, WideText(kNoPortText).c_str());
-    FirmWare = std::make_unique<TFirmWare>(FMessages, DefaultImage());
-    FImagePath = ReadStartupArgs(Arguments, ImageFileExists).ImagePath;
-    FStartup = LoadStartupImage(*FirmWare, FImagePath);
-    if (FStartup.Verdict == TStartupVerdict::ReadError) {
-        FMessages.ShowMessage(FStartup.ErrorText);
-        return;
+    FStartup = std::make_unique<TWizardStartup>(FMessages, DefaultImage(), Arguments);
+    if (!FStartup->Title().empty()) {
+        ::SetWindowTextW(FWindow, WideText(FStartup->Title()).c_str());
     }
-    if (FStartup.Verdict == TStartupVerdict::LoadRefused) {
-        return;
-    }
-    FHeaderInfo = FStartup.Header;
-    FImageVersionText = FStartup.VersionText;
-    ::SetWindowTextW(FWindow, WideText(FStartup.Title).c_str());
 }
 
 TRunImage TForm1::Image() const {
-    return {FirmWare->RecordList(), FHeaderInfo.Version, FImageVersionText};
+    return FStartup->Image();
 }
 
 void TForm1::AttachRun(TRunDriver& Driver, TForm2& Form2) {
@@ -314,7 +304,7 @@ void TForm1::ButInfoClick() {
     if (FAbout) {
         return;
     }
-    FAbout = TFAbout::Open(FHeaderInfo, FFonts, [this] { FAbout = nullptr; });
+    FAbout = TFAbout::Open(FStartup->HeaderInfo(), FFonts, [this] { FAbout = nullptr; });
 }
 
 void TForm1::Button1Click() {

@@ -12,7 +12,7 @@
 
 #include "app/run_assembly.h"
 #include "app/run_driver.h"
-#include "app/startup.h"
+#include "app/wizard_startup.h"
 #include "app/wizard_widgets.h"
 #include "gui_win32/about_window.h"
 #include "gui_win32/log_window.h"
@@ -34,7 +34,7 @@ class TForm1 final : private TWizardWidgets {
 
     // Accepted: a run can start. ReadError: the error was shown and the window stays
     // without a run. Otherwise the program is to end at once.
-    TStartupVerdict StartupVerdict() const { return FStartup.Verdict; }
+    const TWizardStartup& Startup() const { return *FStartup; }
     // The accepted image, for the run.
     TRunImage Image() const;
     // What the run's driver and view paint and enable.
@@ -103,11 +103,7 @@ class TForm1 final : private TWizardWidgets {
     bool FTimerRunning = false;
     bool FRefilling = false;
 
-    std::unique_ptr<TFirmWare> FirmWare;
-    TStartupImage FStartup;
-    std::string FImagePath;
-    THeaderInfo FHeaderInfo;
-    std::string FImageVersionText;
+    std::unique_ptr<TWizardStartup> FStartup;
     TRunDriver* FDriver = nullptr;
     TForm2* FForm2 = nullptr;
     TFAbout* FAbout = nullptr;

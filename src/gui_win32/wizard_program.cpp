@@ -1,6 +1,5 @@
 #include "gui_win32/wizard_program.h"
 
-#include "app/run_outcome.h"
 #include "gui_win32/resource_ids.h"
 
 namespace zov {
@@ -8,16 +7,11 @@ namespace zov {
 TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments) {
     FForm1 = std::make_unique<TForm1>(FDialogs, FFonts, Arguments);
     FDialogs.SetOwner(FForm1->Handle());
-    switch (FForm1->StartupVerdict()) {
-        case TStartupVerdict::Accepted:
-            break;
-        case TStartupVerdict::ReadError:
-            // The error has been shown; the window stays, without a run.
-            return;
-        case TStartupVerdict::LoadRefused:
-        case TStartupVerdict::KindRefused:
-            FExitCode = kExitImageRefused;
-            return;
+    FExitCode = FForm1->Startup().ExitCode();
+    if (!FForm1->Startup().RunStarts()) {
+        // Refused: the program ends at once. Unreadable: the error has been shown, and the
+        // window stays without a run.
+        return;
     }
     TLog& relay = *this;
     FAssembly = std::make_unique<TRunAssembly>(FUi, relay, FForm1->Image(), FForm1->Widgets(),

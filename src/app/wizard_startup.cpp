@@ -1,0 +1,34 @@
+#include "app/wizard_startup.h"
+
+#include "app/run_outcome.h"
+#include "app/startup_args.h"
+
+namespace zov {
+
+TWizardStartup::TWizardStartup(TImageMessages& Messages, std::span<const std::uint8_t> Embedded,
+                               const std::vector<std::string>& Arguments)
+    : FFirmWare(Messages, Embedded) {
+    const std::string path = ReadStartupArgs(Arguments, ImageFileExists).ImagePath;
+    FStartup = LoadStartupImage(FFirmWare, path);
+    if (FStartup.Verdict == TStartupVerdict::ReadError) {
+        Messages.ShowMessage(FStartup.ErrorText);
+    }
+}
+
+std::optional<int> TWizardStartup::ExitCode() const {
+    switch (FStartup.Verdict) {
+        case TStartupVerdict::LoadRefused:
+        case TStartupVerdict::KindRefused:
+            return kExitImageRefused;
+        case TStartupVerdict::Accepted:
+        case TStartupVerdict::ReadError:
+            break;
+    }
+    return std::nullopt;
+}
+
+TRunImage TWizardStartup::Image() const {
+    return {FFirmWare.RecordList(), FStartup.Header.Version, FStartup.VersionText};
+}
+
+}  // namespace zov

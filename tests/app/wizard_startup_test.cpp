@@ -1,0 +1,71 @@
+#include "app/wizard_startup.h"
+
+#include <gtest/gtest.h>
+
+#include "app/run_outcome.h"
+#include "handmade_container.h"
+#include "temp_dir.h"
+
+namespace zov {
+namespace {
+
+class TSeenMessages final : public TImageMessages {
+  public:
+    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
+    std::vector<std::string> Shown;
+};
+
+struct WizardStartupTest : ::testing::Test {
+    TSeenMessages messages;
+    test::TTempDir dir;
+    TBytes embedded = test::HandContainer({}, {test::THandRecord{}, test::THandRecord{}});
+};
+
+TEST_F(WizardStartupTest, NoArgumentsRunTheEmbeddedImage) {
+    const TWizardStartup startup(messages, embedded, {});
+    EXPECT_TRUE(startup.RunStarts());
+    EXPECT_EQ(startup.ExitCode(), std::nullopt);
+    EXPECT_EQ(startup.Title(), "Program urządzenia ZOV-100  2.05 PL");
+    EXPECT_EQ(startup.Image().Records.size(), 2u);
+    EXPECT_EQ(startup.Image().VersionText, "2.05 PL");
+    EXPECT_TRUE(messages.Shown.empty());
+}
+
+TEST_F(WizardStartupTest, APEqualsFileIsLoadedInstead) {
+    test::THandHeader header;
+    header.Version = "123xAB    ";
+    const std::string path = dir.Write("a.zov", test::HandContainer(header, {{}}));
+    const TWizardStartup startup(messages, embedded, {"C=5", "p=" + path});
+    EXPECT_TRUE(startup.RunStarts());
+    EXPECT_EQ(startup.HeaderInfo().FilePath, path);
+    EXPECT_EQ(startup.Image().Records.size(), 1u);
+    EXPECT_EQ(startup.Title(), "Program urządzenia ZOV-100  1.23 AB");
+}
+
+TEST_F(WizardStartupTest, ARefusedImageEndsTheProgramWithTheImageRefusedCode) {
+    test::THandHeader kind;
+    kind.KindCode = "0 ";
+    test::THandHeader checksum;
+    checksum.ChecksumDelta = 1;
+    for (const auto& header : {kind, checksum}) {
+        const std::string path = dir.Write("r.zov", test::HandContainer(header, {{}}));
+        const TWizardStartup startup(messages, embedded, {"P=" + path});
+        EXPECT_FALSE(startup.RunStarts());
+        EXPECT_EQ(startup.ExitCode(), kExitImageRefused);
+    }
+}
+
+#ifdef __linux__
+TEST_F(WizardStartupTest, AnUnreadableFileIsShownAndTheWindowStaysWithoutARun) {
+    // A regular file whose reading fails, even for root: the unmapped page at address 0.
+    const TWizardStartup startup(messages, embedded, {"P=/proc/self/mem"});
+    EXPECT_EQ(startup.Verdict(), TStartupVerdict::ReadError);
+    EXPECT_FALSE(startup.RunStarts());
+    EXPECT_EQ(startup.ExitCode(), std::nullopt);
+    EXPECT_EQ(messages.Shown.size(), 1u);
+    EXPECT_TRUE(startup.Title().empty());
+}
+#endif
+
+}  // namespace
+}  // namespace zov
