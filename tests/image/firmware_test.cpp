@@ -329,12 +329,12 @@ struct TKeyCase {
 class KeysOfTheFile : public FirmWareTest, public ::testing::WithParamInterface<TKeyCase> {};
 
 TEST_P(KeysOfTheFile, RefuseNoImage) {
-    const std::vector<THandRecord> records = GetParam().records();
-    ASSERT_TRUE(LoadFile(HandContainer({}, records)));
+    const std::vector<THandRecord> hand = GetParam().records();
+    ASSERT_TRUE(LoadFile(HandContainer({}, hand)));
     EXPECT_TRUE(messages.Shown.empty());
-    ASSERT_EQ(firmware.RecordList().size(), records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        EXPECT_EQ(firmware.RecordList()[i].Key, records[i].Key) << i;
+    ASSERT_EQ(firmware.RecordList().size(), hand.size());
+    for (std::size_t i = 0; i < hand.size(); ++i) {
+        EXPECT_EQ(firmware.RecordList()[i].Key, hand[i].Key) << i;
     }
 }
 
