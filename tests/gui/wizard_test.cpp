@@ -158,7 +158,7 @@ class WizardTest : public QObject {
         auto* Bar = Find<QProgressBar>("Bar");
         QVERIFY(WaitBlocking([&] { return Bar->isVisible(); }));
         QCOMPARE(Bar->value(), Bar->maximum());
-        QCOMPARE(static_cast<std::size_t>(Bar->maximum()), Form().Records().size());
+        QCOMPARE(static_cast<std::size_t>(Bar->maximum()), Form().Image().Records.size());
         QVERIFY(Dialogs.Questions.empty());  // the device has the image's version
         QVERIFY(Dialogs.Messages.empty());
         // Next starts afresh.
