@@ -46,9 +46,9 @@ def model_ms(records):
 def line_model_ms(records, length, latency_ms=0):
     # The acknowledgement comes once the record's frame has crossed the line; its 7 bytes
     # (7.3 ms) and the wait for the worker's next turn take about one turn. An adapter's
-    # lumps every latency_ms add half an interval on average.
+    # lumps every latency_ms add up to an interval, which the worker's turns tend to keep.
     frame = length + 10
-    return (model_ms(records) + records * latency_ms / 2.0
+    return (model_ms(records) + records * latency_ms
             + 1000.0 * (records * frame + FIXED_FRAME_BYTES) / LINE_BYTES_PER_S)
 
 

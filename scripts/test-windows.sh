@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the core, zovflash.exe and zovimg.exe with their tests for 64-bit Windows
-# (Debian's mingw-w64) and runs them under Wine: the unit tests, the Win32 serial layer on
-# a simulated line, zovflash.exe programming zovsim through a COM port of the prefix, and
-# the installer that scripts/package-windows.sh makes (tests/windows/installer_test.sh).
+# Cross-builds the core, zovflash.exe, zovimg.exe and the wizard zovprog.exe with their tests
+# for 64-bit Windows (Debian's mingw-w64) and runs them under Wine: the unit tests, the Win32
+# serial layer on a simulated line, zovflash.exe programming zovsim through a COM port of the
+# prefix, the wizard clicked through on its own X server, and the installer that
+# scripts/package-windows.sh makes (tests/windows/installer_test.sh).
 # Installs what is missing. One Wine prefix per run, in a temporary folder, removed after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,14 +15,16 @@ started=$(date +%s)
 ZOV_WITH_WINDOWS=1 scripts/install-deps.sh
 echo "test-windows: packages ready after $(($(date +%s) - started)) s"
 
-# The Linux side: the simulator, the modem-status fixture and the end-to-end driver.
+# The Linux side: the simulator, the image tool, the modem-status fixture and the
+# end-to-end driver.
 [ -f build/build.ninja ] || cmake --preset default
-cmake --build build -j "$jobs" --target zovsim zov_modem_status_shim zovflash_wine_tests
+cmake --build build -j "$jobs" --target zovsim zovimg zov_modem_status_shim zovflash_wine_tests
 
 work=$(mktemp -d /tmp/zov-wine.XXXXXX)
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
-# No Mono or Gecko installers, no windows: the tests are console programs.
+# No Mono or Gecko installers, no display: the console tests need none, and the wizard's
+# test starts its own X server and prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "app/startup_args.h"
+#include "app/version_text.h"
 #include "app/wizard_texts.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
@@ -112,14 +113,14 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 }
 
 void TForm1::SetCaptions() {
-    setWindowTitle(QStringLiteral("Program urządzenia ZOV-100 "));
+    setWindowTitle(QString::fromUtf8(kTitleBase));
     for (int Step = 0; Step < 6; ++Step) {
         Panel(static_cast<TStepPanel>(Step))->setText(QString::fromUtf8(kStepTexts[Step]));
     }
-    FUi->ButDalej->setText(QStringLiteral("Dalej"));
-    FUi->ButInfo->setText(QStringLiteral("Info"));
-    FUi->Button1->setText(QStringLiteral("Log"));
-    FUi->ButStop->setText(QStringLiteral("Przerwij"));
+    FUi->ButDalej->setText(QString::fromUtf8(kNextCaption));
+    FUi->ButInfo->setText(QString::fromUtf8(kInfoCaption));
+    FUi->Button1->setText(QString::fromUtf8(kLogCaption));
+    FUi->ButStop->setText(QString::fromUtf8(kStopCaption));
 }
 
 void TForm1::FillPortList() {
@@ -221,7 +222,6 @@ void TForm1::SetPortList(const std::vector<std::string>& Names, const std::strin
     for (const auto& Name : Names) {
         Items << Text(Name);
     }
-    Items.sort();
     Box->addItems(Items);
     Box->setCurrentIndex(-1);
     Box->setEditText(Shown.empty() ? Before : Text(Shown));

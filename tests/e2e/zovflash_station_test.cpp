@@ -230,6 +230,25 @@ TEST_F(ZovflashStation, TwoStationsShareOneRecordFileWithWholeLines) {
     }
     EXPECT_EQ(devices[ports[0].string()], (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(devices[ports[1].string()], (std::vector<int>{1, 2, 3}));
+
+    // The README's query over this file, on the day its lines were written.
+    ASSERT_FALSE(test::ShellOutput("command -v jq").empty())
+        << "scripts/install-deps.sh installs jq";
+    std::string query;
+    for (const std::string& line : Lines(ReadFile(README_PATH))) {
+        if (line.rfind("jq ", 0) == 0) {
+            query = line;
+        }
+    }
+    ASSERT_FALSE(query.empty()) << "no jq line in the README";
+    const auto replace = [&query](const std::string& From, const std::string& To) {
+        const auto at = query.find(From);
+        ASSERT_NE(at, std::string::npos) << From << " not in " << query;
+        query.replace(at, From.size(), To);
+    };
+    replace("$(date -u +%F)", lines[0]["end"].get<std::string>().substr(0, 10));
+    replace("bench.jsonl", log.string());
+    EXPECT_EQ(test::ShellOutput(query), ports[0].string() + "  3\n" + ports[1].string() + "  3\n");
 }
 
 // Killed in the middle of a run: the runs before it are on record, whole; the one cut

@@ -1,5 +1,7 @@
 #include "json_view.h"
 
+#include <algorithm>
+
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -70,7 +72,16 @@ void TJsonView::Report(const TRunEvent& Event) {
     }
     std::lock_guard lock(FLock);
     if (Event.Kind == TRunEvent::TKind::Result) {
-        FResults.push_back({Event.Port, Event.Outcome, Event.Text});
+        // Each port's last result only: a station's ports see device after device, and
+        // its summary gives counts instead.
+        const auto same =
+            std::find_if(FResults.begin(), FResults.end(),
+                         [&Event](const TPortResult& r) { return r.Port == Event.Port; });
+        if (same == FResults.end()) {
+            FResults.push_back({Event.Port, Event.Outcome, Event.Text});
+        } else {
+            *same = {Event.Port, Event.Outcome, Event.Text};
+        }
     }
     Emit(object);
 }

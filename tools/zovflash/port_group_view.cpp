@@ -49,7 +49,10 @@ TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal, bo
 
 void TPortGroupView::Begin(const std::string& Title, const std::string&, std::int32_t Records) {
     std::cout << Title << " - " << Records << " records, " << FPorts.size()
-              << (FStation ? " ports" : " devices") << std::endl;
+              << (!FStation            ? " devices"
+                  : FPorts.size() == 1 ? " port"
+                                       : " ports")
+              << std::endl;
 }
 
 void TPortGroupView::Report(const TRunEvent& Event) {
