@@ -99,8 +99,13 @@ if has_wizard; then
     wine start /unix "$shortcut"
     window=$(timeout 60 xdotool search --sync --name 'ZOV-100' | head -1) ||
         fail "no wizard window appeared"
-    xdotool windowclose "$window" 2> /dev/null || wine taskkill /f /im zovprog.exe > /dev/null
-    timeout 30 wineserver -w || fail "the wizard did not end when its window was closed"
+    echo "installer_test: the wizard's window $(xdotool getwindowname "$window")"
+    # Closed as Windows closes a program's windows (WM_CLOSE), then waited for.
+    wine taskkill /im zovprog.exe > /dev/null 2>&1
+    if ! timeout 30 wineserver -w; then
+        wine taskkill /f /im zovprog.exe > /dev/null 2>&1 || true
+        fail "the wizard did not end when asked to close"
+    fi
     unset DISPLAY
 fi
 
