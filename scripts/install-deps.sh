@@ -22,9 +22,10 @@ fi
 if [ "${ZOV_WITH_FUZZ:-0}" = 1 ]; then
     packages+=(clang libclang-rt-dev)
 fi
-# The Windows cross-build and its tests under Wine (scripts/test-windows.sh).
+# The Windows cross-build and its tests under Wine (scripts/test-windows.sh); NSIS for the
+# installer (scripts/package-windows.sh).
 if [ "${ZOV_WITH_WINDOWS:-0}" = 1 ]; then
-    packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+    packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 nsis)
     # The wizard's windows under Wine: Wine's own fonts (Tahoma with the Polish letters).
     packages+=(fonts-wine)
     # Wine recommends desktop pieces (sound, ...) that the tests never use.

@@ -2,7 +2,8 @@
 # Cross-builds the core, zovflash.exe, zovimg.exe and the wizard zovprog.exe with their tests
 # for 64-bit Windows (Debian's mingw-w64) and runs them under Wine: the unit tests, the Win32
 # serial layer on a simulated line, zovflash.exe programming zovsim through a COM port of the
-# prefix, and the wizard clicked through on its own X server.
+# prefix, the wizard clicked through on its own X server, and the installer that
+# scripts/package-windows.sh makes (tests/windows/installer_test.sh).
 # Installs what is missing. One Wine prefix per run, in a temporary folder, removed after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,4 +52,8 @@ cmake --preset windows -B "$out" -DZOV_HOST_BUILD_DIR="$root/build" \
     -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
 cmake --build "$out" -j "$jobs"
 ctest --test-dir "$out" --output-on-failure -j "$jobs"
+# The installer and the zip, then the installer as a user meets it, in this prefix.
+ZOV_WINDOWS_BUILD_DIR=$out scripts/package-windows.sh
+tests/windows/installer_test.sh "$out/package" build/bin/zovsim COM7 "$link" \
+    build/lib/libzov_modem_status_shim.so resources/demo_firmware.hex
 echo "test-windows: done in $(($(date +%s) - started)) s"

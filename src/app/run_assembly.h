@@ -1,9 +1,8 @@
 // A whole programming run put together in one place: the run's state, the data module
 // with its port, the driver of the user's buttons and timer, and the worker, whose record
-// sends are counted. Every front
-// end makes one (the wizards on their user interface thread, zovflash on each port's
-// own thread) and gives it only toolkit-free parts: the hand-over to its user interface
-// thread, the dialogs, and the view.
+// sends are counted. Every front end makes one (the wizards on their user interface
+// thread, zovflash on each port's own thread) and gives it only toolkit-free parts: the
+// hand-over to its user interface thread, the dialogs, and the view or the widgets.
 #pragma once
 
 #include <optional>

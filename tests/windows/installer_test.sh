@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, as a user meets it: a silent install, zovflash.exe from
+# the installed folder programming zovsim through a COM port of the prefix, the wizard
+# started from its Start-menu entry (when the package has it), and a silent uninstall that
+# leaves no file, no Start-menu entry and no registry key behind.
+# usage: installer_test.sh PACKAGE_DIR ZOVSIM PORT LINK SHIM DEMO_HEX
+#   PACKAGE_DIR  what scripts/package-windows.sh made
+#   PORT, LINK   a COM port of the prefix and the path it leads to
+#   SHIM         the modem-status fixture that Wine needs on a pseudo-terminal
+# Runs in the prefix that WINEPREFIX names: scripts/test-windows.sh makes a throw-away one.
+set -euo pipefail
+package=$1 zovsim=$2 port=$3 link=$4 shim=$5 demo_hex=$6
+setup=$(echo "$package"/zovprog-setup-*.exe)
+mapfile -t programs < "$package/programs.txt"
+drive=$WINEPREFIX/drive_c
+installed=$drive/Program\ Files/zovprog
+shortcut=$drive/ProgramData/Microsoft/Windows/Start\ Menu/Programs/ZOV-100/Program\ urządzenia\ ZOV-100.lnk
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\zovprog'
+work=$(mktemp -d /tmp/zov-installer.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "installer_test: $*" >&2
+    exit 1
+}
+has_wizard() { [[ " ${programs[*]} " == *" zovprog "* ]]; }
+
+# Every file of the prefix but the temporary folders, which Wine itself fills.
+snapshot() {
+    (cd "$drive" && find . \( -ipath './users/*/temp' -o -ipath './windows/temp' \) -prune \
+        -o -print | sort)
+}
+snapshot > "$work/before"
+
+echo "installer_test: installing $(basename "$setup") silently"
+wine "$setup" /S
+wineserver -w
+for program in "${programs[@]}" uninstall; do
+    [ -f "$installed/$program.exe" ] || fail "no $program.exe in $installed"
+done
+if has_wizard; then
+    [ -f "$shortcut" ] || fail "no Start-menu entry for the wizard"
+fi
+wine reg query "$key" /v DisplayVersion > /dev/null 2>&1 || fail "no uninstall entry $key"
+
+echo "installer_test: the installed zovflash.exe programs zovsim on $port"
+"$zovsim" --version 2.04 --link "$link" --dump "$work/memory.hex" --exit-after-final \
+    > "$work/sim.out" &
+pids+=($!)
+for _ in $(seq 200); do
+    [ -L "$link" ] && break
+    sleep 0.05
+done
+[ -L "$link" ] || fail "zovsim made no link at $link"
+if ! LD_PRELOAD=$shim wine 'C:\Program Files\zovprog\zovflash.exe' --port "$port" --yes \
+    > "$work/flash.out" 2>&1; then
+    cat "$work/flash.out" >&2
+    fail "zovflash.exe did not program the device"
+fi
+wait "${pids[-1]}" || fail "zovsim ended with an error"
+# The device's memory against the image, read by a reader of its own.
+python3 - "$demo_hex" "$work/memory.hex" << 'PY' || fail "the device's memory differs from the image"
+import sys
+def read(path):
+    data, base = {}, 0
+    for line in open(path):
+        line = line.strip()
+        if not line.startswith(":"):
+            continue
+        raw = bytes.fromhex(line[1:])
+        count, address, kind = raw[0], raw[1] << 8 | raw[2], raw[3]
+        if kind == 0:
+            for i in range(count):
+                data[base + address + i] = raw[4 + i]
+        elif kind == 4:
+            base = (raw[4] << 8 | raw[5]) << 16
+    return data
+image, memory = read(sys.argv[1]), read(sys.argv[2])
+wrong = [a for a in image if memory.get(a) != image[a]]
+print(f"installer_test: {len(image)} image bytes, {len(wrong)} differ in the device")
+sys.exit(1 if wrong or not image else 0)
+PY
+
+if has_wizard; then
+    echo "installer_test: the wizard starts from its Start-menu entry"
+    # A display number that no other X server holds, from Xvfb itself.
+    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5> "$work/display" 2> /dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=:$(cat "$work/display")
+    wine start /unix "$shortcut"
+    window=$(timeout 60 xdotool search --sync --name 'ZOV-100' | head -1) ||
+        fail "no wizard window appeared"
+    echo "installer_test: the wizard's window $(xdotool getwindowname "$window")"
+    # Closed as Windows closes a program's windows (WM_CLOSE), then waited for.
+    wine taskkill /im zovprog.exe > /dev/null 2>&1
+    if ! timeout 30 wineserver -w; then
+        wine taskkill /f /im zovprog.exe > /dev/null 2>&1 || true
+        fail "the wizard did not end when asked to close"
+    fi
+    unset DISPLAY
+fi
+
+echo "installer_test: uninstalling silently"
+wine "$installed/uninstall.exe" /S
+# The uninstaller runs from a copy of itself: wait for every process of the prefix.
+wineserver -w
+snapshot > "$work/after"
+if ! diff "$work/before" "$work/after" > "$work/left"; then
+    cat "$work/left" >&2
+    fail "the uninstall left files behind (> above)"
+fi
+if wine reg query "$key" > /dev/null 2>&1; then
+    fail "the uninstall left the registry key $key"
+fi
+echo "installer_test: passed (${programs[*]})"
