@@ -80,9 +80,8 @@ CONTAINERS = [
     ("record checksum off by one", header() + record(0x0100, [1, 2, 3, 4], 0x2468, fix=1)),
     ("record cut short (2 of 4 data bytes)", SMALL[:60 + 2 + 4 + 2]),
     ("single byte where a key begins", SMALL + b"\x07"),
-    ("acknowledgement unreadable (key 0xFFFF)", header() + record(0x0100, [1, 2, 3, 4], 0xFFFF)),
-    ("neighbouring records share a key",
-     header() + record(0x0100, [1, 2], 0x2468) + record(0x0200, [3, 4], 0x2468)),
+    # Records whose keys are unreadable or shared are no bad input: a run sends every
+    # record under a key of its own (the end-to-end and loader tests program them).
 ]
 
 

@@ -44,10 +44,6 @@ CONTAINER_TEXTS = {
         "Niekompletny rekord nr 0 (bajt 60 pliku): dane kończą się wewnątrz rekordu." + REFUSED,
     "single byte where a key begins":
         "Niekompletny rekord nr 2 (bajt 81 pliku): dane kończą się wewnątrz rekordu." + REFUSED,
-    "acknowledgement unreadable (key 0xFFFF)":
-        "Potwierdzenia rekordu nr 0 (bajt 60 pliku, klucz 0xFFFF) nie da się odebrać:",
-    "neighbouring records share a key":
-        "Rekordy nr 0 (bajt 60 pliku, klucz 0x2468) i nr 1 (bajt 69 pliku, klucz 0x2468)",
 }
 
 
