@@ -2,10 +2,11 @@
 // value names a driver's device, its string data is the port name.
 #include "serial/port_list_win32.h"
 
-#include <memory>
-#include <stdexcept>
+#include <algorithm>
+#include <optional>
 
 #include "serial/port_list.h"
+#include "serial/port_order.h"
 
 namespace zov {
 
@@ -47,19 +48,20 @@ class TRegistryKey {
         return Names;
     }
 
-    std::string ReadString(const std::string& Name) const {
+    // The value's string data; nothing for a value that is no string.
+    std::optional<std::string> ReadString(const std::string& Name) const {
         DWORD Type = 0;
         DWORD Size = 0;
         const char* ValueName = Name.c_str();
         if (::RegQueryValueExA(FKey, ValueName, nullptr, &Type, nullptr, &Size) != ERROR_SUCCESS ||
             (Type != REG_SZ && Type != REG_EXPAND_SZ)) {
-            throw std::runtime_error("Invalid data type for '" + Name + "'");
+            return std::nullopt;
         }
         std::string Data(Size, '\0');
         if (Size > 0 &&
             ::RegQueryValueExA(FKey, ValueName, nullptr, &Type,
                                reinterpret_cast<BYTE*>(Data.data()), &Size) != ERROR_SUCCESS) {
-            throw std::runtime_error("Invalid data type for '" + Name + "'");
+            return std::nullopt;
         }
         Data.resize(Size);
         // Stored with its terminating zero, or not.
@@ -75,17 +77,25 @@ class TRegistryKey {
 
 }  // namespace
 
-void ListSerialPortsFromKey(std::vector<std::string>& List, HKEY Root, const std::string& SubKey) {
+std::vector<std::string> ListSerialPortsFromKey(std::vector<std::string>& List, HKEY Root,
+                                                const std::string& SubKey) {
     const TRegistryKey Key(Root, SubKey);
     List.clear();
-    List = Key.ValueNames();
-    for (auto& Item : List) {
-        Item = Key.ReadString(Item);
+    std::vector<std::string> Unreadable;
+    for (const std::string& Name : Key.ValueNames()) {
+        if (auto Port = Key.ReadString(Name)) {
+            List.push_back(std::move(*Port));
+        } else {
+            Unreadable.push_back("Invalid data type for '" + Name + "'");
+        }
     }
+    // The registry gives its own order; the list promises names in order.
+    std::sort(List.begin(), List.end(), PortNameLess);
+    return Unreadable;
 }
 
-void ListSerialPorts(std::vector<std::string>& List) {
-    ListSerialPortsFromKey(List, HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
+std::vector<std::string> ListSerialPorts(std::vector<std::string>& List) {
+    return ListSerialPortsFromKey(List, HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
 }
 
 }  // namespace zov

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,42 @@ class Comm64Win32Port : public ::testing::Test {
     TComm64 Comm{Ui};
     std::string Port;
 };
+
+// Another program left the port with hardware and software handshaking on; the device's
+// line has none, and a write held back by CTS would wait out CommTimeout.
+TEST_F(Comm64Win32Port, OpeningTurnsEveryHandshakeOff) {
+    const auto Settings = [this](const std::function<void(DCB&)>& Change) {
+        const HANDLE Handle =
+            ::CreateFileA(("\\\\.\\" + Port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(Handle, INVALID_HANDLE_VALUE);
+        DCB Dcb{};
+        Dcb.DCBlength = sizeof Dcb;
+        EXPECT_TRUE(::GetCommState(Handle, &Dcb));
+        if (Change) {
+            Change(Dcb);
+            EXPECT_TRUE(::SetCommState(Handle, &Dcb));
+        }
+        ::CloseHandle(Handle);
+        return Dcb;
+    };
+    Settings([](DCB& Dcb) {
+        Dcb.fOutxCtsFlow = TRUE;
+        Dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+        Dcb.fOutX = TRUE;
+        Dcb.fInX = TRUE;
+    });
+    ASSERT_TRUE(Settings(nullptr).fOutxCtsFlow) << "the system kept no handshake to turn off";
+    ASSERT_TRUE(Comm.Connect()) << Comm.LastError().Text;
+    Comm.Disconnect();
+    const DCB Found = Settings(nullptr);
+    EXPECT_FALSE(Found.fOutxCtsFlow);
+    EXPECT_FALSE(Found.fOutxDsrFlow);
+    EXPECT_NE(Found.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+    EXPECT_NE(Found.fDtrControl, static_cast<DWORD>(DTR_CONTROL_HANDSHAKE));
+    EXPECT_FALSE(Found.fOutX);
+    EXPECT_FALSE(Found.fInX);
+}
 
 TEST_F(Comm64Win32Port, IdentifiesTheDeviceThroughTheLineEvents) {
     ASSERT_TRUE(Comm.Connect()) << Comm.LastError().Text;
