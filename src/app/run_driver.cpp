@@ -22,7 +22,8 @@ TRunDriver::TRunDriver(TFlashRun& Run, TComm64& Comm, TDialogs& Dialogs,
       FComm(Comm),
       FDialogs(Dialogs),
       FImageVersionText(std::move(ImageVersionText)),
-      FWidgets(Widgets ? *Widgets : FNoWidgets) {}
+      FWidgets(Widgets ? *Widgets : FNoWidgets),
+      FListPorts([](std::vector<std::string>& List) { return ListSerialPorts(List); }) {}
 
 void TRunDriver::Next(const std::string& PortText) {
     FRun.ClearAttempts();
@@ -67,7 +68,7 @@ bool TRunDriver::NextOpenPort(const std::string& Port) {
     }
     FComm.DeviceName = Port;
     if (!FComm.Connect()) {
-        FDialogs.Message(kChoosePortText);
+        FDialogs.Message(PortRefusedMessage(Port, FComm.LastError().Text));
         return false;
     }
     FComm.SetDTR(true);
@@ -140,8 +141,11 @@ void TRunDriver::Stop() {
 
 void TRunDriver::FillPortList() {
     std::vector<std::string> Names;
-    ListSerialPorts(Names);
+    const std::vector<std::string> Unreadable = FListPorts(Names);
     FWidgets.SetPortList(Names, FPortName);
+    if (!Unreadable.empty()) {
+        FDialogs.Message(UnreadablePortsMessage(Unreadable));
+    }
 }
 
 void TRunDriver::PortPicked(const std::string& Name) {

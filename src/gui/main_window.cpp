@@ -1,9 +1,12 @@
 #include "gui/main_window.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "app/startup_args.h"
 #include "app/wizard_texts.h"
@@ -60,6 +63,12 @@ TForm1::TForm1(TUiThread& Ui, TDialogs& Dialogs, TImageMessages& Messages,
             FDriver->PortTyped(Typed.toStdString());
         }
     });
+    // The whole name, whatever part of it the 70 px box shows.
+    connect(FUi->ComboBox1, &QComboBox::currentTextChanged, FUi->ComboBox1, &QComboBox::setToolTip);
+    // Enter presses the focused button, as Space does (and as on Windows).
+    for (QPushButton* Button : {FUi->ButDalej, FUi->ButStop, FUi->ButInfo, FUi->Button1}) {
+        Button->setAutoDefault(true);
+    }
     Timer1->setInterval(300);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     FormCreate(Arguments);
@@ -80,7 +89,8 @@ void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     FImagePath = ReadStartupArgs(Arguments, ImageFileExists).ImagePath;
     FStartup = LoadStartupImage(*FirmWare, FImagePath);
     if (FStartup.Verdict == TStartupVerdict::ReadError) {
-        FMessages.ShowMessage(FStartup.ErrorText);
+        FMessages.ShowMessage(ImageUnreadableMessage(FImagePath, FStartup.Error));
+        ShowNoRun(*this);
         return;
     }
     if (FStartup.Verdict == TStartupVerdict::LoadRefused) {
@@ -223,20 +233,34 @@ void TForm1::EnablePortChoice(bool On) {
     FUi->ComboBox1->setEnabled(On);
 }
 
+void TForm1::EnableLogAndInfo(bool On) {
+    FUi->Button1->setEnabled(On);
+    FUi->ButInfo->setEnabled(On);
+}
+
 void TForm1::SetPortList(const std::vector<std::string>& Names, const std::string& Shown) {
     QComboBox* Box = FUi->ComboBox1;
     const QString Before = Box->currentText();
     // A refill is no pick: no port may be tried because of it.
     const QSignalBlocker Quiet(Box);
     Box->clear();
-    QStringList Items;
+    // In the list's order (COM2 before COM10), which the port list decides.
+    int Widest = 0;
     for (const auto& Name : Names) {
-        Items << Text(Name);
+        const QString Item = Text(Name);
+        Box->addItem(Item);
+        // The box is 70 px wide: a long name is read whole in its tooltip and the list.
+        Box->setItemData(Box->count() - 1, Item, Qt::ToolTipRole);
+        Widest = std::max(Widest, Box->view()->fontMetrics().horizontalAdvance(Item));
     }
-    Items.sort();
-    Box->addItems(Items);
+    // The open list grows to its longest entry; the box keeps its place and size.
+    const int Frame = 2 * Box->view()->frameWidth() +
+                      4 * Box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                      Box->view()->verticalScrollBar()->sizeHint().width();
+    Box->view()->setMinimumWidth(std::max(Box->width(), Widest + Frame));
     Box->setCurrentIndex(-1);
     Box->setEditText(Shown.empty() ? Before : Text(Shown));
+    Box->setToolTip(Box->currentText());
 }
 
 void TForm1::SetBarRange(std::int32_t Maximum) {

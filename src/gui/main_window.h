@@ -46,6 +46,8 @@ class TForm1 final : public QWidget, private TWizardWidgets {
     TStartupVerdict StartupVerdict() const { return FStartup.Verdict; }
     const TRecordList& Records() const;
     TFlashRun& Run() { return *FRun; }
+    // Once StartRun has wired it; none for an image that could not be read.
+    TRunDriver* Driver() { return FDriver.get(); }
     const THeaderInfo& HeaderInfo() const { return FHeaderInfo; }
 
     // The rest of FormCreate once the data module and the log window exist: the worker
@@ -80,6 +82,7 @@ class TForm1 final : public QWidget, private TWizardWidgets {
     void EnableNext(bool On) override;
     void EnableStop(bool On) override;
     void EnablePortChoice(bool On) override;
+    void EnableLogAndInfo(bool On) override;
     void SetPortList(const std::vector<std::string>& Names, const std::string& Text) override;
     void SetBarRange(std::int32_t Maximum) override;
     void ShowBar(std::int32_t Position) override;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -304,6 +305,71 @@ class WizardTest : public QObject {
         QCOMPARE(WrongKind.ExitCode(), std::optional<int>(3));
         QVERIFY(WrongKind.DataMod() == nullptr);  // no run was wired
         QVERIFY(Dialogs.Messages.empty());
+    }
+
+    // /proc/self/mem is a regular file that refuses every read at its start: unreadable
+    // even for root, who may read any file that only lacks permissions.
+    void AnUnreadableImageIsReportedInPolishAndNoButtonStaysLive() {
+        QString Shown;
+        QTimer::singleShot(0, [&] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(Box);
+            Shown = Box->text();
+            QTest::keyClick(Box, Qt::Key_Return);
+        });
+        TWizardProgram Unreadable({"P=/proc/self/mem"}, &Dialogs);
+        // EIO is 5.
+        QCOMPARE(Shown, QStringLiteral("Nie można odczytać pliku z programem urządzenia:\n"
+                                       "/proc/self/mem\nBłąd odczytu (kod systemu 5)."));
+        // The window stays, without a run.
+        QVERIFY(!Unreadable.ExitCode().has_value());
+        QVERIFY(Unreadable.DataMod() == nullptr);
+        for (const char* Name : {"ButDalej", "ButStop", "Button1", "ButInfo"}) {
+            auto* Button = Unreadable.Form1().findChild<QPushButton*>(QString::fromUtf8(Name));
+            QVERIFY2(!Button->isEnabled(), Name);
+        }
+        QVERIFY(
+            !Unreadable.Form1().findChild<QComboBox*>(QStringLiteral("ComboBox1"))->isEnabled());
+    }
+
+    // Enter presses the button that has the focus, as Space does.
+    void EnterPressesTheFocusedButton() {
+        StartProgram(&Dialogs);
+        QTRY_COMPARE(State(), ssDipSwitch);
+        Next()->setFocus();
+        QTest::keyClick(Next(), Qt::Key_Return);
+        QCOMPARE(State(), ssPortSelect);
+        auto* Info = Find<QPushButton>("ButInfo");
+        Info->setFocus();
+        QTest::keyClick(Info, Qt::Key_Enter);  // the keypad's Enter
+        QVERIFY(Form().About() != nullptr);
+    }
+
+    // The box is 70 px wide: the list opens as wide as its longest name, and the whole
+    // name is the box's tooltip.
+    void ThePortBoxShowsTheWholeName() {
+        StartProgram(&Dialogs);
+        const std::string Long = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+        Form().Driver()->SetPortLister([&](std::vector<std::string>& List) {
+            List = {"/dev/ttyS0", Long, "/dev/ttyUSB2", "/dev/ttyUSB10"};
+            return std::vector<std::string>{};
+        });
+        auto* Combo = Find<QComboBox>("ComboBox1");
+        const QRect Place = Combo->geometry();
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QTest::mouseClick(Next(), Qt::LeftButton);  // fills the list
+        QCOMPARE(Combo->geometry(), Place);
+        // In the port list's order, not re-sorted as text (ttyUSB2 before ttyUSB10).
+        QCOMPARE(Combo->count(), 4);
+        QCOMPARE(Combo->itemText(3), QStringLiteral("/dev/ttyUSB10"));
+        QVERIFY(Combo->view()->minimumWidth() >
+                Combo->view()->fontMetrics().horizontalAdvance(QString::fromStdString(Long)));
+        Combo->showPopup();
+        QVERIFY(Combo->view()->width() >= Combo->view()->minimumWidth());
+        Combo->hidePopup();
+        Combo->setCurrentIndex(1);
+        QCOMPARE(Combo->toolTip(), QString::fromStdString(Long));
+        QCOMPARE(Combo->itemData(1, Qt::ToolTipRole).toString(), QString::fromStdString(Long));
     }
 
     void InfoTwiceGivesOneAboutWindow() {
