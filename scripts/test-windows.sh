@@ -14,7 +14,7 @@ ZOV_WITH_WINDOWS=1 scripts/install-deps.sh
 echo "test-windows: packages ready after $(($(date +%s) - started)) s"
 
 # The Linux side: the simulator, the modem-status fixture and the end-to-end driver.
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+[ -f build/build.ninja ] || cmake --preset default
 cmake --build build -j "$jobs" --target zovsim zov_modem_status_shim zovflash_wine_tests
 
 work=$(mktemp -d /tmp/zov-wine.XXXXXX)
@@ -50,9 +50,8 @@ export ZOV_WINESERVER_LOG=$work/wineserver.log
 wineserver -p > "$ZOV_WINESERVER_LOG" 2>&1
 echo "test-windows: Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake -DZOV_WITH_GUI=OFF \
-    -DZOV_HOST_BUILD_DIR="$root/build" -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
+cmake --preset windows -B "$out" -DZOV_HOST_BUILD_DIR="$root/build" \
+    -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
 cmake --build "$out" -j "$jobs"
 ctest --test-dir "$out" --output-on-failure -j "$jobs"
 echo "test-windows: done in $(($(date +%s) - started)) s"

@@ -140,11 +140,11 @@ void TRunDriver::Stop() {
 }
 
 void TRunDriver::FillPortList() {
-    std::vector<std::string> Names;
-    const std::vector<std::string> Unreadable = FListPorts(Names);
-    FWidgets.SetPortList(Names, FPortName);
-    if (!Unreadable.empty()) {
-        FDialogs.Message(UnreadablePortsMessage(Unreadable));
+    std::vector<std::string> names;
+    const std::vector<std::string> unreadable = FListPorts(names);
+    FWidgets.SetPortList(names, FPortName);
+    if (!unreadable.empty()) {
+        FDialogs.Message(UnreadablePortsMessage(unreadable));
     }
 }
 

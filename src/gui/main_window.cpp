@@ -38,12 +38,9 @@ QColor ColourOf(TPanelColour Colour) {
 
 }  // namespace
 
-TForm1::TForm1(TUiThread& Ui, TDialogs& Dialogs, TImageMessages& Messages,
-               const std::vector<std::string>& Arguments, QWidget* Parent)
+TForm1::TForm1(TImageMessages& Messages, const std::vector<std::string>& Arguments, QWidget* Parent)
     : QWidget(Parent),
       FUi(std::make_unique<Ui::TForm1>()),
-      FUiThread(Ui),
-      FDialogs(Dialogs),
       FMessages(Messages),
       Timer1(new QTimer(this)) {
     FUi->setupUi(this);
@@ -99,32 +96,23 @@ void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     FHeaderInfo = FStartup.Header;
     FImageVersionText = FStartup.VersionText;
     setWindowTitle(Text(FStartup.Title));
-    FRun = std::make_unique<TFlashRun>(FUiThread, FHeaderInfo.Version,
-                                       static_cast<std::int32_t>(Records().size()));
 }
 
-const TRecordList& TForm1::Records() const {
-    return FirmWare->RecordList();
+TRunImage TForm1::Image() const {
+    return {FirmWare->RecordList(), FHeaderInfo.Version, FImageVersionText};
 }
 
-void TForm1::StartRun(TDataMod& DataMod, TForm2& Form2, TClock& Clock) {
+void TForm1::AttachRun(TRunDriver& Driver, TForm2& Form2) {
+    FDriver = &Driver;
     FForm2 = &Form2;
-    FRun->ClosePort = [&DataMod] { DataMod.Comm.Disconnect(); };
-    TWizardWidgets* Widgets = this;
-    FDriver =
-        std::make_unique<TRunDriver>(*FRun, DataMod.Comm, FDialogs, FImageVersionText, Widgets);
-    FWorker =
-        std::make_unique<TMyThr>(*FRun, DataMod, FRun->RecordCount(), FView, FUiThread, Clock);
-    FWorker->Start();
     FillPortList();
 }
 
 void TForm1::Shutdown() {
     Timer1->stop();
     disconnect(FIdleHook);
-    if (FWorker) {
-        FWorker->Shutdown();
-    }
+    // Clicks served while the worker is waited for reach no driver.
+    FDriver = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
@@ -239,28 +227,28 @@ void TForm1::EnableLogAndInfo(bool On) {
 }
 
 void TForm1::SetPortList(const std::vector<std::string>& Names, const std::string& Shown) {
-    QComboBox* Box = FUi->ComboBox1;
-    const QString Before = Box->currentText();
+    QComboBox* box = FUi->ComboBox1;
+    const QString before = box->currentText();
     // A refill is no pick: no port may be tried because of it.
-    const QSignalBlocker Quiet(Box);
-    Box->clear();
+    const QSignalBlocker quiet(box);
+    box->clear();
     // In the list's order (COM2 before COM10), which the port list decides.
-    int Widest = 0;
-    for (const auto& Name : Names) {
-        const QString Item = Text(Name);
-        Box->addItem(Item);
+    int widest = 0;
+    for (const auto& name : Names) {
+        const QString item = Text(name);
+        box->addItem(item);
         // The box is 70 px wide: a long name is read whole in its tooltip and the list.
-        Box->setItemData(Box->count() - 1, Item, Qt::ToolTipRole);
-        Widest = std::max(Widest, Box->view()->fontMetrics().horizontalAdvance(Item));
+        box->setItemData(box->count() - 1, item, Qt::ToolTipRole);
+        widest = std::max(widest, box->view()->fontMetrics().horizontalAdvance(item));
     }
     // The open list grows to its longest entry; the box keeps its place and size.
-    const int Frame = 2 * Box->view()->frameWidth() +
-                      4 * Box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
-                      Box->view()->verticalScrollBar()->sizeHint().width();
-    Box->view()->setMinimumWidth(std::max(Box->width(), Widest + Frame));
-    Box->setCurrentIndex(-1);
-    Box->setEditText(Shown.empty() ? Before : Text(Shown));
-    Box->setToolTip(Box->currentText());
+    const int frame = 2 * box->view()->frameWidth() +
+                      4 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                      box->view()->verticalScrollBar()->sizeHint().width();
+    box->view()->setMinimumWidth(std::max(box->width(), widest + frame));
+    box->setCurrentIndex(-1);
+    box->setEditText(Shown.empty() ? before : Text(Shown));
+    box->setToolTip(box->currentText());
 }
 
 void TForm1::SetBarRange(std::int32_t Maximum) {

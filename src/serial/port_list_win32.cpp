@@ -29,46 +29,46 @@ class TRegistryKey {
     TRegistryKey& operator=(const TRegistryKey&) = delete;
 
     std::vector<std::string> ValueNames() const {
-        std::vector<std::string> Names;
-        DWORD Count = 0;
-        DWORD Longest = 0;
+        std::vector<std::string> names;
+        DWORD count = 0;
+        DWORD longest = 0;
         if (FKey == nullptr ||
-            ::RegQueryInfoKeyA(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Count,
-                               &Longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            return Names;
+            ::RegQueryInfoKeyA(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                               &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            return names;
         }
-        std::string Name(Longest + 1, '\0');
-        for (DWORD Index = 0; Index < Count; ++Index) {
-            DWORD Length = static_cast<DWORD>(Name.size());
-            if (::RegEnumValueA(FKey, Index, Name.data(), &Length, nullptr, nullptr, nullptr,
+        std::string name(longest + 1, '\0');
+        for (DWORD index = 0; index < count; ++index) {
+            DWORD length = static_cast<DWORD>(name.size());
+            if (::RegEnumValueA(FKey, index, name.data(), &length, nullptr, nullptr, nullptr,
                                 nullptr) == ERROR_SUCCESS) {
-                Names.emplace_back(Name.data(), Length);
+                names.emplace_back(name.data(), length);
             }
         }
-        return Names;
+        return names;
     }
 
     // The value's string data; nothing for a value that is no string.
     std::optional<std::string> ReadString(const std::string& Name) const {
-        DWORD Type = 0;
-        DWORD Size = 0;
-        const char* ValueName = Name.c_str();
-        if (::RegQueryValueExA(FKey, ValueName, nullptr, &Type, nullptr, &Size) != ERROR_SUCCESS ||
-            (Type != REG_SZ && Type != REG_EXPAND_SZ)) {
+        DWORD type = 0;
+        DWORD size = 0;
+        const char* valueName = Name.c_str();
+        if (::RegQueryValueExA(FKey, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ)) {
             return std::nullopt;
         }
-        std::string Data(Size, '\0');
-        if (Size > 0 &&
-            ::RegQueryValueExA(FKey, ValueName, nullptr, &Type,
-                               reinterpret_cast<BYTE*>(Data.data()), &Size) != ERROR_SUCCESS) {
+        std::string data(size, '\0');
+        if (size > 0 &&
+            ::RegQueryValueExA(FKey, valueName, nullptr, &type,
+                               reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS) {
             return std::nullopt;
         }
-        Data.resize(Size);
+        data.resize(size);
         // Stored with its terminating zero, or not.
-        while (!Data.empty() && Data.back() == '\0') {
-            Data.pop_back();
+        while (!data.empty() && data.back() == '\0') {
+            data.pop_back();
         }
-        return Data;
+        return data;
     }
 
   private:
@@ -79,19 +79,19 @@ class TRegistryKey {
 
 std::vector<std::string> ListSerialPortsFromKey(std::vector<std::string>& List, HKEY Root,
                                                 const std::string& SubKey) {
-    const TRegistryKey Key(Root, SubKey);
+    const TRegistryKey key(Root, SubKey);
     List.clear();
-    std::vector<std::string> Unreadable;
-    for (const std::string& Name : Key.ValueNames()) {
-        if (auto Port = Key.ReadString(Name)) {
-            List.push_back(std::move(*Port));
+    std::vector<std::string> unreadable;
+    for (const std::string& name : key.ValueNames()) {
+        if (auto port = key.ReadString(name)) {
+            List.push_back(std::move(*port));
         } else {
-            Unreadable.push_back("Invalid data type for '" + Name + "'");
+            unreadable.push_back("Invalid data type for '" + name + "'");
         }
     }
     // The registry gives its own order; the list promises names in order.
     std::sort(List.begin(), List.end(), PortNameLess);
-    return Unreadable;
+    return unreadable;
 }
 
 std::vector<std::string> ListSerialPorts(std::vector<std::string>& List) {

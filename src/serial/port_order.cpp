@@ -5,41 +5,41 @@
 namespace zov {
 
 bool PortNameLess(const std::string& A, const std::string& B) {
-    std::size_t I = 0;
-    std::size_t J = 0;
-    while (I < A.size() && J < B.size()) {
-        const bool DigitA = A[I] >= '0' && A[I] <= '9';
-        const bool DigitB = B[J] >= '0' && B[J] <= '9';
-        if (DigitA && DigitB) {
-            std::size_t EndA = I;
-            std::size_t EndB = J;
-            while (EndA < A.size() && A[EndA] >= '0' && A[EndA] <= '9') {
-                ++EndA;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < A.size() && j < B.size()) {
+        const bool digitA = A[i] >= '0' && A[i] <= '9';
+        const bool digitB = B[j] >= '0' && B[j] <= '9';
+        if (digitA && digitB) {
+            std::size_t endA = i;
+            std::size_t endB = j;
+            while (endA < A.size() && A[endA] >= '0' && A[endA] <= '9') {
+                ++endA;
             }
-            while (EndB < B.size() && B[EndB] >= '0' && B[EndB] <= '9') {
-                ++EndB;
+            while (endB < B.size() && B[endB] >= '0' && B[endB] <= '9') {
+                ++endB;
             }
-            const std::string NumA = A.substr(I, EndA - I);
-            const std::string NumB = B.substr(J, EndB - J);
-            const auto TrimmedA = NumA.substr(std::min(NumA.find_first_not_of('0'), NumA.size()));
-            const auto TrimmedB = NumB.substr(std::min(NumB.find_first_not_of('0'), NumB.size()));
-            if (TrimmedA.size() != TrimmedB.size()) {
-                return TrimmedA.size() < TrimmedB.size();
+            const std::string numA = A.substr(i, endA - i);
+            const std::string numB = B.substr(j, endB - j);
+            const auto trimmedA = numA.substr(std::min(numA.find_first_not_of('0'), numA.size()));
+            const auto trimmedB = numB.substr(std::min(numB.find_first_not_of('0'), numB.size()));
+            if (trimmedA.size() != trimmedB.size()) {
+                return trimmedA.size() < trimmedB.size();
             }
-            if (TrimmedA != TrimmedB) {
-                return TrimmedA < TrimmedB;
+            if (trimmedA != trimmedB) {
+                return trimmedA < trimmedB;
             }
-            I = EndA;
-            J = EndB;
+            i = endA;
+            j = endB;
             continue;
         }
-        if (A[I] != B[J]) {
-            return A[I] < B[J];
+        if (A[i] != B[j]) {
+            return A[i] < B[j];
         }
-        ++I;
-        ++J;
+        ++i;
+        ++j;
     }
-    return A.size() - I < B.size() - J;
+    return A.size() - i < B.size() - j;
 }
 
 }  // namespace zov

@@ -8,6 +8,7 @@
 
 #include "app/wizard_view.h"
 #include "handover/main_queue.h"
+#include "seen_widgets.h"
 #include "support/pty_pair.h"
 #include "support/scripted_dialogs.h"
 
@@ -16,45 +17,7 @@ namespace {
 
 using test::TPtyPair;
 using test::TScriptedDialogs;
-
-// What a person would see of the widgets.
-class TSeenWidgets final : public TWizardWidgets {
-  public:
-    std::array<TPanelColour, 6> Colours{};
-    std::array<std::string, 6> Texts{};
-    bool Next = true;
-    bool Stop = true;
-    bool PortChoice = false;
-    bool LogAndInfo = true;
-    std::vector<std::string> PortList;
-    std::string PortText = "---";
-    std::int32_t BarMaximum = -1;
-    std::int32_t Bar = -1;
-
-    TPanelColour Colour(TStepPanel Panel) const { return Colours[static_cast<int>(Panel)]; }
-
-    void PaintPanel(TStepPanel Panel, TPanelColour Colour) override {
-        Colours[static_cast<int>(Panel)] = Colour;
-    }
-    void SetPanelText(TStepPanel Panel, const std::string& Text) override {
-        Texts[static_cast<int>(Panel)] = Text;
-    }
-    void EnableNext(bool On) override { Next = On; }
-    void EnableStop(bool On) override { Stop = On; }
-    void EnablePortChoice(bool On) override { PortChoice = On; }
-    void EnableLogAndInfo(bool On) override { LogAndInfo = On; }
-    void SetPortList(const std::vector<std::string>& Names, const std::string& Text) override {
-        PortList = Names;
-        if (!Text.empty()) {
-            PortText = Text;
-        }
-    }
-    void SetBarRange(std::int32_t Maximum) override {
-        BarMaximum = Maximum;
-        Bar = 0;
-    }
-    void ShowBar(std::int32_t Position) override { Bar = Position; }
-};
+using test::TSeenWidgets;
 
 struct DriverFixture : ::testing::Test {
     TMainQueue ui;
@@ -167,9 +130,9 @@ TEST_F(DriverFixture, AMissingPortSaysWhyBelowTheWizardsText) {
     run.SetState(ssPortSelect);
     driver.Next("/dev/zov-no-such-port");
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    const std::string& Shown = dialogs.Messages[0];
-    EXPECT_EQ(Shown.rfind("Wybierz numer portu COM\n", 0), 0u) << Shown;
-    EXPECT_NE(Shown.find("/dev/zov-no-such-port"), std::string::npos) << Shown;
+    const std::string& shown = dialogs.Messages[0];
+    EXPECT_EQ(shown.rfind("Wybierz numer portu COM\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("/dev/zov-no-such-port"), std::string::npos) << shown;
 }
 
 TEST_F(DriverFixture, UnreadablePortEntriesAreShownAndTheOthersListed) {

@@ -97,8 +97,8 @@ class WizardTest : public QObject {
     }
     QPushButton* Next() { return Find<QPushButton>("ButDalej"); }
     QPushButton* Stop() { return Find<QPushButton>("ButStop"); }
-    TFlashState State() { return Form().Run().State(); }
-    bool PortOpen() { return Program->DataMod()->Comm.Connected(); }
+    TFlashState State() { return Program->Assembly()->Run().State(); }
+    bool PortOpen() { return Program->Assembly()->DataMod().Comm.Connected(); }
 
     // The panel's colour where its caption does not reach, as it is drawn.
     QColor Seen(const char* Panel) {
@@ -159,7 +159,7 @@ class WizardTest : public QObject {
         auto* Bar = Find<QProgressBar>("Bar");
         QVERIFY(WaitBlocking([&] { return Bar->isVisible(); }));
         QCOMPARE(Bar->value(), Bar->maximum());
-        QCOMPARE(static_cast<std::size_t>(Bar->maximum()), Form().Records().size());
+        QCOMPARE(static_cast<std::size_t>(Bar->maximum()), Form().Image().Records.size());
         QVERIFY(Dialogs.Questions.empty());  // the device has the image's version
         QVERIFY(Dialogs.Messages.empty());
         // Next starts afresh.
@@ -303,33 +303,33 @@ class WizardTest : public QObject {
         }
         TWizardProgram WrongKind({"P=" + Path("kind01.zov")}, &Dialogs);
         QCOMPARE(WrongKind.ExitCode(), std::optional<int>(3));
-        QVERIFY(WrongKind.DataMod() == nullptr);  // no run was wired
+        QVERIFY(WrongKind.Assembly() == nullptr);  // no run was wired
         QVERIFY(Dialogs.Messages.empty());
     }
 
     // /proc/self/mem is a regular file that refuses every read at its start: unreadable
     // even for root, who may read any file that only lacks permissions.
     void AnUnreadableImageIsReportedInPolishAndNoButtonStaysLive() {
-        QString Shown;
+        QString shown;
         QTimer::singleShot(0, [&] {
-            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(Box);
-            Shown = Box->text();
-            QTest::keyClick(Box, Qt::Key_Return);
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
         });
-        TWizardProgram Unreadable({"P=/proc/self/mem"}, &Dialogs);
+        TWizardProgram unreadable({"P=/proc/self/mem"}, &Dialogs);
         // EIO is 5.
-        QCOMPARE(Shown, QStringLiteral("Nie można odczytać pliku z programem urządzenia:\n"
+        QCOMPARE(shown, QStringLiteral("Nie można odczytać pliku z programem urządzenia:\n"
                                        "/proc/self/mem\nBłąd odczytu (kod systemu 5)."));
         // The window stays, without a run.
-        QVERIFY(!Unreadable.ExitCode().has_value());
-        QVERIFY(Unreadable.DataMod() == nullptr);
-        for (const char* Name : {"ButDalej", "ButStop", "Button1", "ButInfo"}) {
-            auto* Button = Unreadable.Form1().findChild<QPushButton*>(QString::fromUtf8(Name));
-            QVERIFY2(!Button->isEnabled(), Name);
+        QVERIFY(!unreadable.ExitCode().has_value());
+        QVERIFY(unreadable.Assembly() == nullptr);
+        for (const char* name : {"ButDalej", "ButStop", "Button1", "ButInfo"}) {
+            auto* button = unreadable.Form1().findChild<QPushButton*>(QString::fromUtf8(name));
+            QVERIFY2(!button->isEnabled(), name);
         }
         QVERIFY(
-            !Unreadable.Form1().findChild<QComboBox*>(QStringLiteral("ComboBox1"))->isEnabled());
+            !unreadable.Form1().findChild<QComboBox*>(QStringLiteral("ComboBox1"))->isEnabled());
     }
 
     // Enter presses the button that has the focus, as Space does.
@@ -339,9 +339,9 @@ class WizardTest : public QObject {
         Next()->setFocus();
         QTest::keyClick(Next(), Qt::Key_Return);
         QCOMPARE(State(), ssPortSelect);
-        auto* Info = Find<QPushButton>("ButInfo");
-        Info->setFocus();
-        QTest::keyClick(Info, Qt::Key_Enter);  // the keypad's Enter
+        auto* info = Find<QPushButton>("ButInfo");
+        info->setFocus();
+        QTest::keyClick(info, Qt::Key_Enter);  // the keypad's Enter
         QVERIFY(Form().About() != nullptr);
     }
 
@@ -349,27 +349,28 @@ class WizardTest : public QObject {
     // name is the box's tooltip.
     void ThePortBoxShowsTheWholeName() {
         StartProgram(&Dialogs);
-        const std::string Long = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
-        Form().Driver()->SetPortLister([&](std::vector<std::string>& List) {
-            List = {"/dev/ttyS0", Long, "/dev/ttyUSB2", "/dev/ttyUSB10"};
+        const std::string longName =
+            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+        Program->Assembly()->Driver().SetPortLister([&](std::vector<std::string>& List) {
+            List = {"/dev/ttyS0", longName, "/dev/ttyUSB2", "/dev/ttyUSB10"};
             return std::vector<std::string>{};
         });
-        auto* Combo = Find<QComboBox>("ComboBox1");
-        const QRect Place = Combo->geometry();
+        auto* combo = Find<QComboBox>("ComboBox1");
+        const QRect place = combo->geometry();
         QTRY_COMPARE(State(), ssDipSwitch);
         QTest::mouseClick(Next(), Qt::LeftButton);  // fills the list
-        QCOMPARE(Combo->geometry(), Place);
+        QCOMPARE(combo->geometry(), place);
         // In the port list's order, not re-sorted as text (ttyUSB2 before ttyUSB10).
-        QCOMPARE(Combo->count(), 4);
-        QCOMPARE(Combo->itemText(3), QStringLiteral("/dev/ttyUSB10"));
-        QVERIFY(Combo->view()->minimumWidth() >
-                Combo->view()->fontMetrics().horizontalAdvance(QString::fromStdString(Long)));
-        Combo->showPopup();
-        QVERIFY(Combo->view()->width() >= Combo->view()->minimumWidth());
-        Combo->hidePopup();
-        Combo->setCurrentIndex(1);
-        QCOMPARE(Combo->toolTip(), QString::fromStdString(Long));
-        QCOMPARE(Combo->itemData(1, Qt::ToolTipRole).toString(), QString::fromStdString(Long));
+        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->itemText(3), QStringLiteral("/dev/ttyUSB10"));
+        QVERIFY(combo->view()->minimumWidth() >
+                combo->view()->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
+        combo->showPopup();
+        QVERIFY(combo->view()->width() >= combo->view()->minimumWidth());
+        combo->hidePopup();
+        combo->setCurrentIndex(1);
+        QCOMPARE(combo->toolTip(), QString::fromStdString(longName));
+        QCOMPARE(combo->itemData(1, Qt::ToolTipRole).toString(), QString::fromStdString(longName));
     }
 
     void InfoTwiceGivesOneAboutWindow() {
@@ -404,7 +405,7 @@ class WizardTest : public QObject {
         StartSim({"--reply-delay", "20"});
         StartProgram(&Dialogs);
         ToIdentification();
-        QTRY_VERIFY_WITH_TIMEOUT(Form().Run().FRecordIndex.load() >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(Program->Assembly()->Run().FRecordIndex.load() >= 2, 30000);
         QCOMPARE(State(), ssWriteRecord);
         auto* Bar = Find<QProgressBar>("Bar");
         QVERIFY(WaitBlocking([&] { return Bar->isVisible() && Bar->value() >= 2; }));

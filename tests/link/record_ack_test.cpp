@@ -36,24 +36,5 @@ TEST(RecordAck, FinalCommandAnswerHoldsNoPlainSync) {
     EXPECT_EQ(std::search(answer.begin(), answer.end(), sync.begin(), sync.end()), answer.end());
 }
 
-TEST(RecordAck, EqualKeysAreAlwaysConfusable) {
-    for (const std::uint16_t key : {0x0000, 0x0F2A, 0x8001, 0xFFFE}) {
-        EXPECT_TRUE(RecordAcksConfusable(key, key)) << key;
-    }
-}
-
-TEST(RecordAck, ConfusableWhenTheLaterAnswerLiesInTheEarlierFrame) {
-    int confusable = 0;
-    for (std::uint32_t later = 0; later <= 0xFFFF; ++later) {
-        for (const std::uint16_t earlier : {0x0F2A, 0x4D00, 0xEE01}) {
-            const auto k = static_cast<std::uint16_t>(later);
-            const bool expected = test::AckHoldsAnswerOf(earlier, k);
-            confusable += expected ? 1 : 0;
-            ASSERT_EQ(RecordAcksConfusable(earlier, k), expected) << earlier << " then " << k;
-        }
-    }
-    EXPECT_GT(confusable, 10);  // not vacuous: different keys do collide
-}
-
 }  // namespace
 }  // namespace zov

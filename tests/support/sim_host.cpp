@@ -56,12 +56,12 @@ bool TSimHost::Send(const std::vector<std::uint8_t>& Bytes) {
 }
 
 std::vector<std::uint8_t> TSimHost::Read(std::size_t Count, std::chrono::milliseconds Timeout) {
-    using TClock = std::chrono::steady_clock;
-    const auto deadline = TClock::now() + Timeout;
+    using TSteadyClock = std::chrono::steady_clock;
+    const auto deadline = TSteadyClock::now() + Timeout;
     std::vector<std::uint8_t> bytes;
     while (bytes.size() < Count) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TSteadyClock::now());
         if (left.count() <= 0) {
             break;
         }

@@ -130,37 +130,37 @@ class Comm64Win32Port : public ::testing::Test {
 // Another program left the port with hardware and software handshaking on; the device's
 // line has none, and a write held back by CTS would wait out CommTimeout.
 TEST_F(Comm64Win32Port, OpeningTurnsEveryHandshakeOff) {
-    const auto Settings = [this](const std::function<void(DCB&)>& Change) {
-        const HANDLE Handle =
+    const auto settings = [this](const std::function<void(DCB&)>& Change) {
+        const HANDLE handle =
             ::CreateFileA(("\\\\.\\" + Port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                           OPEN_EXISTING, 0, nullptr);
-        EXPECT_NE(Handle, INVALID_HANDLE_VALUE);
-        DCB Dcb{};
-        Dcb.DCBlength = sizeof Dcb;
-        EXPECT_TRUE(::GetCommState(Handle, &Dcb));
+        EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        EXPECT_TRUE(::GetCommState(handle, &dcb));
         if (Change) {
-            Change(Dcb);
-            EXPECT_TRUE(::SetCommState(Handle, &Dcb));
+            Change(dcb);
+            EXPECT_TRUE(::SetCommState(handle, &dcb));
         }
-        ::CloseHandle(Handle);
-        return Dcb;
+        ::CloseHandle(handle);
+        return dcb;
     };
-    Settings([](DCB& Dcb) {
+    settings([](DCB& Dcb) {
         Dcb.fOutxCtsFlow = TRUE;
         Dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
         Dcb.fOutX = TRUE;
         Dcb.fInX = TRUE;
     });
-    ASSERT_TRUE(Settings(nullptr).fOutxCtsFlow) << "the system kept no handshake to turn off";
+    ASSERT_TRUE(settings(nullptr).fOutxCtsFlow) << "the system kept no handshake to turn off";
     ASSERT_TRUE(Comm.Connect()) << Comm.LastError().Text;
     Comm.Disconnect();
-    const DCB Found = Settings(nullptr);
-    EXPECT_FALSE(Found.fOutxCtsFlow);
-    EXPECT_FALSE(Found.fOutxDsrFlow);
-    EXPECT_NE(Found.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
-    EXPECT_NE(Found.fDtrControl, static_cast<DWORD>(DTR_CONTROL_HANDSHAKE));
-    EXPECT_FALSE(Found.fOutX);
-    EXPECT_FALSE(Found.fInX);
+    const DCB found = settings(nullptr);
+    EXPECT_FALSE(found.fOutxCtsFlow);
+    EXPECT_FALSE(found.fOutxDsrFlow);
+    EXPECT_NE(found.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+    EXPECT_NE(found.fDtrControl, static_cast<DWORD>(DTR_CONTROL_HANDSHAKE));
+    EXPECT_FALSE(found.fOutX);
+    EXPECT_FALSE(found.fInX);
 }
 
 TEST_F(Comm64Win32Port, IdentifiesTheDeviceThroughTheLineEvents) {

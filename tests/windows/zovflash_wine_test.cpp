@@ -34,14 +34,14 @@ std::string Env(const char* Name) {
 // and the end of the Wine server's log, where a program that Wine could not start (and
 // that so ended with no output of its own) leaves its trace.
 std::string Said(const TChildProcess& Run) {
-    std::string Text = "\n--- stdout:\n" + Run.Stdout() + "\n--- stderr:\n" + Run.Stderr();
-    const std::string Log = Env("ZOV_WINESERVER_LOG");
-    if (!Log.empty()) {
-        const std::string Server = ReadFile(Log);
-        const std::size_t Tail = Server.size() > 2000 ? Server.size() - 2000 : 0;
-        Text += "\n--- end of the Wine server's log " + Log + ":\n" + Server.substr(Tail);
+    std::string text = "\n--- stdout:\n" + Run.Stdout() + "\n--- stderr:\n" + Run.Stderr();
+    const std::string log = Env("ZOV_WINESERVER_LOG");
+    if (!log.empty()) {
+        const std::string server = ReadFile(log);
+        const std::size_t tail = server.size() > 2000 ? server.size() - 2000 : 0;
+        text += "\n--- end of the Wine server's log " + log + ":\n" + server.substr(tail);
     }
-    return Text;
+    return text;
 }
 
 class ZovflashUnderWine : public ::testing::Test {
@@ -198,30 +198,30 @@ TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
 
 // A driver's entry of the wrong type in the serial device map hides none of the ports.
 TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsListed) {
-    const std::string Key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
-    const std::string Value = "ZovTestNotAString";
-    auto Add = Wine({"reg", "add", Key, "/v", Value, "/t", "REG_DWORD", "/d", "7", "/f"});
-    ASSERT_EQ(Add->Wait(60s), 0) << Said(*Add);
-    auto Run = Flash({"--list-ports"});
-    const auto Code = Run->Wait(60s);
-    auto Remove = Wine({"reg", "delete", Key, "/v", Value, "/f"});
-    EXPECT_EQ(Remove->Wait(60s), 0) << Said(*Remove);
-    EXPECT_EQ(Code, 0) << Said(*Run);
-    EXPECT_NE(Run->Stderr().find("Invalid data type for '" + Value + "'"), std::string::npos)
-        << Said(*Run);
-    EXPECT_NE(Run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos) << Said(*Run);
+    const std::string key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+    const std::string value = "ZovTestNotAString";
+    auto add = Wine({"reg", "add", key, "/v", value, "/t", "REG_DWORD", "/d", "7", "/f"});
+    ASSERT_EQ(add->Wait(60s), 0) << Said(*add);
+    auto run = Flash({"--list-ports"});
+    const auto code = run->Wait(60s);
+    auto remove = Wine({"reg", "delete", key, "/v", value, "/f"});
+    EXPECT_EQ(remove->Wait(60s), 0) << Said(*remove);
+    EXPECT_EQ(code, 0) << Said(*run);
+    EXPECT_NE(run->Stderr().find("Invalid data type for '" + value + "'"), std::string::npos)
+        << Said(*run);
+    EXPECT_NE(run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos) << Said(*run);
 }
 
 // The help speaks of what a Windows user has: Ctrl+C, Ctrl+Break, the console, COM ports.
 TEST_F(ZovflashUnderWine, HelpSpeaksWindowsWords) {
-    auto Run = Flash({"--help"});
-    EXPECT_EQ(Run->Wait(60s), 0) << Said(*Run);
-    const std::string Help = Run->Stdout();
-    for (const char* Word : {"Ctrl+C", "Ctrl+Break", "console window", "--port COM3"}) {
-        EXPECT_NE(Help.find(Word), std::string::npos) << Word << Said(*Run);
+    auto run = Flash({"--help"});
+    EXPECT_EQ(run->Wait(60s), 0) << Said(*run);
+    const std::string help = run->Stdout();
+    for (const char* word : {"Ctrl+C", "Ctrl+Break", "console window", "--port COM3"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word << Said(*run);
     }
-    for (const char* Word : {"SIGINT", "SIGTERM", "SIGPIPE", "/dev/tty"}) {
-        EXPECT_EQ(Help.find(Word), std::string::npos) << Word << Said(*Run);
+    for (const char* word : {"SIGINT", "SIGTERM", "SIGPIPE", "/dev/tty"}) {
+        EXPECT_EQ(help.find(word), std::string::npos) << word << Said(*run);
     }
 }
 

@@ -9,11 +9,11 @@ TConsoleOutput::TConsoleOutput() {
     if (FCodePage != 0) {
         ::SetConsoleOutputCP(CP_UTF8);
     }
-    const HANDLE Out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD Mode = 0;
-    if (::GetConsoleMode(Out, &Mode)) {
-        FMode = Mode;
-        FModeSet = ::SetConsoleMode(Out, Mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(out, &mode)) {
+        FMode = mode;
+        FModeSet = ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     }
 }
 

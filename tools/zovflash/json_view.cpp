@@ -30,6 +30,9 @@ void TJsonView::Report(const TRunEvent& Event) {
     TJson object;
     object["event"] = "";
     object["port"] = Event.Port;
+    if (Event.Device > 0) {
+        object["device"] = Event.Device;  // a station's device number on this port
+    }
     switch (Event.Kind) {
         case TRunEvent::TKind::Step:
             object["event"] = "step";
@@ -54,10 +57,14 @@ void TJsonView::Report(const TRunEvent& Event) {
             object["event"] = "message";
             object["text"] = Event.Text;
             break;
+        case TRunEvent::TKind::Waiting:
+            object["event"] = "waiting";
+            object["text"] = Event.Text;
+            break;
         case TRunEvent::TKind::Result:
             object["event"] = "result";
             object["result"] = OutcomeName(Event.Outcome);
-            object["exit_code"] = static_cast<int>(Event.Outcome);
+            object["exit_code"] = ExitCode(Event.Outcome);
             object["message"] = Event.Text;
             break;
     }
@@ -75,12 +82,27 @@ void TJsonView::Finish(TRunOutcome Combined) {
         TJson port;
         port["port"] = r.Port;
         port["result"] = OutcomeName(r.Outcome);
-        port["exit_code"] = static_cast<int>(r.Outcome);
+        port["exit_code"] = ExitCode(r.Outcome);
         ports.push_back(std::move(port));
     }
     TJson object;
     object["event"] = "summary";
     object["exit_code"] = static_cast<int>(Combined);
+    object["ports"] = std::move(ports);
+    Emit(object);
+}
+
+void TJsonView::FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) {
+    std::lock_guard lock(FLock);
+    TJson ports = TJson::array();
+    for (const TStationTotals& total : Totals) {
+        ports.push_back({{"port", total.Port},
+                         {"programmed", total.Counts.Programmed},
+                         {"failed", total.Counts.Failed}});
+    }
+    TJson object;
+    object["event"] = "summary";
+    object["exit_code"] = ExitCode;
     object["ports"] = std::move(ports);
     Emit(object);
 }

@@ -21,17 +21,18 @@ struct TSimAnswer {
     std::vector<std::uint8_t> Bytes;
     bool HangUpAfter = false;            // close the line once these bytes are out
     std::chrono::milliseconds Delay{0};  // held back this much beyond the reply delay
+    const char* Kind = "answer";         // as the report names it
 };
 
 class TSimDevice {
   public:
-    using TClock = std::chrono::steady_clock;
+    using TSteadyClock = std::chrono::steady_clock;
 
     explicit TSimDevice(TSimOptions Options);
 
     // Bytes from the programmer; returns what the device sends back, in order.
     std::vector<TSimAnswer> Receive(const std::uint8_t* Data, std::size_t Length,
-                                    TClock::time_point Now);
+                                    TSteadyClock::time_point Now);
 
     const TSimReport& Report() const { return FReport; }
     const TSimMemory& Memory() const { return FMemory; }
@@ -39,6 +40,9 @@ class TSimDevice {
 
   private:
     void Handle(const TRxFrame& Frame, std::vector<TSimAnswer>& Out);
+    // Passes Fresh on, or holds it back as the late-answer faults ask.
+    void AnswerOrHold(const TRxFrame& Frame, std::vector<TSimAnswer> Fresh,
+                      std::vector<TSimAnswer>& Out);
     void HandleInFirmware(const TRxFrame& Frame, std::vector<TSimAnswer>& Out);
     void HandleInLoader(const TRxFrame& Frame, std::vector<TSimAnswer>& Out);
     void HandleRecord(const TRxFrame& Frame, std::vector<TSimAnswer>& Out);
@@ -55,8 +59,8 @@ class TSimDevice {
     TFrameReader FReader;
     TSimReport FReport;
     TSimMemory FMemory;
-    std::optional<TClock::time_point> FFirstByte;
-    TClock::time_point FNow{};
+    std::optional<TSteadyClock::time_point> FFirstByte;
+    TSteadyClock::time_point FNow{};
     bool FInLoader;
     bool FWriteOpen = false;  // between the start-of-write and end-of-write commands
     bool FHungUp = false;
@@ -67,6 +71,11 @@ class TSimDevice {
     std::set<int> FAckedRecords;
     std::map<int, int> FEraseWithheld;
     std::map<int, int> FRecordWithheld;
+    std::map<int, int> FEraseFailures;
+    std::map<int, int> FRecordAnswersLost;
+    // The record that the frame being handled carries, once it has been counted.
+    std::optional<int> FFrameRecord;
+    std::map<TSimCommandId, std::vector<TSimAnswer>> FHeld;
 };
 
 }  // namespace zov

@@ -12,6 +12,7 @@
 
 #include "zovsim/pty_line.h"
 #include "zovsim/sim_device.h"
+#include "zovsim/sim_line.h"
 #include "zovsim/sim_options.h"
 #include "zovsim/sim_report.h"
 
@@ -37,26 +38,29 @@ class TSimulator {
 
     // True once the final command has been acknowledged (or received, when silent).
     bool WaitFinal(std::chrono::milliseconds Timeout) const;
-    // Waits until Done holds for the report; answers to what the report shows have
-    // already been written to the line by then.
+    // Waits until Done holds for the report. Without a line time, a delay or a held
+    // answer, the answers to what the report shows have been written to the port by then.
     bool WaitReport(const std::function<bool(const TSimReport&)>& Done,
                     std::chrono::milliseconds Timeout) const;
     // True once the line has been hung up (--hangup-after-record).
     bool WaitHungUp(std::chrono::milliseconds Timeout) const;
 
   private:
-    using TClock = std::chrono::steady_clock;
+    using TSteadyClock = std::chrono::steady_clock;
     struct TPending {
-        TClock::time_point Due;
+        TSteadyClock::time_point Due;
         std::vector<std::uint8_t> Bytes;
         bool HangUpAfter = false;
     };
 
     void Run();
-    int PollTimeout(TClock::time_point Now) const;
-    void ReadLine(TClock::time_point Now);
-    void WriteDue(TClock::time_point Now);
-    void HangUpWhenRead(TClock::time_point Now);
+    int PollTimeout(TSteadyClock::time_point Now) const;
+    void ReadLine(TSteadyClock::time_point Now);
+    // Moves bytes along: arrived ones to the device, its due answers onto the line, and
+    // what the line has delivered to the port.
+    void Advance(TSteadyClock::time_point Now);
+    void WriteDelivered(TSteadyClock::time_point Now);
+    void HangUpWhenRead(TSteadyClock::time_point Now);
 
     TSimOptions FOptions;
     TPtyLine FLine;
@@ -67,16 +71,25 @@ class TSimulator {
     mutable std::mutex FMutex;
     mutable std::condition_variable FChanged;
     TSimDevice FDevice;
+    TSimLine FWire;
+    // Answers not yet on the line, in the order of their due times.
     std::deque<TPending> FPending;
+    // Delivered by the line, not yet taken by the port.
+    std::vector<std::uint8_t> FUnwritten;
+    // Counts of answer bytes put on the line and written to the port; the line is hung
+    // up once the bytes up to FHangUpMark have been written.
+    std::uint64_t FOnLine = 0;
+    std::uint64_t FWritten = 0;
+    std::optional<std::uint64_t> FHangUpMark;
     bool FHungUp = false;
     // A hang-up waits until the programmer has read the last answer (a closing master
     // drops what the port still holds): not before the earliest time, by which the
     // answer has reached the port's queue, and not after the deadline.
-    std::optional<TClock::time_point> FHangUpEarliest;
-    TClock::time_point FHangUpDeadline{};
+    std::optional<TSteadyClock::time_point> FHangUpEarliest;
+    TSteadyClock::time_point FHangUpDeadline{};
     // When the master reports a hang-up without data, it is looked at again only after
     // a pause, so that a vanished peer never makes the loop spin.
-    TClock::time_point FQuietUntil{};
+    TSteadyClock::time_point FQuietUntil{};
 };
 
 }  // namespace zov

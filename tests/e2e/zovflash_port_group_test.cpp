@@ -14,23 +14,17 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/text_lines.h"
 #include "support/tmux_session.h"
 
 namespace zov {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Lines;
+using test::LinesWith;
 using test::ReadFile;
 using test::TChildProcess;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 struct TSim {
     std::unique_ptr<TChildProcess> Process;
@@ -39,11 +33,11 @@ struct TSim {
     std::filesystem::path Dump;
 };
 
-class ZovflashBench : public ::testing::Test {
+class ZovflashPortGroup : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("zov-bench-" + std::to_string(::getpid()) + "-" +
+              ("zov-group-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
@@ -93,7 +87,7 @@ class ZovflashBench : public ::testing::Test {
     std::filesystem::path dir;
 };
 
-TEST_F(ZovflashBench, EightDevicesAtOnceOneSilentOneWithholdingARecordForGood) {
+TEST_F(ZovflashPortGroup, EightDevicesAtOnceOneSilentOneWithholdingARecordForGood) {
     constexpr std::size_t kSilent = 2;
     constexpr std::size_t kWithholding = 5;
     std::vector<std::vector<std::string>> options(8);
@@ -145,7 +139,7 @@ TEST_F(ZovflashBench, EightDevicesAtOnceOneSilentOneWithholdingARecordForGood) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 
-TEST_F(ZovflashBench, InterruptStopsEveryRunAndGivesEveryPortBack) {
+TEST_F(ZovflashPortGroup, InterruptStopsEveryRunAndGivesEveryPortBack) {
     auto sims =
         StartSims({{"--reply-delay", "60"}, {"--reply-delay", "60"}, {"--reply-delay", "60"}});
     TChildProcess flash(FlashArgs(sims, {}));
@@ -168,18 +162,9 @@ TEST_F(ZovflashBench, InterruptStopsEveryRunAndGivesEveryPortBack) {
     }
 }
 
-// How many lines of Screen contain Text.
-std::size_t LinesWith(const std::string& Screen, const std::string& Text) {
-    std::size_t count = 0;
-    for (const std::string& line : Lines(Screen)) {
-        count += line.find(Text) != std::string::npos;
-    }
-    return count;
-}
-
 // On a terminal each device keeps one line, redrawn in place, as the bench's operator
 // watches it; the summary follows once all have ended.
-TEST_F(ZovflashBench, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
+TEST_F(ZovflashPortGroup, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     auto sims = StartSims({{}, {"--silent"}, {"--reply-delay", "60"}});
     std::string command = ZOVFLASH_PATH;
     for (const auto& sim : sims) {
@@ -233,7 +218,7 @@ TEST_F(ZovflashBench, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     EXPECT_EQ(ReadIntelHex(ReadFile(sims[2].Dump)), ImageData());
 }
 
-TEST_F(ZovflashBench, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {
+TEST_F(ZovflashPortGroup, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {
     auto sims = StartSims({{}, {}});
     std::ofstream(dir / "ports.txt") << "# the bench\n"
                                      << sims[0].Port << "\n\n"
@@ -255,7 +240,7 @@ TEST_F(ZovflashBench, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {
 }
 
 // The --json stream as a program reads it: one object per line, every event in order.
-class ZovflashJson : public ZovflashBench {
+class ZovflashJson : public ZovflashPortGroup {
   protected:
     std::vector<nlohmann::json> RunJson(std::vector<std::string> simOptions,
                                         std::vector<std::string> flashOptions, int& exit) {
