@@ -1,7 +1,9 @@
 #include "app/port_group.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
 
 namespace zov {
 
@@ -22,22 +24,35 @@ TRunOutcome CombinedOutcome(const std::vector<TRunOutcome>& Outcomes) {
 std::vector<std::string> ReadPortNames(std::istream& In) {
     std::vector<std::string> names;
     std::string line;
-    while (std::getline(In, line)) {
+    for (int number = 1; std::getline(In, line); ++number) {
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') {
             continue;
         }
         const auto last = line.find_last_not_of(" \t\r");
-        names.push_back(line.substr(first, last - first + 1));
+        std::string name = line.substr(first, last - first + 1);
+        const auto control = std::find_if(name.begin(), name.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+        if (control != name.end()) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
+            throw std::runtime_error("line " + std::to_string(number) +
+                                     ": a port name holds the control character " + code);
+        }
+        names.push_back(std::move(name));
     }
     return names;
 }
 
-std::optional<std::string> RepeatedPort(const std::vector<std::string>& Ports) {
-    std::set<std::string> seen;
+std::optional<std::pair<std::string, std::string>> RepeatedPort(
+    const std::vector<std::string>& Ports,
+    const std::function<std::string(const std::string&)>& Identity) {
+    std::map<std::string, std::string> seen;
     for (const std::string& port : Ports) {
-        if (!seen.insert(port).second) {
-            return port;
+        const auto [first, added] = seen.emplace(Identity(port), port);
+        if (!added) {
+            return std::pair{first->second, port};
         }
     }
     return std::nullopt;

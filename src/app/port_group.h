@@ -5,15 +5,18 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/port_run.h"
+#include "serial/port_identity.h"
 
 namespace zov {
 
@@ -23,11 +26,16 @@ namespace zov {
 TRunOutcome CombinedOutcome(const std::vector<TRunOutcome>& Outcomes);
 
 // Port names of a --ports-from file, one per line; blank lines and lines starting with
-// '#' are skipped, blanks around a name are dropped.
+// '#' are skipped, blanks around a name are dropped. A name holding a control character
+// (a NUL would cut it short where it is opened) throws std::runtime_error naming its line.
 std::vector<std::string> ReadPortNames(std::istream& In);
 
-// A port named more than once (two runs would fight over it), or nullopt.
-std::optional<std::string> RepeatedPort(const std::vector<std::string>& Ports);
+// Two names of one device (two runs would fight over it), the first given first, or
+// nullopt. Identity says what a name leads to (PortIdentity unless given), so that a link,
+// /dev//pts/3 or a relative path is caught as well as the same text.
+std::optional<std::pair<std::string, std::string>> RepeatedPort(
+    const std::vector<std::string>& Ports,
+    const std::function<std::string(const std::string&)>& Identity = PortIdentity);
 
 // The trace of one of several runs: each line prefixed with the port.
 class TPortLog final : public TLog {

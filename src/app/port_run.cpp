@@ -56,8 +56,6 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
     if (!stopped() && driver.NextToPortSelect()) {
         ReportStep(2);
         if (!driver.NextOpenPort(FPort)) {
-            // The wizard's text says only to choose a port; a script needs the reason.
-            Message("zovflash: " + assembly.DataMod().Comm.LastError().Text);
             outcome = TRunOutcome::PortNotOpened;
         } else {
             ReportStep(3);

@@ -22,7 +22,8 @@ TRunDriver::TRunDriver(TFlashRun& Run, TComm64& Comm, TDialogs& Dialogs,
       FComm(Comm),
       FDialogs(Dialogs),
       FImageVersionText(std::move(ImageVersionText)),
-      FWidgets(Widgets ? *Widgets : FNoWidgets) {}
+      FWidgets(Widgets ? *Widgets : FNoWidgets),
+      FListPorts([](std::vector<std::string>& List) { return ListSerialPorts(List); }) {}
 
 void TRunDriver::Next(const std::string& PortText) {
     FRun.ClearAttempts();
@@ -67,7 +68,7 @@ bool TRunDriver::NextOpenPort(const std::string& Port) {
     }
     FComm.DeviceName = Port;
     if (!FComm.Connect()) {
-        FDialogs.Message(kChoosePortText);
+        FDialogs.Message(PortRefusedMessage(Port, FComm.LastError().Text));
         return false;
     }
     FComm.SetDTR(true);
@@ -139,9 +140,12 @@ void TRunDriver::Stop() {
 }
 
 void TRunDriver::FillPortList() {
-    std::vector<std::string> Names;
-    ListSerialPorts(Names);
-    FWidgets.SetPortList(Names, FPortName);
+    std::vector<std::string> names;
+    const std::vector<std::string> unreadable = FListPorts(names);
+    FWidgets.SetPortList(names, FPortName);
+    if (!unreadable.empty()) {
+        FDialogs.Message(UnreadablePortsMessage(unreadable));
+    }
 }
 
 void TRunDriver::PortPicked(const std::string& Name) {

@@ -3,8 +3,10 @@
 // questions through TDialogs, without widgets.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/dialogs.h"
 #include "app/flash_run.h"
@@ -34,7 +36,12 @@ class TRunDriver {
     void Stop();
 
     // The refreshed port list; the last picked or typed name stays in the edit field.
+    // Entries of the system's map that cannot be read are shown in a message; the
+    // readable ports are listed all the same.
     void FillPortList();
+    // Where FillPortList takes the ports from (ListSerialPorts unless set).
+    using TPortLister = std::function<std::vector<std::string>(std::vector<std::string>&)>;
+    void SetPortLister(TPortLister Lister) { FListPorts = std::move(Lister); }
     // A list item picked in the drop-down: remembered, and the port tried (opened and
     // closed again at once).
     void PortPicked(const std::string& Name);
@@ -58,6 +65,7 @@ class TRunDriver {
     TWizardWidgets& FWidgets;
     std::optional<TStepPanel> FActivePanel;
     std::string FPortName;
+    TPortLister FListPorts;
 };
 
 }  // namespace zov

@@ -13,6 +13,11 @@ TStartupImage LoadStartupImage(TFirmWare& FirmWare, const std::string& Path) {
             result.Verdict = TStartupVerdict::LoadRefused;
             return result;
         }
+    } catch (const std::system_error& e) {
+        result.Verdict = TStartupVerdict::ReadError;
+        result.ErrorText = e.what();
+        result.Error = e.code();
+        return result;
     } catch (const std::exception& e) {
         result.Verdict = TStartupVerdict::ReadError;
         result.ErrorText = e.what();
@@ -24,6 +29,20 @@ TStartupImage LoadStartupImage(TFirmWare& FirmWare, const std::string& Path) {
     result.VersionText = ImageVersionText(result.Header.Version);
     result.Title = WindowTitle(result.VersionText);
     return result;
+}
+
+std::string ImageUnreadableMessage(const std::string& Path, std::error_code Error) {
+    std::string text = "Nie można odczytać pliku z programem urządzenia:\n" + Path;
+    if (Error == std::errc::permission_denied) {
+        text += "\nBrak uprawnień do odczytu tego pliku.";
+    } else if (Error == std::errc::is_a_directory) {
+        text += "\nTo jest folder, a nie plik.";
+    } else if (Error == std::errc::no_such_file_or_directory) {
+        text += "\nTen plik nie istnieje.";
+    } else if (Error) {
+        text += "\nBłąd odczytu (kod systemu " + std::to_string(Error.value()) + ").";
+    }
+    return text;
 }
 
 }  // namespace zov

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "image/firmware.h"
 
@@ -21,7 +22,12 @@ struct TStartupImage {
     std::string VersionText;  // "1.23 AB"
     std::string Title;        // the window title with the version text
     std::string ErrorText;    // ReadError only
+    std::error_code Error;    // ReadError only, when the system said why
 };
+
+// The wizard's message for an image file that cannot be read, in the wizard's language:
+// the path, and why where the system said so.
+std::string ImageUnreadableMessage(const std::string& Path, std::error_code Error);
 
 // Path empty or naming no file: the embedded image. Nothing after a failed load runs,
 // as in the wizard; a refused kind code still gets its texts, the caller ends at once.

@@ -11,7 +11,7 @@ TWizardStartup::TWizardStartup(TImageMessages& Messages, std::span<const std::ui
     const std::string path = ReadStartupArgs(Arguments, ImageFileExists).ImagePath;
     FStartup = LoadStartupImage(FFirmWare, path);
     if (FStartup.Verdict == TStartupVerdict::ReadError) {
-        Messages.ShowMessage(FStartup.ErrorText);
+        Messages.ShowMessage(ImageUnreadableMessage(path, FStartup.Error));
     }
 }
 

@@ -23,4 +23,19 @@ std::string WrongDeviceMessage(std::int32_t DeviceVersion) {
            "\nTen program nie jest przeznaczony do tego urządzenia!";
 }
 
+std::string PortRefusedMessage(const std::string& Port, const std::string& Reason) {
+    if (Port.empty() || Port == kNoPortText || Reason.empty()) {
+        return kChoosePortText;
+    }
+    return std::string(kChoosePortText) + "\n" + Reason;
+}
+
+std::string UnreadablePortsMessage(const std::vector<std::string>& Problems) {
+    std::string text;
+    for (const std::string& problem : Problems) {
+        text += (text.empty() ? "" : "\n") + problem;
+    }
+    return text;
+}
+
 }  // namespace zov

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zov {
 
@@ -40,5 +41,12 @@ std::string ImageNotNewerQuestion(const std::string& ImageVersionText,
                                   const std::string& DeviceVersionText);
 std::string ImageNewerQuestion(const std::string& ImageVersionText);
 std::string WrongDeviceMessage(std::int32_t DeviceVersion);
+// A port that did not open: "Wybierz numer portu COM", and below it Reason, the serial
+// layer's words for why (held by a named program, a left-over exclusive mark, no
+// permission). The text alone when no port was chosen ("---" or nothing) or no reason is
+// known.
+std::string PortRefusedMessage(const std::string& Port, const std::string& Reason);
+// Entries of the system's port map that could not be read, one a line.
+std::string UnreadablePortsMessage(const std::vector<std::string>& Problems);
 
 }  // namespace zov

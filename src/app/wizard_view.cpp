@@ -33,4 +33,11 @@ void TWizardView::ShowSuccess() {
     FWidgets.SetPanelText(TStepPanel::KoniecProg, kSuccessText);
 }
 
+void ShowNoRun(TWizardWidgets& Widgets) {
+    Widgets.EnableNext(false);
+    Widgets.EnableStop(false);
+    Widgets.EnablePortChoice(false);
+    Widgets.EnableLogAndInfo(false);
+}
+
 }  // namespace zov

@@ -19,4 +19,8 @@ class TWizardView final : public TRunView {
     TWizardWidgets& FWidgets;
 };
 
+// An image that could not be read leaves the window without a run (the worker never
+// starts): every button is disabled, so that the window itself says no run can start.
+void ShowNoRun(TWizardWidgets& Widgets);
+
 }  // namespace zov

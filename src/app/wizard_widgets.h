@@ -1,4 +1,4 @@
-// The wizard window's widgets as the run sees them: six step panels, three buttons'
+// The wizard window's widgets as the run sees them: six step panels, the buttons'
 // states, the port drop-down and the progress bar. The Qt window implements it; the
 // command line has none.
 #pragma once
@@ -20,6 +20,8 @@ class TWizardWidgets {
     virtual void EnableNext(bool On) = 0;
     virtual void EnableStop(bool On) = 0;
     virtual void EnablePortChoice(bool On) = 0;
+    // The log and about windows' buttons.
+    virtual void EnableLogAndInfo(bool On) = 0;
     // A fresh list of port names; Text (when not empty) is shown in the edit field.
     virtual void SetPortList(const std::vector<std::string>& Names, const std::string& Text) = 0;
     // Position 0 of Maximum.
@@ -36,6 +38,7 @@ class TNoWidgets final : public TWizardWidgets {
     void EnableNext(bool) override {}
     void EnableStop(bool) override {}
     void EnablePortChoice(bool) override {}
+    void EnableLogAndInfo(bool) override {}
     void SetPortList(const std::vector<std::string>&, const std::string&) override {}
     void SetBarRange(std::int32_t) override {}
     void ShowBar(std::int32_t) override {}

@@ -1,11 +1,15 @@
 #include "gui/main_window.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "app/version_text.h"
+#include "app/wizard_view.h"
 #include "app/wizard_texts.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
@@ -57,6 +61,12 @@ TForm1::TForm1(TImageMessages& Messages, const std::vector<std::string>& Argumen
             FDriver->PortTyped(Typed.toStdString());
         }
     });
+    // The whole name, whatever part of it the 70 px box shows.
+    connect(FUi->ComboBox1, &QComboBox::currentTextChanged, FUi->ComboBox1, &QComboBox::setToolTip);
+    // Enter presses the focused button, as Space does (and as on Windows).
+    for (QPushButton* Button : {FUi->ButDalej, FUi->ButStop, FUi->ButInfo, FUi->Button1}) {
+        Button->setAutoDefault(true);
+    }
     Timer1->setInterval(300);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     FormCreate(Arguments);
@@ -74,6 +84,11 @@ void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     SetCaptions();
     FUi->ComboBox1->setEditText(QString::fromUtf8(kNoPortText));
     FStartup = std::make_unique<TWizardStartup>(FMessages, DefaultImage(), Arguments);
+    if (FStartup->Verdict() == TStartupVerdict::ReadError) {
+        // No run can start: the window says so by its buttons.
+        ShowNoRun(*this);
+        return;
+    }
     if (!FStartup->Title().empty()) {
         setWindowTitle(Text(FStartup->Title()));
     }
@@ -202,19 +217,34 @@ void TForm1::EnablePortChoice(bool On) {
     FUi->ComboBox1->setEnabled(On);
 }
 
+void TForm1::EnableLogAndInfo(bool On) {
+    FUi->Button1->setEnabled(On);
+    FUi->ButInfo->setEnabled(On);
+}
+
 void TForm1::SetPortList(const std::vector<std::string>& Names, const std::string& Shown) {
-    QComboBox* Box = FUi->ComboBox1;
-    const QString Before = Box->currentText();
+    QComboBox* box = FUi->ComboBox1;
+    const QString before = box->currentText();
     // A refill is no pick: no port may be tried because of it.
-    const QSignalBlocker Quiet(Box);
-    Box->clear();
-    QStringList Items;
-    for (const auto& Name : Names) {
-        Items << Text(Name);
+    const QSignalBlocker quiet(box);
+    box->clear();
+    // In the list's order (COM2 before COM10), which the port list decides.
+    int widest = 0;
+    for (const auto& name : Names) {
+        const QString item = Text(name);
+        box->addItem(item);
+        // The box is 70 px wide: a long name is read whole in its tooltip and the list.
+        box->setItemData(box->count() - 1, item, Qt::ToolTipRole);
+        widest = std::max(widest, box->view()->fontMetrics().horizontalAdvance(item));
     }
-    Box->addItems(Items);
-    Box->setCurrentIndex(-1);
-    Box->setEditText(Shown.empty() ? Before : Text(Shown));
+    // The open list grows to its longest entry; the box keeps its place and size.
+    const int frame = 2 * box->view()->frameWidth() +
+                      4 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                      box->view()->verticalScrollBar()->sizeHint().width();
+    box->view()->setMinimumWidth(std::max(box->width(), widest + frame));
+    box->setCurrentIndex(-1);
+    box->setEditText(Shown.empty() ? before : Text(Shown));
+    box->setToolTip(box->currentText());
 }
 
 void TForm1::SetBarRange(std::int32_t Maximum) {

@@ -76,6 +76,7 @@ class TForm1 final : public QWidget, private TWizardWidgets {
     void EnableNext(bool On) override;
     void EnableStop(bool On) override;
     void EnablePortChoice(bool On) override;
+    void EnableLogAndInfo(bool On) override;
     void SetPortList(const std::vector<std::string>& Names, const std::string& Text) override;
     void SetBarRange(std::int32_t Maximum) override;
     void ShowBar(std::int32_t Position) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/version_text.h"
+#include "app/wizard_view.h"
 #include "app/wizard_texts.h"
 #include "gui_win32/board_picture.h"
 #include "gui_win32/panel.h"
@@ -160,6 +161,11 @@ void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     SetCaptions();
     ::SetWindowTextW(ComboBox1, WideText(kNoPortText).c_str());
     FStartup = std::make_unique<TWizardStartup>(FMessages, DefaultImage(), Arguments);
+    if (FStartup->Verdict() == TStartupVerdict::ReadError) {
+        // No run can start: the window says so by its buttons.
+        ShowNoRun(*this);
+        return;
+    }
     if (!FStartup->Title().empty()) {
         ::SetWindowTextW(FWindow, WideText(FStartup->Title()).c_str());
     }

@@ -78,7 +78,7 @@ class TForm1 final : private TWizardWidgets {
     void EnableStop(bool On) override;
     void EnablePortChoice(bool On) override;
     // The log and about windows' buttons.
-    void EnableLogAndInfo(bool On);
+    void EnableLogAndInfo(bool On) override;
     void SetPortList(const std::vector<std::string>& Names, const std::string& Text) override;
     void SetBarRange(std::int32_t Maximum) override;
     void ShowBar(std::int32_t Position) override;

@@ -55,6 +55,10 @@ THexImage ReadIntelHex(const std::string& Text) {
         if (line.empty()) {
             continue;
         }
+        // Two files joined end to end: what follows the first end would be lost unseen.
+        if (ended) {
+            throw THexError(number, "data after the end-of-file record");
+        }
         const std::vector<std::uint8_t> bytes = LineBytes(line, number);
         const std::uint8_t count = bytes[0];
         const std::size_t offset = bytes[1] * 256u + bytes[2];
@@ -79,9 +83,6 @@ THexImage ReadIntelHex(const std::string& Text) {
             }
             default:
                 throw THexError(number, "unsupported record type " + HexByte(bytes[3]));
-        }
-        if (ended) {
-            break;
         }
     }
     if (!ended) {

@@ -73,6 +73,10 @@ THexImage ReadSRecords(const std::string& Text) {
         if (line.empty()) {
             continue;
         }
+        // Two files joined end to end: what follows the first end would be lost unseen.
+        if (ended) {
+            throw THexError(number, "data after the end record");
+        }
         const TSRecord record = ParseLine(line, number);
         switch (record.Type) {
             case '1':
@@ -100,9 +104,6 @@ THexImage ReadSRecords(const std::string& Text) {
                 break;
             default:  // S0: a header of free text
                 break;
-        }
-        if (ended) {
-            break;
         }
     }
     if (!ended) {

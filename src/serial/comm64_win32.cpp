@@ -28,6 +28,28 @@ bool Rewrite(TPortLink& Link, const std::function<void(DCB&)>& Change) {
     return ::SetCommState(Link.Handle(), &Dcb) != 0;
 }
 
+// The device's line has no handshake. A port left by another program with CTS or DSR
+// flow control, or XON/XOFF, would hold every write back until CommTimeout (POSIX turns
+// CRTSCTS and IXON off likewise). DTR and RTS keep their levels; a line driven by the
+// handshake is raised, as the run raises both anyway.
+void NoHandshake(DCB& Dcb) {
+    Dcb.fBinary = TRUE;
+    Dcb.fOutxCtsFlow = FALSE;
+    Dcb.fOutxDsrFlow = FALSE;
+    Dcb.fDsrSensitivity = FALSE;
+    Dcb.fOutX = FALSE;
+    Dcb.fInX = FALSE;
+    Dcb.fErrorChar = FALSE;
+    Dcb.fNull = FALSE;
+    Dcb.fAbortOnError = FALSE;
+    if (Dcb.fDtrControl == DTR_CONTROL_HANDSHAKE) {
+        Dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    }
+    if (Dcb.fRtsControl == RTS_CONTROL_HANDSHAKE || Dcb.fRtsControl == RTS_CONTROL_TOGGLE) {
+        Dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    }
+}
+
 HANDLE OpenHandle(const std::string& Name) {
     return ::CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OVERLAPPED, nullptr);
@@ -201,9 +223,9 @@ bool ConfigurePort(TPortLink& Link, const TLineSettings& Line, const TQueueSizes
         Timeouts.WriteTotalTimeoutConstant = 0;
         ::SetCommTimeouts(Port, &Timeouts);
     }
-    // Flow control and the other members stay as the port had them.
-    const bool Applied = ApplyBaudRate(Link, Line.BaudRate) && ApplyParity(Link, Line.Parity) &&
-                         ApplyStopbits(Link, Line.Stopbits) && ApplyDatabits(Link, Line.Databits);
+    const bool Applied = Rewrite(Link, NoHandshake) && ApplyBaudRate(Link, Line.BaudRate) &&
+                         ApplyParity(Link, Line.Parity) && ApplyStopbits(Link, Line.Stopbits) &&
+                         ApplyDatabits(Link, Line.Databits);
     if (!Applied) {
         Error = MapSystemError(static_cast<int>(::GetLastError()), "SetCommState");
         Error.Code = TSerialErrorCode::BadSettings;

@@ -38,7 +38,9 @@ struct TPortSources {
     std::function<std::vector<TPortUser>(const std::string& Port)> Users;
 };
 
-// The ports of ListSerialPorts, in its order, with their details.
-std::vector<TPortDetails> ListSerialPortDetails(const TPortSources& Sources = {});
+// The ports of ListSerialPorts, in its order, with their details. Unreadable, if given,
+// receives what ListSerialPorts could not read.
+std::vector<TPortDetails> ListSerialPortDetails(const TPortSources& Sources = {},
+                                                std::vector<std::string>* Unreadable = nullptr);
 
 }  // namespace zov

@@ -57,9 +57,14 @@ std::string ByIdLink(const fs::path& ById, const std::string& PortFile) {
 
 }  // namespace
 
-std::vector<TPortDetails> ListSerialPortDetails(const TPortSources& Sources) {
+std::vector<TPortDetails> ListSerialPortDetails(const TPortSources& Sources,
+                                                std::vector<std::string>* Unreadable) {
     std::vector<std::string> names;
+    // The device tree has no entry that cannot be read as a name.
     ListSerialPorts(names, Sources.DeviceTree, Sources.DeviceDirectory);
+    if (Unreadable != nullptr) {
+        Unreadable->clear();
+    }
     std::vector<TPortDetails> ports;
     for (const std::string& name : names) {
         TPortDetails details;

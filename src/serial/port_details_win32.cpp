@@ -6,9 +6,13 @@
 
 namespace zov {
 
-std::vector<TPortDetails> ListSerialPortDetails(const TPortSources&) {
+std::vector<TPortDetails> ListSerialPortDetails(const TPortSources&,
+                                                std::vector<std::string>* Unreadable) {
     std::vector<std::string> names;
-    ListSerialPorts(names);
+    std::vector<std::string> problems = ListSerialPorts(names);
+    if (Unreadable != nullptr) {
+        *Unreadable = std::move(problems);
+    }
     std::vector<TPortDetails> ports;
     for (const std::string& name : names) {
         TPortDetails details;

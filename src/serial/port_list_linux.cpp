@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "serial/port_list.h"
+#include "serial/port_order.h"
 
 namespace zov {
 
@@ -29,45 +30,6 @@ bool HasDriver(const fs::path& Entry) {
     return fs::exists(Entry / "device" / "driver", Error);
 }
 
-// Sorts ttyUSB2 before ttyUSB10.
-bool NaturalLess(const std::string& A, const std::string& B) {
-    std::size_t I = 0;
-    std::size_t J = 0;
-    while (I < A.size() && J < B.size()) {
-        const bool DigitA = A[I] >= '0' && A[I] <= '9';
-        const bool DigitB = B[J] >= '0' && B[J] <= '9';
-        if (DigitA && DigitB) {
-            std::size_t EndA = I;
-            std::size_t EndB = J;
-            while (EndA < A.size() && A[EndA] >= '0' && A[EndA] <= '9') {
-                ++EndA;
-            }
-            while (EndB < B.size() && B[EndB] >= '0' && B[EndB] <= '9') {
-                ++EndB;
-            }
-            const std::string NumA = A.substr(I, EndA - I);
-            const std::string NumB = B.substr(J, EndB - J);
-            const auto TrimmedA = NumA.substr(std::min(NumA.find_first_not_of('0'), NumA.size()));
-            const auto TrimmedB = NumB.substr(std::min(NumB.find_first_not_of('0'), NumB.size()));
-            if (TrimmedA.size() != TrimmedB.size()) {
-                return TrimmedA.size() < TrimmedB.size();
-            }
-            if (TrimmedA != TrimmedB) {
-                return TrimmedA < TrimmedB;
-            }
-            I = EndA;
-            J = EndB;
-            continue;
-        }
-        if (A[I] != B[J]) {
-            return A[I] < B[J];
-        }
-        ++I;
-        ++J;
-    }
-    return A.size() - I < B.size() - J;
-}
-
 }  // namespace
 
 void ListSerialPorts(std::vector<std::string>& List, const fs::path& DeviceTree,
@@ -83,7 +45,7 @@ void ListSerialPorts(std::vector<std::string>& List, const fs::path& DeviceTree,
         }
         Names.push_back(Entry.filename().string());
     }
-    std::sort(Names.begin(), Names.end(), NaturalLess);
+    std::sort(Names.begin(), Names.end(), PortNameLess);
     const std::string Prefix = DeviceDirectory.empty() || DeviceDirectory.back() == '/'
                                    ? DeviceDirectory
                                    : DeviceDirectory + "/";
@@ -92,8 +54,9 @@ void ListSerialPorts(std::vector<std::string>& List, const fs::path& DeviceTree,
     }
 }
 
-void ListSerialPorts(std::vector<std::string>& List) {
+std::vector<std::string> ListSerialPorts(std::vector<std::string>& List) {
     ListSerialPorts(List, "/sys/class/tty", "/dev");
+    return {};
 }
 
 }  // namespace zov

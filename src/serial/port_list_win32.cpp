@@ -2,10 +2,11 @@
 // value names a driver's device, its string data is the port name.
 #include "serial/port_list_win32.h"
 
-#include <memory>
-#include <stdexcept>
+#include <algorithm>
+#include <optional>
 
 #include "serial/port_list.h"
+#include "serial/port_order.h"
 
 namespace zov {
 
@@ -28,45 +29,46 @@ class TRegistryKey {
     TRegistryKey& operator=(const TRegistryKey&) = delete;
 
     std::vector<std::string> ValueNames() const {
-        std::vector<std::string> Names;
-        DWORD Count = 0;
-        DWORD Longest = 0;
+        std::vector<std::string> names;
+        DWORD count = 0;
+        DWORD longest = 0;
         if (FKey == nullptr ||
-            ::RegQueryInfoKeyA(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Count,
-                               &Longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            return Names;
+            ::RegQueryInfoKeyA(FKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                               &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            return names;
         }
-        std::string Name(Longest + 1, '\0');
-        for (DWORD Index = 0; Index < Count; ++Index) {
-            DWORD Length = static_cast<DWORD>(Name.size());
-            if (::RegEnumValueA(FKey, Index, Name.data(), &Length, nullptr, nullptr, nullptr,
+        std::string name(longest + 1, '\0');
+        for (DWORD index = 0; index < count; ++index) {
+            DWORD length = static_cast<DWORD>(name.size());
+            if (::RegEnumValueA(FKey, index, name.data(), &length, nullptr, nullptr, nullptr,
                                 nullptr) == ERROR_SUCCESS) {
-                Names.emplace_back(Name.data(), Length);
+                names.emplace_back(name.data(), length);
             }
         }
-        return Names;
+        return names;
     }
 
-    std::string ReadString(const std::string& Name) const {
-        DWORD Type = 0;
-        DWORD Size = 0;
-        const char* ValueName = Name.c_str();
-        if (::RegQueryValueExA(FKey, ValueName, nullptr, &Type, nullptr, &Size) != ERROR_SUCCESS ||
-            (Type != REG_SZ && Type != REG_EXPAND_SZ)) {
-            throw std::runtime_error("Invalid data type for '" + Name + "'");
+    // The value's string data; nothing for a value that is no string.
+    std::optional<std::string> ReadString(const std::string& Name) const {
+        DWORD type = 0;
+        DWORD size = 0;
+        const char* valueName = Name.c_str();
+        if (::RegQueryValueExA(FKey, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ)) {
+            return std::nullopt;
         }
-        std::string Data(Size, '\0');
-        if (Size > 0 &&
-            ::RegQueryValueExA(FKey, ValueName, nullptr, &Type,
-                               reinterpret_cast<BYTE*>(Data.data()), &Size) != ERROR_SUCCESS) {
-            throw std::runtime_error("Invalid data type for '" + Name + "'");
+        std::string data(size, '\0');
+        if (size > 0 &&
+            ::RegQueryValueExA(FKey, valueName, nullptr, &type,
+                               reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS) {
+            return std::nullopt;
         }
-        Data.resize(Size);
+        data.resize(size);
         // Stored with its terminating zero, or not.
-        while (!Data.empty() && Data.back() == '\0') {
-            Data.pop_back();
+        while (!data.empty() && data.back() == '\0') {
+            data.pop_back();
         }
-        return Data;
+        return data;
     }
 
   private:
@@ -75,17 +77,25 @@ class TRegistryKey {
 
 }  // namespace
 
-void ListSerialPortsFromKey(std::vector<std::string>& List, HKEY Root, const std::string& SubKey) {
-    const TRegistryKey Key(Root, SubKey);
+std::vector<std::string> ListSerialPortsFromKey(std::vector<std::string>& List, HKEY Root,
+                                                const std::string& SubKey) {
+    const TRegistryKey key(Root, SubKey);
     List.clear();
-    List = Key.ValueNames();
-    for (auto& Item : List) {
-        Item = Key.ReadString(Item);
+    std::vector<std::string> unreadable;
+    for (const std::string& name : key.ValueNames()) {
+        if (auto port = key.ReadString(name)) {
+            List.push_back(std::move(*port));
+        } else {
+            unreadable.push_back("Invalid data type for '" + name + "'");
+        }
     }
+    // The registry gives its own order; the list promises names in order.
+    std::sort(List.begin(), List.end(), PortNameLess);
+    return unreadable;
 }
 
-void ListSerialPorts(std::vector<std::string>& List) {
-    ListSerialPortsFromKey(List, HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
+std::vector<std::string> ListSerialPorts(std::vector<std::string>& List) {
+    return ListSerialPortsFromKey(List, HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
 }
 
 }  // namespace zov

@@ -9,10 +9,11 @@
 
 namespace zov {
 
-// Replaces the content of List with the string data of every value of Root\SubKey, in the
-// registry's enumeration order; empty when the key cannot be opened for reading. A value
-// whose data is not a string throws std::runtime_error ("Invalid data type for 'name'"):
-// the items before it then hold port names and the rest still hold value names.
-void ListSerialPortsFromKey(std::vector<std::string>& List, HKEY Root, const std::string& SubKey);
+// Replaces the content of List with the string data of every value of Root\SubKey,
+// sorted by name; empty when the key cannot be opened for reading. A value whose data is
+// not a string is left out and named in the texts given back ("Invalid data type for
+// 'name'"): one odd driver entry must not hide the other ports.
+std::vector<std::string> ListSerialPortsFromKey(std::vector<std::string>& List, HKEY Root,
+                                                const std::string& SubKey);
 
 }  // namespace zov

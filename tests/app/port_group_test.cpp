@@ -51,9 +51,48 @@ TEST(ReadPortNames, SkipsBlankAndCommentLinesAndTrimsNames) {
                                         "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0"}));
 }
 
-TEST(RepeatedPort, NamesThePortGivenTwice) {
-    EXPECT_EQ(RepeatedPort({"/dev/ttyUSB0", "/dev/ttyUSB1"}), std::nullopt);
-    EXPECT_EQ(RepeatedPort({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB0"}), "/dev/ttyUSB0");
+struct ControlCase {
+    const char* name;
+    std::string file;
+    std::string error;
+};
+
+class ReadPortNamesRefuses : public ::testing::TestWithParam<ControlCase> {};
+
+// Opened by its C text, a name with a NUL would be another port than the one listed.
+TEST_P(ReadPortNamesRefuses, ANameWithAControlCharacterNamingItsLine) {
+    std::istringstream file(GetParam().file);
+    try {
+        ReadPortNames(file);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadPortNamesRefuses,
+    ::testing::Values(ControlCase{"Nul", std::string("/dev/ttyUSB0\n/dev/ttyUSB1\0junk\n", 31),
+                                  "line 2: a port name holds the control character 0x00"},
+                      ControlCase{"TabInside", "# bench\n\n/dev/tty\tUSB1\n",
+                                  "line 3: a port name holds the control character 0x09"},
+                      ControlCase{"Escape", "/dev/ttyUSB0\x1b[2J\n",
+                                  "line 1: a port name holds the control character 0x1B"},
+                      ControlCase{"Delete", "/dev/ttyUSB0\x7f\n",
+                                  "line 1: a port name holds the control character 0x7F"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RepeatedPort, NamesBothNamesOfOneDevice) {
+    using TPair = std::pair<std::string, std::string>;
+    // A made-up system: the link and the doubled slash lead to ttyUSB0.
+    const auto identity = [](const std::string& Name) {
+        return Name == "/dev/serial/by-id/a" || Name == "/dev//ttyUSB0" ? "/dev/ttyUSB0" : Name;
+    };
+    EXPECT_EQ(RepeatedPort({"/dev/ttyUSB0", "/dev/ttyUSB1"}, identity), std::nullopt);
+    EXPECT_EQ(RepeatedPort({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB0"}, identity),
+              (TPair{"/dev/ttyUSB0", "/dev/ttyUSB0"}));
+    EXPECT_EQ(RepeatedPort({"/dev/ttyUSB1", "/dev/serial/by-id/a", "/dev//ttyUSB0"}, identity),
+              (TPair{"/dev/serial/by-id/a", "/dev//ttyUSB0"}));
 }
 
 TEST(PortDetailsLine, ShowsWhatIsKnownAndWhoHoldsThePort) {

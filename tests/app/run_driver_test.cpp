@@ -110,6 +110,42 @@ TEST_F(DriverFixture, NextWithAPortThatDoesNotOpenSaysSoAndStays) {
     EXPECT_EQ(driver.ActivePanel(), std::nullopt);
 }
 
+// The wizard's text stays the box's main text; below it the reason, for a technician to
+// act on.
+TEST_F(DriverFixture, APortHeldElsewhereSaysSoBelowTheWizardsText) {
+    TPtyPair pty;
+    TComm64 holder(ui);
+    holder.DeviceName = pty.TerminalPath();
+    ASSERT_TRUE(holder.Connect()) << holder.LastError().Text;
+    run.SetState(ssPortSelect);
+    driver.Next(pty.TerminalPath());
+    EXPECT_EQ(run.State(), ssPortSelect);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0],
+              "Wybierz numer portu COM\n" + pty.TerminalPath() + " is in use by another program");
+    holder.Disconnect();
+}
+
+TEST_F(DriverFixture, AMissingPortSaysWhyBelowTheWizardsText) {
+    run.SetState(ssPortSelect);
+    driver.Next("/dev/zov-no-such-port");
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    const std::string& shown = dialogs.Messages[0];
+    EXPECT_EQ(shown.rfind("Wybierz numer portu COM\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("/dev/zov-no-such-port"), std::string::npos) << shown;
+}
+
+TEST_F(DriverFixture, UnreadablePortEntriesAreShownAndTheOthersListed) {
+    driver.SetPortLister([](std::vector<std::string>& List) {
+        List = {"COM1", "COM2"};
+        return std::vector<std::string>{"Invalid data type for 'A'", "Invalid data type for 'B'"};
+    });
+    driver.FillPortList();
+    EXPECT_EQ(seen.PortList, (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(dialogs.Messages,
+              std::vector<std::string>{"Invalid data type for 'A'\nInvalid data type for 'B'"});
+}
+
 TEST_F(DriverFixture, NextClearsAttemptsInEveryStateAndMovesOnlyFromItsOwn) {
     struct Row {
         TFlashState Before, After;

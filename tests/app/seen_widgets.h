@@ -17,6 +17,7 @@ class TSeenWidgets final : public TWizardWidgets {
     bool Next = true;
     bool Stop = true;
     bool PortChoice = false;
+    bool LogAndInfo = true;
     std::vector<std::string> PortList;
     std::string PortText = "---";
     std::int32_t BarMaximum = -1;
@@ -33,6 +34,7 @@ class TSeenWidgets final : public TWizardWidgets {
     void EnableNext(bool On) override { Next = On; }
     void EnableStop(bool On) override { Stop = On; }
     void EnablePortChoice(bool On) override { PortChoice = On; }
+    void EnableLogAndInfo(bool On) override { LogAndInfo = On; }
     void SetPortList(const std::vector<std::string>& Names, const std::string& Text) override {
         PortList = Names;
         if (!Text.empty()) {

@@ -238,7 +238,11 @@ def main():
         code, text, [] if code == 4 else [f"exit {code}, expected 4 (accepted, no port)"])
 
     # zovflash flags abused: usage errors before anything opens.
-    for name, extra in [
+    nul_list = work / "ports-with-nul.txt"
+    nul_list.write_bytes(b"# bench\n" + str(work / "no-port").encode() + b"\0/dev/null\n")
+    null_link = work / "null-link"
+    null_link.symlink_to("/dev/null")
+    for name, extra, *says in [
         ("no --port", []),
         ("--port without a value", ["--port"]),
         ("--yes and --no", ["--port", "x", "--yes", "--no"]),
@@ -251,10 +255,25 @@ def main():
         ("--ports-from missing", ["--ports-from", str(work / "no-such-list")]),
         ("--ports-from /dev/zero", ["--ports-from", "/dev/zero"]),
         ("--ports-from a FIFO", ["--ports-from", str(fifo)]),
+        # An empty name is a script's empty variable, never the embedded image.
+        ("--image empty", ["--port", "x", "--image", ""]),
+        ("--port empty", ["--port", ""]),
+        ("--ports-from empty", ["--port", "x", "--ports-from", ""]),
+        # 0 means no bound: a shorter time must not become it.
+        ("--loader-timeout below 1 ms", ["--port", "x", "--loader-timeout", "0.0005"]),
+        ("--loader-timeout nan", ["--port", "x", "--loader-timeout", "nan"]),
+        ("--timeout inf", ["--port", "x", "--timeout", "inf"]),
+        ("--ports-from with a NUL in a name", ["--ports-from", str(nul_list)], ["line 2"]),
+        ("one device by a link and its name", ["--port", str(null_link), "--port", "/dev/null"],
+         [str(null_link), "/dev/null"]),
+        ("one device with a doubled slash", ["--port", "/dev/null", "--port", "/dev//null"],
+         ["/dev/null", "/dev//null"]),
     ]:
         code, text, _ = run([flash] + extra)
+        problems = verdict(code, text, 2, [])
+        problems += [f"does not name {word}" for word in (says[0] if says else []) if word not in text]
         row("command line", f"zovflash {name}", "zovflash " + " ".join(extra), code, text,
-            verdict(code, text, 2, []))
+            problems)
 
     # zovimg flags abused: a clear refusal and no output file left behind.
     hex_file = work / "ok.hex"
@@ -265,12 +284,19 @@ def main():
     good.write_bytes(SMALL)
     broken = work / "broken.zov"
     broken.write_bytes(SMALL[:70])
+    joined_hex = work / "joined.hex"
+    joined_hex.write_text(":0400000001020304F2\n:00000001FF\n:0100100001EE\n:00000001FF\n")
+    joined_srec = work / "joined.s19"
+    joined_srec.write_text("S107000001020304EE\nS9030000FC\nS107001001020304DE\nS9030000FC\n")
     for name, argv, out in [
         ("pack: input missing", ["pack", str(work / "none.hex"), "-o", "OUT", "--version", "205"], "out.zov"),
         ("pack: bad HEX checksum", ["pack", str(bad_hex), "-o", "OUT", "--version", "205"], "out.zov"),
         ("pack: version of 11 characters", ["pack", str(hex_file), "-o", "OUT", "--version", "2050000000X"], "out.zov"),
         ("pack: kind code of 3 characters", ["pack", str(hex_file), "-o", "OUT", "--version", "205", "--kind", "000"], "out.zov"),
         ("pack: seed not a number", ["pack", str(hex_file), "-o", "OUT", "--version", "205", "--seed", "x"], "out.zov"),
+        ("pack: --address with a leading zero (octal?)", ["pack", str(good), "--address", "0100", "-o", "OUT", "--version", "205"], "out.zov"),
+        ("pack: two HEX files joined", ["pack", str(joined_hex), "-o", "OUT", "--version", "205"], "out.zov"),
+        ("pack: two S-record files joined", ["pack", str(joined_srec), "-o", "OUT", "--version", "205"], "out.zov"),
         ("pack: output is a directory", ["pack", str(hex_file), "-o", str(directory), "--version", "205"], None),
         ("unpack: damaged container", ["unpack", str(broken), "-o", "OUT"], "out.hex"),
         ("unpack: output in a missing folder", ["unpack", str(good), "-o", str(work / "no" / "out.hex")], None),

@@ -368,9 +368,9 @@ TEST_F(ZovflashAgainstZovsim, PortHeldByAnotherRunIsRefusedNamingIt) {
     ASSERT_TRUE(first.WaitForOutput("[3/6]", 20s)) << first.Stderr();
     TChildProcess second({ZOVFLASH_PATH, "--port", port});
     EXPECT_EQ(second.Wait(10s), 4);
-    EXPECT_NE(second.Stderr().find("Wybierz numer portu COM\nzovflash: " + port +
-                                   " is in use by zovflash (pid "),
-              std::string::npos)
+    EXPECT_NE(
+        second.Stderr().find("Wybierz numer portu COM\n" + port + " is in use by zovflash (pid "),
+        std::string::npos)
         << second.Stderr();
 }
 

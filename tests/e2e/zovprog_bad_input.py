@@ -241,7 +241,7 @@ def main():
             ("P= a directory", "P=a-directory", ("window", EMBEDDED_TITLE), False),
             ("P= a FIFO", "P=a-fifo", ("window", EMBEDDED_TITLE), False),
             ("P= an unreadable file", "P=unreadable.zov",
-             ("box, window", "cannot open unreadable.zov: Permission denied"), True),
+             ("box, window", "Nie można odczytać pliku z programem urządzenia:"), True),
             ("P= a path of 300 characters, missing", f"P={missing_long}",
              ("window", EMBEDDED_TITLE), False),
             ("P= a path of 300 characters, a good container", f"P={long_path}",

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -304,6 +305,72 @@ class WizardTest : public QObject {
         QCOMPARE(WrongKind.ExitCode(), std::optional<int>(3));
         QVERIFY(WrongKind.Assembly() == nullptr);  // no run was wired
         QVERIFY(Dialogs.Messages.empty());
+    }
+
+    // /proc/self/mem is a regular file that refuses every read at its start: unreadable
+    // even for root, who may read any file that only lacks permissions.
+    void AnUnreadableImageIsReportedInPolishAndNoButtonStaysLive() {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        TWizardProgram unreadable({"P=/proc/self/mem"}, &Dialogs);
+        // EIO is 5.
+        QCOMPARE(shown, QStringLiteral("Nie można odczytać pliku z programem urządzenia:\n"
+                                       "/proc/self/mem\nBłąd odczytu (kod systemu 5)."));
+        // The window stays, without a run.
+        QVERIFY(!unreadable.ExitCode().has_value());
+        QVERIFY(unreadable.Assembly() == nullptr);
+        for (const char* name : {"ButDalej", "ButStop", "Button1", "ButInfo"}) {
+            auto* button = unreadable.Form1().findChild<QPushButton*>(QString::fromUtf8(name));
+            QVERIFY2(!button->isEnabled(), name);
+        }
+        QVERIFY(
+            !unreadable.Form1().findChild<QComboBox*>(QStringLiteral("ComboBox1"))->isEnabled());
+    }
+
+    // Enter presses the button that has the focus, as Space does.
+    void EnterPressesTheFocusedButton() {
+        StartProgram(&Dialogs);
+        QTRY_COMPARE(State(), ssDipSwitch);
+        Next()->setFocus();
+        QTest::keyClick(Next(), Qt::Key_Return);
+        QCOMPARE(State(), ssPortSelect);
+        auto* info = Find<QPushButton>("ButInfo");
+        info->setFocus();
+        QTest::keyClick(info, Qt::Key_Enter);  // the keypad's Enter
+        QVERIFY(Form().About() != nullptr);
+    }
+
+    // The box is 70 px wide: the list opens as wide as its longest name, and the whole
+    // name is the box's tooltip.
+    void ThePortBoxShowsTheWholeName() {
+        StartProgram(&Dialogs);
+        const std::string longName =
+            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+        Program->Assembly()->Driver().SetPortLister([&](std::vector<std::string>& List) {
+            List = {"/dev/ttyS0", longName, "/dev/ttyUSB2", "/dev/ttyUSB10"};
+            return std::vector<std::string>{};
+        });
+        auto* combo = Find<QComboBox>("ComboBox1");
+        const QRect place = combo->geometry();
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QTest::mouseClick(Next(), Qt::LeftButton);  // fills the list
+        QCOMPARE(combo->geometry(), place);
+        // In the port list's order, not re-sorted as text (ttyUSB2 before ttyUSB10).
+        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->itemText(3), QStringLiteral("/dev/ttyUSB10"));
+        QVERIFY(combo->view()->minimumWidth() >
+                combo->view()->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
+        combo->showPopup();
+        QVERIFY(combo->view()->width() >= combo->view()->minimumWidth());
+        combo->hidePopup();
+        combo->setCurrentIndex(1);
+        QCOMPARE(combo->toolTip(), QString::fromStdString(longName));
+        QCOMPARE(combo->itemData(1, Qt::ToolTipRole).toString(), QString::fromStdString(longName));
     }
 
     void InfoTwiceGivesOneAboutWindow() {

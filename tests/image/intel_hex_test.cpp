@@ -13,7 +13,8 @@ TEST(ReadIntelHex, ReadsDataRunsAndMergesAdjacentLines) {
         ":02000400AABB95\n"  // touches the run above: merged into one
         ":0310000011223387\r\n"
         "\n"
-        ":00000001FF\n";
+        ":00000001FF\n"
+        "\n";  // blank lines after the end are no data
     const THexImage image = ReadIntelHex(text);
     ASSERT_EQ(image.size(), 2u);
     EXPECT_EQ(image.at(0x0000), (std::vector<std::uint8_t>{1, 2, 3, 4, 0xAA, 0xBB}));
@@ -77,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHex{"Overlap", ":0200000001FD00\n:0100010002FC\n" + kEnd, 2},
                       BadHex{"MissingEnd", ":0100000001FE\n", 2},
                       BadHex{"EndWithData", ":0100000101FD\n", 1},
-                      BadHex{"ExtendedWrongSize", ":0100000401FA\n" + kEnd, 1}),
+                      BadHex{"ExtendedWrongSize", ":0100000401FA\n" + kEnd, 1},
+                      // Two files joined with cat: the second one's data would be dropped.
+                      BadHex{"DataAfterTheEnd", ":0100000001FE\n" + kEnd + ":0100100001EE\n" + kEnd,
+                             3},
+                      BadHex{"AnythingAfterTheEnd", kEnd + "\n junk\n", 3}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(WriteIntelHex, SplitsRunsIntoLinesAndReadsBack) {

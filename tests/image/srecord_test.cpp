@@ -32,7 +32,7 @@ TEST(ReadSRecords, ReadsS2DataBelow64KiBUpToTheTop) {
         "S2050020005585\n"
         "S604000002F9\n"
         "S804000000FB\n"
-        "S1FFgarbage after the end is not read\n";
+        "\n";
     const THexImage image = ReadSRecords(text);
     ASSERT_EQ(image.size(), 2u);
     EXPECT_EQ(image.at(0x2000), std::vector<std::uint8_t>{0x55});
@@ -74,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadSRecords{"PastTheTop", "S105FFFF1122C9\n" + kEnd, 1, "past address 0xFFFF"},
         BadSRecords{"ThirtyTwoBitData", "S3060000000001F8\n" + kEnd, 1, "type S3"},
         BadSRecords{"ThirtyTwoBitEnd", "S70500000000FA\n", 1, "type S7"},
+        // Two files joined with cat: the second one's data would be dropped unseen.
+        BadSRecords{"DataAfterTheEnd",
+                    "S107000001020304EE\n" + kEnd + "S107001001020304DE\n" + kEnd, 3,
+                    "data after the end record"},
+        BadSRecords{"AnythingAfterTheEnd", kEnd + "\nS1FFgarbage\n", 3,
+                    "data after the end record"},
         BadSRecords{"UnknownType", "S4030000FC\n" + kEnd, 1, "type S4"},
         BadSRecords{"WrongRecordCount", "S107000001020304EE\nS5030005F7\n" + kEnd, 2,
                     "record count 5"},

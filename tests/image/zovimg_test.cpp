@@ -123,13 +123,16 @@ TEST_F(ZovImgTest, SRecordsPackToTheSameContainerAsTheirIntelHex) {
 
 TEST_F(ZovImgTest, RawBinaryIsPackedAtTheGivenAddress) {
     dir.Write("in.bin", TBytes{0x00, 0x3A, 0x53, 0xFF});  // ':' and 'S' are data here
-    const TRun pack =
-        Run("pack " + Q("in.bin") + " --address 0xFFFC -o " + Q("bin.zov") + " --version 205");
-    ASSERT_EQ(pack.status, 0) << pack.err;
-    ASSERT_EQ(Run("unpack " + Q("bin.zov") + " -o " + Q("back.hex")).status, 0);
     THexImage expected;
     expected[0xFFFC] = {0x00, 0x3A, 0x53, 0xFF};
-    EXPECT_EQ(ReadIntelHex(Text(dir.Read("back.hex"))), expected);
+    // 65532 is 0xFFFC: decimal and hexadecimal name the same address.
+    for (const char* address : {"0xFFFC", "65532"}) {
+        const TRun pack = Run("pack " + Q("in.bin") + " --address " + address + " -o " +
+                              Q("bin.zov") + " --version 205");
+        ASSERT_EQ(pack.status, 0) << pack.err;
+        ASSERT_EQ(Run("unpack " + Q("bin.zov") + " -o " + Q("back.hex")).status, 0);
+        EXPECT_EQ(ReadIntelHex(Text(dir.Read("back.hex"))), expected) << address;
+    }
 }
 
 TEST_F(ZovImgTest, InspectDescribesADamagedFileWithoutFailing) {
@@ -252,6 +255,26 @@ INSTANTIATE_TEST_SUITE_P(
                      d.Write("in.s19", std::string("S107000001020304EE\nS107000001020304EF\n"));
                  },
                  "pack {}in.s19 -o {}x.zov --version 1", "line 2: bad checksum"},
+        BadInput{"PackJoinedHexFiles",
+                 [](const test::TTempDir& d) {
+                     d.Write("in.hex", std::string(":0100000001FE\n:00000001FF\n"
+                                                   ":0100100001EE\n:00000001FF\n"));
+                 },
+                 "pack {}in.hex -o {}x.zov --version 1",
+                 "line 3: data after the end-of-file record"},
+        BadInput{"PackJoinedSRecordFiles",
+                 [](const test::TTempDir& d) {
+                     d.Write("in.s19", std::string("S107000001020304EE\nS9030000FC\n"
+                                                   "S107001001020304DE\nS9030000FC\n"));
+                 },
+                 "pack {}in.s19 -o {}x.zov --version 1", "line 3: data after the end record"},
+        BadInput{"PackAddressWithLeadingZero",
+                 [](const test::TTempDir& d) {
+                     d.Write("in.bin", TBytes{1, 2, 3});
+                 },
+                 "pack {}in.bin --address 0100 -o {}x.zov --version 1", "no leading zero"},
+        BadInput{"PackSeedWithLeadingZero", kGoodHex,
+                 "pack {}in.hex -o {}x.zov --version 1 --seed 017", "no leading zero"},
         BadInput{"PackNeitherFormat",
                  [](const test::TTempDir& d) {
                      d.Write("in.bin", TBytes{0x12, 0x34});

@@ -21,7 +21,9 @@ TEST(SimArguments, Pair) {
     EXPECT_EQ(ParseSimPair("1:2"), (std::pair{1, 2}));
     EXPECT_EQ(ParseSimPair("0:0"), (std::pair{0, 0}));
     EXPECT_EQ(ParseSimPair("17:1000000"), (std::pair{17, 1000000}));
-    for (const char* bad : {"", "1", "1:", ":2", "1:2:3", "-1:2", "1:x", "1:1000001", "1: 2"}) {
+    EXPECT_EQ(ParseSimPair("0x10:0x1F"), (std::pair{16, 31}));
+    for (const char* bad :
+         {"", "1", "1:", ":2", "1:2:3", "-1:2", "1:x", "1:1000001", "1: 2", "010:2", "1:010"}) {
         EXPECT_FALSE(ParseSimPair(bad).has_value()) << bad;
     }
 }

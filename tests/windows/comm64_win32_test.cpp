@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,42 @@ class Comm64Win32Port : public ::testing::Test {
     TComm64 Comm{Ui};
     std::string Port;
 };
+
+// Another program left the port with hardware and software handshaking on; the device's
+// line has none, and a write held back by CTS would wait out CommTimeout.
+TEST_F(Comm64Win32Port, OpeningTurnsEveryHandshakeOff) {
+    const auto settings = [this](const std::function<void(DCB&)>& Change) {
+        const HANDLE handle =
+            ::CreateFileA(("\\\\.\\" + Port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        EXPECT_TRUE(::GetCommState(handle, &dcb));
+        if (Change) {
+            Change(dcb);
+            EXPECT_TRUE(::SetCommState(handle, &dcb));
+        }
+        ::CloseHandle(handle);
+        return dcb;
+    };
+    settings([](DCB& Dcb) {
+        Dcb.fOutxCtsFlow = TRUE;
+        Dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+        Dcb.fOutX = TRUE;
+        Dcb.fInX = TRUE;
+    });
+    ASSERT_TRUE(settings(nullptr).fOutxCtsFlow) << "the system kept no handshake to turn off";
+    ASSERT_TRUE(Comm.Connect()) << Comm.LastError().Text;
+    Comm.Disconnect();
+    const DCB found = settings(nullptr);
+    EXPECT_FALSE(found.fOutxCtsFlow);
+    EXPECT_FALSE(found.fOutxDsrFlow);
+    EXPECT_NE(found.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+    EXPECT_NE(found.fDtrControl, static_cast<DWORD>(DTR_CONTROL_HANDSHAKE));
+    EXPECT_FALSE(found.fOutX);
+    EXPECT_FALSE(found.fInX);
+}
 
 TEST_F(Comm64Win32Port, IdentifiesTheDeviceThroughTheLineEvents) {
     ASSERT_TRUE(Comm.Connect()) << Comm.LastError().Text;

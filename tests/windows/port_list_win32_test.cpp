@@ -1,11 +1,11 @@
 // The port list read from a registry key made for the test (under HKEY_CURRENT_USER), so
 // that the machine's real ports play no part. Windows enumerates values in the order they
-// were made, Wine by name: the values are named so that both orders are the same.
+// were made, Wine by name: the values are named so that both orders are the same, and
+// differ from the order of the port names.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,21 +51,24 @@ class PortListKey : public ::testing::Test {
     }
 
     TList List(TList Before = {"stale"}) {
-        ListSerialPortsFromKey(Before, HKEY_CURRENT_USER, SubKey);
+        EXPECT_EQ(ListSerialPortsFromKey(Before, HKEY_CURRENT_USER, SubKey), TList{});
         return Before;
     }
 
     std::string SubKey;
 };
 
-TEST_F(PortListKey, PortNamesComeInTheRegistrysOrderAndReplaceWhatWasThere) {
-    MakeKey({{"\\Device\\Serial0", REG_SZ, "COM3"}, {"\\Device\\Serial1", REG_SZ, "COM1"}});
-    EXPECT_EQ(List(), (TList{"COM3", "COM1"}));
+TEST_F(PortListKey, PortNamesComeSortedByNameAndReplaceWhatWasThere) {
+    MakeKey({{"\\Device\\Serial0", REG_SZ, "COM3"},
+             {"\\Device\\Serial1", REG_SZ, "COM10"},
+             {"\\Device\\Serial2", REG_SZ, "COM1"},
+             {"\\Device\\Serial3", REG_SZ, "COM2"}});
+    EXPECT_EQ(List(), (TList{"COM1", "COM2", "COM3", "COM10"}));
 }
 
 TEST_F(PortListKey, ExpandableStringsAndEmptyDataAreNames) {
     MakeKey({{"\\Device\\Serial0", REG_EXPAND_SZ, "COM12"}, {"\\Device\\Serial1", REG_SZ, ""}});
-    EXPECT_EQ(List(), (TList{"COM12", ""}));
+    EXPECT_EQ(List(), (TList{"", "COM12"}));
 }
 
 TEST_F(PortListKey, NoKeyOrNoValuesGiveAnEmptyList) {
@@ -74,19 +77,14 @@ TEST_F(PortListKey, NoKeyOrNoValuesGiveAnEmptyList) {
     EXPECT_EQ(List(), TList{});
 }
 
-TEST_F(PortListKey, AValueThatIsNoStringEndsTheListWithAnError) {
+TEST_F(PortListKey, AValueThatIsNoStringIsNamedAndTheOtherPortsAreListed) {
     MakeKey({{"\\Device\\Serial0", REG_SZ, "COM5"},
              {"\\Device\\Serial1", REG_DWORD, ""},
              {"\\Device\\Serial2", REG_SZ, "COM6"}});
     TList Ports{"stale"};
-    try {
-        ListSerialPortsFromKey(Ports, HKEY_CURRENT_USER, SubKey);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& Error) {
-        EXPECT_STREQ(Error.what(), "Invalid data type for '\\Device\\Serial1'");
-    }
-    // Items before the bad value hold port names, the rest still value names.
-    EXPECT_EQ(Ports, (TList{"COM5", "\\Device\\Serial1", "\\Device\\Serial2"}));
+    EXPECT_EQ(ListSerialPortsFromKey(Ports, HKEY_CURRENT_USER, SubKey),
+              TList{"Invalid data type for '\\Device\\Serial1'"});
+    EXPECT_EQ(Ports, (TList{"COM5", "COM6"}));
 }
 
 TEST(PortListMachine, TheMachinesListHoldsOnlyPortNames) {

@@ -1,5 +1,5 @@
 // zovflash.exe under Wine programs zovsim: the simulator's pseudo-terminal sits behind the
-// fixed link that the Wine prefix maps to a COM port (tests/windows/setup-wine-prefix.sh),
+// fixed link that the Wine prefix maps to a COM port (made by scripts/test-windows.sh),
 // and Wine gets the modem-status fixture preloaded. Run by the Windows build's CTest, which
 // names the programs in the environment.
 #include <signal.h>
@@ -28,6 +28,20 @@ namespace fs = std::filesystem;
 std::string Env(const char* Name) {
     const char* Value = std::getenv(Name);
     return Value ? Value : "";
+}
+
+// What a Windows program left behind, for a failure to say what happened: its output,
+// and the end of the Wine server's log, where a program that Wine could not start (and
+// that so ended with no output of its own) leaves its trace.
+std::string Said(const TChildProcess& Run) {
+    std::string text = "\n--- stdout:\n" + Run.Stdout() + "\n--- stderr:\n" + Run.Stderr();
+    const std::string log = Env("ZOV_WINESERVER_LOG");
+    if (!log.empty()) {
+        const std::string server = ReadFile(log);
+        const std::size_t tail = server.size() > 2000 ? server.size() - 2000 : 0;
+        text += "\n--- end of the Wine server's log " + log + ":\n" + server.substr(tail);
+    }
+    return text;
 }
 
 class ZovflashUnderWine : public ::testing::Test {
@@ -65,11 +79,15 @@ class ZovflashUnderWine : public ::testing::Test {
     }
     // The Windows program that the environment variable Program names.
     std::unique_ptr<TChildProcess> Windows(const char* Program, std::vector<std::string> Options) {
-        std::vector<std::string> Argv = {
-            "/usr/bin/env",   std::string("LD_PRELOAD=") + MODEM_SHIM_PATH,
-            "LC_ALL=C.UTF-8", "WINEDEBUG=-all",
-            Env("ZOV_WINE"),  Env(Program)};
-        Argv.insert(Argv.end(), Options.begin(), Options.end());
+        Options.insert(Options.begin(), Env(Program));
+        return Wine(std::move(Options));
+    }
+    // Wine running Command (a program of the prefix, such as reg, or a path).
+    std::unique_ptr<TChildProcess> Wine(std::vector<std::string> Command) {
+        std::vector<std::string> Argv = {"/usr/bin/env",
+                                         std::string("LD_PRELOAD=") + MODEM_SHIM_PATH,
+                                         "LC_ALL=C.UTF-8", "WINEDEBUG=-all", Env("ZOV_WINE")};
+        Argv.insert(Argv.end(), Command.begin(), Command.end());
         return std::make_unique<TChildProcess>(Argv);
     }
 
@@ -93,7 +111,7 @@ class ZovflashUnderWine : public ::testing::Test {
 TEST_F(ZovflashUnderWine, ProgramsTheEmbeddedImage) {
     StartSim({});
     auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--trace"});
-    EXPECT_EQ(Run->Wait(120s), 0) << Run->Stdout() << Run->Stderr();
+    EXPECT_EQ(Run->Wait(120s), 0) << Said(*Run);
     StopSim();
     EXPECT_NE(Run->Stdout().find("ZOV 100 zostało prawidłowo zaprogramowane!"), std::string::npos)
         << Run->Stdout();
@@ -111,7 +129,7 @@ TEST_F(ZovflashUnderWine, AnImageWithAPolishFileNameIsProgrammed) {
     fs::copy_file(Env("ZOV_WINE_IMAGE"), Image);
     StartSim({});
     auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--image", Image.string()});
-    EXPECT_EQ(Run->Wait(120s), 0) << Run->Stdout() << Run->Stderr();
+    EXPECT_EQ(Run->Wait(120s), 0) << Said(*Run);
     StopSim();
     EXPECT_EQ(ReadIntelHex(Dump), ImageData());
 }
@@ -156,7 +174,7 @@ TEST_F(ZovflashUnderWine, ZovimgRefusesInputsThatAreNotRegularFilesOfABoundedSiz
 TEST_F(ZovflashUnderWine, AWrongDeviceExits5) {
     StartSim({"--version", "1.99"});
     auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--yes"});
-    EXPECT_EQ(Run->Wait(60s), 5) << Run->Stdout() << Run->Stderr();
+    EXPECT_EQ(Run->Wait(60s), 5) << Said(*Run);
     StopSim();
     EXPECT_NE(Run->Stderr().find("Ten program nie jest przeznaczony do tego urządzenia!"),
               std::string::npos)
@@ -166,7 +184,7 @@ TEST_F(ZovflashUnderWine, AWrongDeviceExits5) {
 
 TEST_F(ZovflashUnderWine, APortThatDoesNotOpenExits4) {
     auto Run = Flash({"--port", "COM250"});
-    EXPECT_EQ(Run->Wait(60s), 4) << Run->Stdout() << Run->Stderr();
+    EXPECT_EQ(Run->Wait(60s), 4) << Said(*Run);
     EXPECT_NE(Run->Stderr().find("Wybierz numer portu COM"), std::string::npos);
 }
 
@@ -178,6 +196,35 @@ TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
         << Run->Stdout();
 }
 
+// A driver's entry of the wrong type in the serial device map hides none of the ports.
+TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsListed) {
+    const std::string key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+    const std::string value = "ZovTestNotAString";
+    auto add = Wine({"reg", "add", key, "/v", value, "/t", "REG_DWORD", "/d", "7", "/f"});
+    ASSERT_EQ(add->Wait(60s), 0) << Said(*add);
+    auto run = Flash({"--list-ports"});
+    const auto code = run->Wait(60s);
+    auto remove = Wine({"reg", "delete", key, "/v", value, "/f"});
+    EXPECT_EQ(remove->Wait(60s), 0) << Said(*remove);
+    EXPECT_EQ(code, 0) << Said(*run);
+    EXPECT_NE(run->Stderr().find("Invalid data type for '" + value + "'"), std::string::npos)
+        << Said(*run);
+    EXPECT_NE(run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos) << Said(*run);
+}
+
+// The help speaks of what a Windows user has: Ctrl+C, Ctrl+Break, the console, COM ports.
+TEST_F(ZovflashUnderWine, HelpSpeaksWindowsWords) {
+    auto run = Flash({"--help"});
+    EXPECT_EQ(run->Wait(60s), 0) << Said(*run);
+    const std::string help = run->Stdout();
+    for (const char* word : {"Ctrl+C", "Ctrl+Break", "console window", "--port COM3"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word << Said(*run);
+    }
+    for (const char* word : {"SIGINT", "SIGTERM", "SIGPIPE", "/dev/tty"}) {
+        EXPECT_EQ(help.find(word), std::string::npos) << word << Said(*run);
+    }
+}
+
 // Two runs at once through the Win32 backend: a silent device does not disturb the other.
 TEST_F(ZovflashUnderWine, TwoDevicesAtOnceOneSilent) {
     ASSERT_FALSE(Env("ZOV_WINE_PORT_LINK2").empty()) << "no second port (scripts/test-windows.sh)";
@@ -187,7 +234,7 @@ TEST_F(ZovflashUnderWine, TwoDevicesAtOnceOneSilent) {
     const std::string Good = Env("ZOV_WINE_PORT");
     const std::string Quiet = Env("ZOV_WINE_PORT2");
     auto Run = Flash({"--port", Good, "--port", Quiet, "--yes"});
-    EXPECT_EQ(Run->Wait(120s), 1) << Run->Stdout() << Run->Stderr();
+    EXPECT_EQ(Run->Wait(120s), 1) << Said(*Run);
     StopSim();
     Silent.Signal(SIGTERM);
     EXPECT_TRUE(Silent.Wait(5s).has_value());
@@ -204,13 +251,13 @@ TEST_F(ZovflashUnderWine, TwoDevicesAtOnceOneSilent) {
 TEST_F(ZovflashUnderWine, CtrlCInTheMiddleClosesThePortAndExits130) {
     StartSim({"--reply-delay", "60"});
     auto Run = Flash({"--port", Env("ZOV_WINE_PORT")});
-    ASSERT_TRUE(Run->WaitForOutput("[5/6]", 60s)) << Run->Stdout() << Run->Stderr();
+    ASSERT_TRUE(Run->WaitForOutput("[5/6]", 60s)) << Said(*Run);
     Run->Signal(SIGINT);  // Wine turns it into the console's Ctrl+C
-    EXPECT_EQ(Run->Wait(30s), 130) << Run->Stdout() << Run->Stderr();
+    EXPECT_EQ(Run->Wait(30s), 130) << Said(*Run);
     EXPECT_NE(Run->Stderr().find("interrupted"), std::string::npos);
     // The port was given back: a second run takes it and finishes the job.
     auto Again = Flash({"--port", Env("ZOV_WINE_PORT")});
-    EXPECT_EQ(Again->Wait(120s), 0) << Again->Stdout() << Again->Stderr();
+    EXPECT_EQ(Again->Wait(120s), 0) << Said(*Again);
     StopSim();
     EXPECT_EQ(ReadIntelHex(Dump), ImageData());
 }

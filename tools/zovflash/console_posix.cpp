@@ -7,6 +7,11 @@
 
 namespace zov {
 
+TSystemWords SystemWords() {
+    return {"SIGINT/SIGTERM", "A closed output pipe or terminal (SIGPIPE, SIGHUP)", "/dev/ttyUSB0",
+            "/dev/ttyUSB1"};
+}
+
 bool StdinIsTerminal() {
     return isatty(STDIN_FILENO) != 0;
 }
@@ -34,7 +39,5 @@ std::optional<int> ReadInputChar(int TimeoutMs) {
     }
     return static_cast<unsigned char>(c);
 }
-
-void PrepareConsoleOutput() {}
 
 }  // namespace zov

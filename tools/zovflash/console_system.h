@@ -1,11 +1,22 @@
-// What zovflash needs of the system's console, one file per OS: terminal tests, a bounded
-// key read and the console's output code page. (The stop request is in run_signals.h.)
+// What zovflash needs of the system's console, one file per OS: terminal tests and a
+// bounded key read. (The stop request is in run_signals.h, the output code page in
+// common/console_output.h.)
 #pragma once
 
 #include <cstddef>
 #include <optional>
 
 namespace zov {
+
+// This system's words in --help: how a person interrupts a run, what becomes of a lost
+// output, and two port names.
+struct TSystemWords {
+    const char* Interrupt;
+    const char* LostOutput;
+    const char* Port;
+    const char* OtherPort;
+};
+TSystemWords SystemWords();
 
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
@@ -16,9 +27,5 @@ std::size_t TerminalColumns();
 // One character typed on standard input within TimeoutMs; empty when none came, -1 at the
 // end of the input.
 std::optional<int> ReadInputChar(int TimeoutMs);
-
-// Lets the console show the UTF-8 texts and redraw lines in place (escape sequences);
-// nothing to do where terminals do both.
-void PrepareConsoleOutput();
 
 }  // namespace zov

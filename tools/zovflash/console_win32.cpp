@@ -10,6 +10,11 @@
 
 namespace zov {
 
+TSystemWords SystemWords() {
+    return {"Ctrl+C, Ctrl+Break or closing the console window",
+            "A closed output pipe or console window", "COM3", "COM4"};
+}
+
 bool StdinIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
 }
@@ -66,15 +71,6 @@ std::optional<int> ReadInputChar(int TimeoutMs) {
         return -1;
     }
     return static_cast<unsigned char>(c);
-}
-
-void PrepareConsoleOutput() {
-    ::SetConsoleOutputCP(CP_UTF8);
-    const HANDLE Out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD Mode = 0;
-    if (::GetConsoleMode(Out, &Mode)) {
-        ::SetConsoleMode(Out, Mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    }
 }
 
 }  // namespace zov

@@ -18,7 +18,9 @@
 #include "app/startup.h"
 #include "app/station.h"
 #include "common/append_file.h"
+#include "common/console_output.h"
 #include "common/input_file.h"
+#include "common/option_checks.h"
 #include "common/sha256.h"
 #include "console_answers.h"
 #include "console_system.h"
@@ -63,7 +65,13 @@ class TStderrLog final : public zov::TLog {
 };
 
 void ListPorts(bool Json) {
-    for (const zov::TPortDetails& port : zov::ListSerialPortDetails()) {
+    std::vector<std::string> unreadable;
+    const std::vector<zov::TPortDetails> ports = zov::ListSerialPortDetails({}, &unreadable);
+    // An entry of the system's map that is no port name hides none of the others.
+    for (const std::string& problem : unreadable) {
+        std::cerr << "zovflash: " << problem << std::endl;
+    }
+    for (const zov::TPortDetails& port : ports) {
         if (!Json) {
             std::cout << zov::PortDetailsLine(port) << '\n';
             continue;
@@ -92,6 +100,41 @@ void ListPorts(bool Json) {
         std::cout << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
     }
+}
+
+// The help's head, in this system's words.
+std::string Description(const zov::TSystemWords& Words) {
+    const std::string port = Words.Port;
+    std::string text =
+        "zovflash: programs ZOV-100 devices over serial lines, several at once.\n\n"
+        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error (or a\n"
+        "--log FILE that cannot be written); 3 image refused; 4 a port would not open;\n"
+        "5 wrong device (version below 2.00); 6 declined at a version question;\n"
+        "130 interrupted (";
+    text += Words.Interrupt;
+    text +=
+        "; every port is closed).\n"
+        "A run that outlasts --loader-timeout or --timeout is stopped (the port is\n"
+        "closed) and ends with exit code 1.\n";
+    text += Words.LostOutput;
+    text +=
+        " does not stop a run: its output is dropped and the exit code still tells how the\n"
+        "run ended.\n"
+        "With several ports the code is the first of 130, 1, 5, 4, 6 that any run ended\n"
+        "with, and 0 only if every device was programmed.\n\n"
+        "Station (--station): on every port, device after device until ";
+    text += Words.Interrupt;
+    text +=
+        ".\n"
+        "Set all of a board's switches to OFF before connecting it (the wizard's step 1 is\n"
+        "the operator's job). The station programs a device as soon as it answers, then\n"
+        "waits until it has been taken away. Version questions are answered by --yes or\n"
+        "--no, else No; the terminal is never asked. Exit code 0 when every device was\n"
+        "programmed, else 1.\n\n";
+    text += "Examples: zovflash --port " + port + " --image firmware.zov --yes\n";
+    text += "          zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
+    text += "          zovflash --station --port A --port B --log bench.jsonl --yes";
+    return text;
 }
 
 // What every line of --log says of this process and its image.
@@ -128,29 +171,10 @@ zov::TLogPort LogPort(const std::string& Port) {
 
 int main(int argc, char** argv) {
     zov::KeepRunningWithoutOutput();
-    zov::PrepareConsoleOutput();
-    CLI::App app{
-        "zovflash: programs ZOV-100 devices over serial lines, several at once.\n\n"
-        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error (or a\n"
-        "--log FILE that cannot be written); 3 image refused; 4 a port would not open;\n"
-        "5 wrong device (version below 2.00); 6 declined at a version question;\n"
-        "130 interrupted (SIGINT/SIGTERM; every port is closed).\n"
-        "A run that outlasts --loader-timeout or --timeout is stopped (the port is\n"
-        "closed) and ends with exit code 1.\n"
-        "A closed output pipe or terminal (SIGPIPE, SIGHUP) does not stop a run: its output\n"
-        "is dropped and the exit code still tells how the run ended.\n"
-        "With several ports the code is the first of 130, 1, 5, 4, 6 that any run ended\n"
-        "with, and 0 only if every device was programmed.\n\n"
-        "Station (--station): on every port, device after device until SIGINT/SIGTERM.\n"
-        "Set all of a board's switches to OFF before connecting it (the wizard's step 1 is\n"
-        "the operator's job). The station programs a device as soon as it answers, then\n"
-        "waits until it has been taken away. Version questions are answered by --yes or\n"
-        "--no, else No; the terminal is never asked. Exit code 0 when every device was\n"
-        "programmed, else 1.\n\n"
-        "Examples: zovflash --port /dev/ttyUSB0 --image firmware.zov --yes\n"
-        "          zovflash --port /dev/ttyUSB0 --port /dev/ttyUSB1 --yes --json\n"
-        "          zovflash --station --port A --port B --log bench.jsonl --yes",
-        "zovflash"};
+    const zov::TConsoleOutput console;
+    const zov::TSystemWords words = zov::SystemWords();
+    const std::string port = words.Port;
+    CLI::App app{Description(words), "zovflash"};
     // A path such as /tmp/x.zov is an argument, not a Windows-style option.
     app.allow_windows_style_options(false);
     std::vector<std::string> ports;
@@ -164,13 +188,17 @@ int main(int argc, char** argv) {
     bool station = false;
     std::string logPath;
     app.add_option("--port", ports,
-                   "serial port to program through, e.g. /dev/ttyUSB0; repeat it to program "
-                   "several devices at once")
+                   "serial port to program through, e.g. " + port +
+                       "; repeat it to program several devices at once")
         // One name per --port: a stray word after it is an error, not another port.
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->check(zov::NonEmpty("a port name"));
     app.add_option("--ports-from", portsFrom,
-                   "file naming the ports, one per line ('#' starts a comment line)");
-    app.add_option("--image", imagePath, "firmware container file (default: the embedded image)");
+                   "file naming the ports, one per line ('#' starts a comment line)")
+        ->check(zov::NonEmpty("a file name"));
+    // Leaving --image out takes the embedded image; an empty name is a mistake.
+    app.add_option("--image", imagePath, "firmware container file (default: the embedded image)")
+        ->check(zov::NonEmpty("a file name; leave --image out for the embedded image"));
     auto* yesFlag = app.add_flag("--yes", yes, "answer Yes to the version questions");
     app.add_flag("--no", no, "answer No to the version questions")->excludes(yesFlag);
     app.add_flag("--trace", trace,
@@ -179,7 +207,8 @@ int main(int argc, char** argv) {
     app.add_flag("--json", json,
                  "write every event as one JSON object per line on stdout (see the README)");
     app.add_flag("--station", station,
-                 "program device after device on every port until SIGINT/SIGTERM (see above)");
+                 "program device after device on every port until " + std::string(words.Interrupt) +
+                     " (see above)");
     app.add_option("--log", logPath,
                    "append one JSON line per device run to FILE: times, host, port, image and "
                    "its SHA-256, device version, questions, result, record sends (see the "
@@ -188,20 +217,19 @@ int main(int argc, char** argv) {
     app.add_flag("--list-ports", listPorts,
                  "print the machine's serial ports with what the system knows of them (USB "
                  "ids, names, serial number, by-id name, in use) and exit");
-    const zov::TRunLimits defaults;
-    double loaderSeconds = defaults.LoaderMs / 1000.0;
-    double runSeconds = defaults.RunMs / 1000.0;
-    constexpr double kMaxSeconds = 1'000'000;  // well inside the 32-bit millisecond clock
-    app.add_option("--loader-timeout", loaderSeconds,
-                   "give up when the device's loader has not answered for SECONDS (default " +
-                       zov::SecondsText(defaults.LoaderMs) + "; 0: wait without end)")
+    zov::TRunLimits limits;
+    constexpr std::uint32_t kMaxMs = 1'000'000'000;  // well inside the 32-bit millisecond clock
+    app.add_option("--loader-timeout", limits.LoaderMs,
+                   "give up when the device's loader has not answered the probe for SECONDS "
+                   "(default " +
+                       zov::SecondsText(limits.LoaderMs) + "; 0: wait without end)")
         ->option_text("SECONDS")
-        ->check(CLI::Range(0.0, kMaxSeconds));
-    app.add_option("--timeout", runSeconds,
+        ->transform(zov::SecondsAsMilliseconds(kMaxMs));
+    app.add_option("--timeout", limits.RunMs,
                    "give up when the run has not ended SECONDS after the port opened (default "
                    "0: no bound; a question waiting on the terminal is not cut short)")
         ->option_text("SECONDS")
-        ->check(CLI::Range(0.0, kMaxSeconds));
+        ->transform(zov::SecondsAsMilliseconds(kMaxMs));
     try {
         zov::TUtf8Arguments arguments(argc, argv);
         app.parse(arguments.Argc(), arguments.Argv());
@@ -223,15 +251,25 @@ int main(int argc, char** argv) {
             std::cerr << "zovflash: " << e.what() << std::endl;
             return kExitUsage;
         }
-        const std::vector<std::string> named = zov::ReadPortNames(file);
-        ports.insert(ports.end(), named.begin(), named.end());
+        try {
+            const std::vector<std::string> named = zov::ReadPortNames(file);
+            ports.insert(ports.end(), named.begin(), named.end());
+        } catch (const std::exception& e) {
+            std::cerr << "zovflash: " << portsFrom << ": " << e.what() << std::endl;
+            return kExitUsage;
+        }
     }
     if (ports.empty()) {
         std::cerr << "zovflash: --port or --ports-from is required (see --help)" << std::endl;
         return kExitUsage;
     }
     if (const auto repeated = zov::RepeatedPort(ports)) {
-        std::cerr << "zovflash: port " << *repeated << " is named twice" << std::endl;
+        if (repeated->first == repeated->second) {
+            std::cerr << "zovflash: port " << repeated->first << " is named twice" << std::endl;
+        } else {
+            std::cerr << "zovflash: ports " << repeated->first << " and " << repeated->second
+                      << " are one device, named twice" << std::endl;
+        }
         return kExitUsage;
     }
 
@@ -308,8 +346,6 @@ int main(int argc, char** argv) {
     zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout, presetHow);
     TStderrLog log(trace);
     zov::TSystemClock clock;
-    const zov::TRunLimits limits{static_cast<std::uint32_t>(loaderSeconds * 1000),
-                                 static_cast<std::uint32_t>(runSeconds * 1000)};
     if (station) {
         zov::TStation stationRuns(image, limits, answers, events, log, clock);
         stationRuns.Start(ports);
@@ -319,6 +355,7 @@ int main(int argc, char** argv) {
         }
         stationRuns.Stop();
         stationRuns.Wait();
+        signals.RunsEnded();
         const int code =
             zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
                                                                       : zov::TRunOutcome::Failed);
@@ -336,6 +373,7 @@ int main(int argc, char** argv) {
         }
     }
     zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
+    signals.RunsEnded();
     if (combined == zov::TRunOutcome::Programmed && logFailed()) {
         combined = zov::TRunOutcome::Failed;  // programmed, but not on record
     }

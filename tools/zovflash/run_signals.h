@@ -21,6 +21,9 @@ class TStopSignals {
 
     // True once either signal has arrived; waits up to WaitMs for one.
     bool Pending(int WaitMs = 0);
+    // Every run has ended and its port is closed. On Windows a closing console waits for
+    // this before the system ends the process; elsewhere nothing waits.
+    void RunsEnded();
 
   private:
     int FFd = -1;

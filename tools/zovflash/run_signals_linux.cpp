@@ -41,4 +41,7 @@ bool TStopSignals::Pending(int WaitMs) {
     return FRaised;
 }
 
+// Once main returns the process ends; no signal handler waits for the runs.
+void TStopSignals::RunsEnded() {}
+
 }  // namespace zov

@@ -11,19 +11,26 @@ namespace {
 
 // The handler runs on a thread of the system's own and can reach nothing else.
 std::atomic<bool> StopRequested{false};
+// Set by RunsEnded: every port is closed.
+HANDLE RunsEndedEvent = nullptr;
+
+// The system ends the process this long after a console close, whatever the handler does.
+constexpr DWORD kCloseGraceMs = 5000;
 
 BOOL WINAPI OnConsoleControl(DWORD Event) {
     switch (Event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
+            StopRequested = true;
+            return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             StopRequested = true;
-            if (Event == CTRL_CLOSE_EVENT) {
-                // The system ends the process when this handler returns: give the run the
-                // time to close the port first.
-                ::Sleep(2000);
+            // The process ends when this handler returns: not before the runs have stopped
+            // and closed their ports, and not a moment later.
+            if (RunsEndedEvent != nullptr) {
+                ::WaitForSingleObject(RunsEndedEvent, kCloseGraceMs);
             }
             return TRUE;
         default:
@@ -38,11 +45,20 @@ BOOL WINAPI OnConsoleControl(DWORD Event) {
 void KeepRunningWithoutOutput() {}
 
 TStopSignals::TStopSignals() {
+    RunsEndedEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 TStopSignals::~TStopSignals() {
+    RunsEnded();
     ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+}
+
+void TStopSignals::RunsEnded() {
+    // The event is left open: a handler may still be waiting on it as the process ends.
+    if (RunsEndedEvent != nullptr) {
+        ::SetEvent(RunsEndedEvent);
+    }
 }
 
 bool TStopSignals::Pending(int WaitMs) {

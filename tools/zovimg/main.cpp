@@ -1,11 +1,16 @@
 // zovimg: builds, inspects, unpacks and checks ZOV-100 firmware containers.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <limits>
 
+#include "common/console_output.h"
+#include "common/option_checks.h"
 #include "image/utf8_files.h"
 #include "zovimg_commands.h"
 
 int main(int argc, char** argv) {
+    // Polish texts of a header, shown in cmd.exe.
+    const zov::TConsoleOutput console;
     CLI::App app{
         "Builds, inspects, unpacks and checks ZOV-100 firmware containers.\n"
         "A container is a scrambled header (version text, build time, kind code) followed by\n"
@@ -26,7 +31,7 @@ int main(int argc, char** argv) {
         ->add_option("--address", pack.Address,
                      "read the input as a raw binary whose first byte goes to this address "
                      "(e.g. 0x1000)")
-        ->check(CLI::Range(0, 0xFFFF));
+        ->transform(zov::WholeNumber(0xFFFF));
     packCommand
         ->add_option("-o,--output", pack.Output, "container file to write (- for standard output)")
         ->required();
@@ -35,12 +40,16 @@ int main(int argc, char** argv) {
                      "version text, at most 10 bytes in Windows-1250 (e.g. \"205 PL\"); "
                      "positions 1-3 are the version number")
         ->required();
-    packCommand->add_option("--build-time", pack.BuildTime,
-                            "build time in seconds since 1970-01-01 (default: now)");
+    packCommand
+        ->add_option("--build-time", pack.BuildTime,
+                     "build time in seconds since 1970-01-01 (default: now)")
+        ->transform(zov::WholeNumber(std::numeric_limits<std::int64_t>::max()));
     packCommand->add_option("--kind", pack.KindCode,
                             "kind code, 1 or 2 characters (default 00; the programmer needs 00)");
-    packCommand->add_option("--seed", pack.Seed,
-                            "seed of the keys, for a reproducible file (default: random keys)");
+    packCommand
+        ->add_option("--seed", pack.Seed,
+                     "seed of the keys, for a reproducible file (default: random keys)")
+        ->transform(zov::WholeNumber(std::numeric_limits<std::uint64_t>::max()));
 
     std::string file;
     std::string output;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/run_outcome.h"
+#include "common/option_checks.h"
 #include "common/output_file.h"
 #include "image/intel_hex.h"
 #include "zovsim/port_symlink.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     app.add_option("--version-flag", versionFlag,
                    "Byte 5 of the version reply, 0-255 (default 0). Example: --version-flag 1")
         ->type_name("N")
-        ->check(CLI::Range(0, 255));
+        ->transform(zov::WholeNumber(255));
     app.add_flag("--loader", loader,
                  "Start in the loader, as a device left there by a broken run. Example: --loader");
     app.add_option("--link", link,
@@ -126,12 +127,12 @@ int main(int argc, char** argv) {
                    "pace. The programmer's write still returns at once, as into an adapter's "
                    "buffer. 0 (default): bytes pass at once. Example: --baud 9600")
         ->type_name("BITS/S")
-        ->check(CLI::Range(0, 1000000));
+        ->transform(zov::WholeNumber(1000000));
     app.add_option("--latency", latency,
                    "Hand the answers to the port in lumps every MS milliseconds, as a USB "
                    "adapter does (16 ms on common ones). Example: --latency 16")
         ->type_name("MS")
-        ->check(CLI::Range(0, 1000));
+        ->transform(zov::WholeNumber(1000));
     app.add_flag("--exit-after-final", exitAfterFinal,
                  "End by itself about 200 ms after the final command. Example: --exit-after-final");
     app.add_flag("--silent", silent, "Fault: answer nothing at all. Example: --silent");
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     app.add_option("--reply-delay", replyDelay,
                    "Fault: send every answer MS milliseconds late. Example: --reply-delay 150")
         ->type_name("MS")
-        ->check(CLI::Range(0, 600000));
+        ->transform(zov::WholeNumber(600000));
     app.add_option(
            "--delay-record", recordReplyDelay,
            "Fault: send the answers to record INDEX (from 0, order of first reception) MS "
@@ -190,16 +191,18 @@ int main(int argc, char** argv) {
                    "Fault: flip the last byte of answer INDEX (from 0); repeatable. "
                    "Example: --corrupt-reply 2")
         ->type_name("INDEX")
-        ->check(CLI::Range(0, 1000000));
+        ->transform(zov::WholeNumber(1000000));
     app.add_option("--hangup-after-record", hangupAfterRecord,
                    "Fault: close the line for good after acknowledging N records. "
                    "Example: --hangup-after-record 5")
         ->type_name("N")
+        ->transform(zov::WholeNumber(1000000))
         ->check(CLI::Range(1, 1000000));
     app.add_option("--reset-after-record", resetAfterRecord,
                    "Fault: fall back to the running firmware after acknowledging N records; memory "
                    "is kept. Example: --reset-after-record 5")
         ->type_name("N")
+        ->transform(zov::WholeNumber(1000000))
         ->check(CLI::Range(1, 1000000));
 
     try {

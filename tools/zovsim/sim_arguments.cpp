@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "text/number_text.h"
 #include "zovsim/frame_reader.h"
 
 namespace zov {
@@ -15,20 +16,11 @@ bool IsDigit(char C) {
 
 std::optional<int> ParseCount(const std::string& Text) {
     constexpr int kLargest = 1000000;
-    if (Text.empty() || Text.size() > 7) {
+    const auto value = ReadWholeNumber(Text, kLargest);
+    if (!value) {
         return std::nullopt;
     }
-    int value = 0;
-    for (const char c : Text) {
-        if (!IsDigit(c)) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value > kLargest) {
-        return std::nullopt;
-    }
-    return value;
+    return static_cast<int>(*value);
 }
 
 int HexDigit(char C) {
