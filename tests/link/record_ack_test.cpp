@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "link/frames.h"
-#include "support/ack_keys.h"
+#include "support/sim_frames.h"
 
 namespace zov {
 namespace {
@@ -18,11 +19,10 @@ TEST(RecordAck, FrameIsTheKeyInClearThenTheScrambledAnswer) {
               (TBytes{0xEE, 0xEE, 0x00, 0x9D, 0xFF, 0xFF, 0x4C}));
 }
 
+// The keys and key pairs below are listed by record_ack_keys.py from the scrambler's
+// definition, apart from the program.
 TEST(RecordAck, UnreadableKeysAreExactlyThoseWhoseFrameHoldsThePlainSync) {
-    const std::set<std::uint16_t> unreadable = test::UnreadableAckKeys();
-    // The two the receive path was seen to choke on.
-    EXPECT_TRUE(unreadable.count(0xFFFF));
-    EXPECT_TRUE(unreadable.count(0x9DFF));
+    const std::set<std::uint16_t> unreadable = {0x9DFF, 0xFFFF};
     for (std::uint32_t key = 0; key <= 0xFFFF; ++key) {
         const auto k = static_cast<std::uint16_t>(key);
         ASSERT_EQ(RecordAckReadable(k), unreadable.count(k) == 0) << "key " << key;
@@ -42,18 +42,32 @@ TEST(RecordAck, EqualKeysAreAlwaysConfusable) {
     }
 }
 
-TEST(RecordAck, ConfusableWhenTheLaterAnswerLiesInTheEarlierFrame) {
-    int confusable = 0;
+struct TConfusableCase {
+    std::uint16_t earlier;
+    std::set<std::uint16_t> later;  // keys whose two answer bytes lie in Earlier's frame
+};
+
+class RecordAcksAfter : public ::testing::TestWithParam<TConfusableCase> {};
+
+TEST_P(RecordAcksAfter, ConfusableExactlyWhereTheLaterAnswerLiesInTheEarlierFrame) {
+    const TConfusableCase& c = GetParam();
     for (std::uint32_t later = 0; later <= 0xFFFF; ++later) {
-        for (const std::uint16_t earlier : {0x0F2A, 0x4D00, 0xEE01}) {
-            const auto k = static_cast<std::uint16_t>(later);
-            const bool expected = test::AckHoldsAnswerOf(earlier, k);
-            confusable += expected ? 1 : 0;
-            ASSERT_EQ(RecordAcksConfusable(earlier, k), expected) << earlier << " then " << k;
-        }
+        const auto k = static_cast<std::uint16_t>(later);
+        ASSERT_EQ(RecordAcksConfusable(c.earlier, k), c.later.count(k) == 1)
+            << c.earlier << " then " << k;
     }
-    EXPECT_GT(confusable, 10);  // not vacuous: different keys do collide
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RecordAcksAfter,
+    ::testing::Values(TConfusableCase{0x0F2A,
+                                      {0x0F2A, 0x0FAA, 0x7275, 0x72F5, 0x8D5E, 0x8DDE, 0xAE61,
+                                       0xAE6A, 0xAEE1, 0xAEEA}},
+                      TConfusableCase{0x4D00, {0x4D00, 0x4D80, 0xAE61, 0xAE6A, 0xAEE1, 0xAEEA}},
+                      TConfusableCase{0xEE01,
+                                      {0x9B2E, 0x9BAE, 0x9C4F, 0x9CCF, 0xAE61, 0xAE6A, 0xAEE1,
+                                       0xAEEA, 0xEE01, 0xEE81}}),
+    [](const auto& row) { return "after" + std::to_string(row.param.earlier); });
 
 }  // namespace
 }  // namespace zov

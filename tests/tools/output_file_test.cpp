@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {
