@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     using namespace std::chrono_literals;
     zov::fuzz::TFuzzInput in(Data, Size);
     zov::TFrameReader reader(250ms);
-    zov::TFrameReader::TClock::time_point now{};
+    zov::TFrameReader::TSteadyClock::time_point now{};
     std::size_t fed = 0;
     std::size_t handedOut = 0;
     while (!in.Empty()) {

@@ -1,9 +1,12 @@
 // The receive path: arbitrary chunks into the data module in every run state, between
 // arbitrary commands (each of which sets its expected reply), sometimes followed by the
-// expected reply itself so that the reply paths are reached.
+// expected reply itself so that the reply paths are reached. Every move that an answer
+// makes is held against a small reference of the answer rule (answer_reference.h), so
+// that a stale, foreign or negative answer that is taken shows as a crash.
 #include <cstdint>
 #include <cstdlib>
 
+#include "answer_reference.h"
 #include "app/flash_run.h"
 #include "fuzz_input.h"
 #include "protocol/datamod.h"
@@ -40,6 +43,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     run.ClosePort = [] {};
     const std::uint32_t seed = static_cast<std::uint32_t>(in.Word()) << 16 | in.Word();
     TDataMod dataMod(ui, log, records, run, seed);
+    // Every byte fed since the module's buffer was last empty: a superset of what it holds.
+    std::vector<std::uint8_t> fed;
+    bool answeredSinceSend = false;
+
+    // Feeds a chunk and holds the move it caused, if any, against the answer rule.
+    const auto feed = [&](const std::vector<std::uint8_t>& Chunk) {
+        const TFlashState before = run.State();
+        const TDataMod::TExpected expected = dataMod.Expected();
+        const std::vector<std::uint16_t> keys = dataMod.AwaitedKeys();
+        fed.insert(fed.end(), Chunk.begin(), Chunk.end());
+        dataMod.AcceptChunk(Chunk.data(), static_cast<std::int32_t>(Chunk.size()));
+        const TFlashState after = run.State();
+        if (after != before && fuzz::EnteredByAnswer(after)) {
+            fuzz::Check(!answeredSinceSend);
+            fuzz::Check(fuzz::AnswerMoves(expected.Kind, before, after));
+            fuzz::Check(fuzz::HoldsAnswerFrame(
+                fed, keys,
+                std::vector<std::uint8_t>(expected.Bytes.begin(),
+                                          expected.Bytes.begin() + expected.Length)));
+            answeredSinceSend = true;
+        }
+        if (dataMod.RxCount() == 0) {
+            fed.clear();
+        }
+    };
 
     while (!in.Empty()) {
         const std::uint8_t op = in.Byte();
@@ -48,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                 run.SetState(static_cast<TFlashState>(in.Byte() % 26));
                 break;
             case 1:
+                answeredSinceSend = false;
                 switch (in.Byte() % 7) {
                     case 0:
                         dataMod.SendIdentify();
@@ -72,19 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                         break;
                 }
                 break;
-            case 2: {
-                const std::vector<std::uint8_t> chunk = in.Bytes(in.Byte() * 8u);
-                dataMod.AcceptChunk(chunk.data(), static_cast<std::int32_t>(chunk.size()));
+            case 2:
+                feed(in.Bytes(in.Byte() * 8u));
                 break;
-            }
             default: {
+                // An answer frame: mostly with a key awaited now, sometimes with any key.
                 std::vector<std::uint8_t> chunk = in.Bytes(in.Byte() % 16);
                 const TDataMod::TExpected expected = dataMod.Expected();
-                chunk.insert(chunk.end(),
-                             {kScrambledSync, kScrambledSync, 0, in.Byte(), in.Byte()});
+                const std::vector<std::uint16_t> keys = dataMod.AwaitedKeys();
+                const std::uint8_t pick = in.Byte();
+                const std::uint16_t key =
+                    keys.empty() || pick % 4 == 0 ? in.Word() : keys[pick % keys.size()];
+                chunk.insert(chunk.end(), {kScrambledSync, kScrambledSync, 0,
+                                           static_cast<std::uint8_t>(key >> 8),
+                                           static_cast<std::uint8_t>(key & 0xFF)});
                 chunk.insert(chunk.end(), expected.Bytes.begin(),
                              expected.Bytes.begin() + expected.Length);
-                dataMod.AcceptChunk(chunk.data(), static_cast<std::int32_t>(chunk.size()));
+                feed(chunk);
                 break;
             }
         }

@@ -1,5 +1,7 @@
 #include "app/worker.h"
 
+#include <algorithm>
+
 namespace zov {
 
 TMyThr::TMyThr(TFlashRun& Run, TRunCommands& Commands, std::int32_t RecordCount, TRunView& View,
@@ -17,7 +19,8 @@ TMyThr::~TMyThr() {
 
 void TMyThr::Start() {
     FPause = 20;
-    FLastSend = 0;
+    FSleep = 20;
+    ResetPacing();
     FThread = std::thread([this] { Execute(); });
 }
 
@@ -34,7 +37,7 @@ void TMyThr::Shutdown() {
 
 void TMyThr::Execute() {
     for (;;) {
-        FClock.Sleep(FPause);
+        FClock.Sleep(FSleep);
         Turn();
         if (FStop) {
             break;
@@ -47,17 +50,55 @@ void TMyThr::Hand(void (TRunView::*Operation)()) {
     FUi.RunAndWait([this, Operation] { (FView.*Operation)(); });
 }
 
-void TMyThr::Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit,
-                   void (TMyThr::*Send)()) {
+void TMyThr::ResetPacing() {
+    FLastSend = 0;
+    FLastLine = 0;
+}
+
+std::uint32_t TMyThr::UntilDue(std::uint32_t Pacing) {
     // Unsigned 32-bit subtraction stays right across the tick count's wrap.
     const std::uint32_t elapsed = FClock.TickCount() - FLastSend;
-    if (elapsed < Pacing) {
+    const std::uint32_t needed = FLastLine + Pacing;
+    return elapsed < needed ? needed - elapsed : 0;
+}
+
+void TMyThr::Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit,
+                   TSendOutcome (TMyThr::*Send)()) {
+    if (UntilDue(Pacing) > 0) {
         return;
     }
-    (this->*Send)();
-    FRun.CountAttempt(Read, Limit);
-    FLastSend = FClock.TickCount();
+    const std::uint32_t started = FClock.TickCount();
+    const TSendOutcome sent = (this->*Send)();
+    const std::uint32_t returned = FClock.TickCount();
+    // A write may return while its bytes still wait in an adapter's buffer; one that
+    // returned later than the line needs may have held them until it returned.
+    FLastSend = started;
+    FLastLine = std::max(LineMilliseconds(sent.LineBytes), returned - started);
+    if (Limit >= 0) {
+        FRun.CountAttempt(Read, Limit);
+    }
 }
+
+namespace {
+
+// How long the repeats of the command a state sends are paced, or 0 for none.
+std::uint32_t PacingOf(TFlashState State) {
+    switch (State) {
+        case ssIdentify:
+        case ssLoaderProbe:
+        case ssWriteEnd:
+            return TMyThr::kRepeatPacing;
+        case ssErase1:
+        case ssErase2:
+            return TMyThr::kErasePacing;
+        case ssWriteRecord:
+            return TMyThr::kRecordPacing;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
 
 void TMyThr::Turn() {
     const TFlashState read = FRun.State();
@@ -67,18 +108,19 @@ void TMyThr::Turn() {
                 FView.ResetView();
                 FRun.FRecordIndex = -1;  // hides the progress of the last run
             });
+            ResetPacing();
             FRun.MoveState(ssRestart, ssDipSwitch);
             break;
         case ssIdentify:
             FPause = 100;
-            FCommands.SendIdentify();
-            FRun.CountAttempt(ssIdentify, kIdentifyLimit);
+            Paced(ssIdentify, kRepeatPacing, kIdentifyLimit, &TMyThr::SendIdentify);
             break;
         case ssLoaderProbe:
-            FCommands.SendLoaderEntry();
+            // No attempt limit: repeated until the loader answers or the user stops.
+            Paced(ssLoaderProbe, kRepeatPacing, -1, &TMyThr::SendLoaderEntry);
             break;
         case ssLoaderFound:
-            FLastSend = 0;
+            ResetPacing();
             Hand(&TRunView::ShowEraseStep);
             FRun.MoveState(ssLoaderFound, ssErase1);
             break;
@@ -86,7 +128,7 @@ void TMyThr::Turn() {
             Paced(ssErase1, kErasePacing, kEraseLimit, &TMyThr::SendErase1);
             break;
         case ssErase1Done:
-            FLastSend = 0;
+            ResetPacing();
             FRun.MoveState(ssErase1Done, ssErase2);
             break;
         case ssErase2:
@@ -104,14 +146,16 @@ void TMyThr::Turn() {
             // Only if the state still holds: a Stop meanwhile drops the whole turn.
             if (FRun.TryMoveState(ssWriteInit, ssWriteRecord)) {
                 FRun.FRecordIndex = 0;
-                FLastSend = 0;
+                ResetPacing();
             }
             FPause = 20;
             break;
         case ssWriteRecord:
             if (FRun.FRecordIndex.load() >= FRecordCount) {
                 FPause = 20;
-                FRun.MoveState(ssWriteRecord, ssWriteEnd);
+                if (FRun.TryMoveState(ssWriteRecord, ssWriteEnd)) {
+                    ResetPacing();
+                }
             } else {
                 Paced(ssWriteRecord, kRecordPacing, kRecordLimit, &TMyThr::SendCurrentRecord);
             }
@@ -119,16 +163,15 @@ void TMyThr::Turn() {
         case ssRecordAcked:
             if (FRun.TryMoveState(ssRecordAcked, ssWriteRecord)) {
                 ++FRun.FRecordIndex;
-                FLastSend = 0;
+                ResetPacing();
             }
             break;
         case ssWriteEnd:
             FPause = 100;
-            FCommands.SendEnd();
-            FRun.CountAttempt(ssWriteEnd, kWriteEndLimit);
+            Paced(ssWriteEnd, kRepeatPacing, kWriteEndLimit, &TMyThr::SendEnd);
             break;
         case ssFinalize:
-            if (!FCommands.SendFinalize()) {
+            if (!FCommands.SendFinalize().Written) {
                 FRun.MoveState(ssFinalize, ssFailed);
             } else {
                 // On the user interface thread no Stop comes between the move and the view:
@@ -144,6 +187,13 @@ void TMyThr::Turn() {
             break;
         default:
             break;
+    }
+    // A repeat falls due on its own time, not on the next pause's end.
+    FSleep = FPause;
+    if (const std::uint32_t pacing = PacingOf(read); pacing > 0) {
+        if (const std::uint32_t until = UntilDue(pacing); until > 0) {
+            FSleep = std::min(FPause, until);
+        }
     }
 }
 

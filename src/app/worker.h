@@ -15,8 +15,10 @@ namespace zov {
 
 class TMyThr {
   public:
+    // A command is repeated only this long after its last byte can have left the line.
     static constexpr std::uint32_t kErasePacing = 20000;
     static constexpr std::uint32_t kRecordPacing = 100;
+    static constexpr std::uint32_t kRepeatPacing = 100;  // identify, loader entry, end
     static constexpr std::int32_t kIdentifyLimit = 10;
     static constexpr std::int32_t kEraseLimit = 3;
     static constexpr std::int32_t kRecordLimit = 10;
@@ -38,14 +40,28 @@ class TMyThr {
     // One turn of the loop: reads the state once and acts on it. Public so that a
     // test can drive the worker turn by turn with its own clock.
     void Turn();
+    // The pause that the run's state sets: 20, 100 or 200 ms.
     std::uint32_t Pause() const { return FPause; }
+    // What the loop sleeps before the next turn: the pause, or less when a repeat falls
+    // due before it ends.
+    std::uint32_t NextSleep() const { return FSleep; }
 
   private:
     void Execute();
-    void Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit, void (TMyThr::*Send)());
-    void SendErase1() { FCommands.SendErase(1); }
-    void SendErase2() { FCommands.SendErase(2); }
-    void SendCurrentRecord() { FCommands.SendRecord(FRun.FRecordIndex.load()); }
+    // Sends once Pacing ms have passed since the last send's bytes left the line, then
+    // counts the attempt (Limit below 0: none).
+    void Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit,
+               TSendOutcome (TMyThr::*Send)());
+    // The next paced send goes out on the first turn that finds it due.
+    void ResetPacing();
+    // Milliseconds until a send paced by Pacing is due; 0 when it is.
+    std::uint32_t UntilDue(std::uint32_t Pacing);
+    TSendOutcome SendIdentify() { return FCommands.SendIdentify(); }
+    TSendOutcome SendLoaderEntry() { return FCommands.SendLoaderEntry(); }
+    TSendOutcome SendErase1() { return FCommands.SendErase(1); }
+    TSendOutcome SendErase2() { return FCommands.SendErase(2); }
+    TSendOutcome SendCurrentRecord() { return FCommands.SendRecord(FRun.FRecordIndex.load()); }
+    TSendOutcome SendEnd() { return FCommands.SendEnd(); }
     void Hand(void (TRunView::*Operation)());
 
     TFlashRun& FRun;
@@ -61,7 +77,9 @@ class TMyThr {
 
     // Used by the loop's thread only.
     std::uint32_t FPause = 20;
+    std::uint32_t FSleep = 20;
     std::uint32_t FLastSend = 0;
+    std::uint32_t FLastLine = 0;  // ms the last paced send's bytes take on the line
 };
 
 }  // namespace zov

@@ -69,16 +69,4 @@ std::string RecordPastTopMessage(const TRecordPlace& Place, std::uint16_t Addres
            ", długość danych " + std::to_string(Length) + "." + kRefused;
 }
 
-std::string UnreadableAckMessage(const TRecordPlace& Place) {
-    return "Potwierdzenia rekordu " + Named(Place) +
-           " nie da się odebrać: zawierałoby bajty FF FF." + kRefused;
-}
-
-std::string ConfusableAcksMessage(const TRecordPlace& Earlier, const TRecordPlace& Later) {
-    return "Rekordy " + Named(Earlier) + " i " + Named(Later) +
-           " mają potwierdzenia nie do odróżnienia: spóźnione potwierdzenie pierwszego "
-           "zostałoby wzięte za potwierdzenie drugiego." +
-           kRefused;
-}
-
 }  // namespace zov

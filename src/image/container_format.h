@@ -65,7 +65,5 @@ std::string TruncatedRecordMessage(std::size_t Index, std::size_t Offset);
 std::string RecordCommandMessage(const TRecordPlace& Place, std::uint8_t Command);
 std::string RecordPastTopMessage(const TRecordPlace& Place, std::uint16_t Address,
                                  std::size_t Length);
-std::string UnreadableAckMessage(const TRecordPlace& Place);
-std::string ConfusableAcksMessage(const TRecordPlace& Earlier, const TRecordPlace& Later);
 
 }  // namespace zov

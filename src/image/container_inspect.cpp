@@ -61,13 +61,8 @@ std::string RecordProblem(std::span<const std::uint8_t> bytes,
     }
     const TRecordPlace place{record.Index, record.Offset, record.Key};
     const std::size_t stored = kBodyPrefixSize + record.DataLength + 1;
-    std::string problem = RecordRefusal(
-        place, Descramble(bytes.subspan(record.Offset + kKeySize, stored), record.Key));
-    if (problem.empty() && i > 0 && records[i - 1].Complete) {
-        const TRecordReport& earlier = records[i - 1];
-        problem = NeighbourRefusal({earlier.Index, earlier.Offset, earlier.Key}, place);
-    }
-    return problem;
+    return RecordRefusal(place,
+                         Descramble(bytes.subspan(record.Offset + kKeySize, stored), record.Key));
 }
 
 std::string Hex4(std::size_t value) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <random>
 #include <stdexcept>
 
@@ -30,19 +31,32 @@ class TKeySource {
     }
     std::uint16_t Next() { return static_cast<std::uint16_t>(FGenerator() >> 16); }
 
-    // A key whose acknowledgement the programmer can read and tell apart from the
-    // previous record's: the loader refuses any other.
-    std::uint16_t NextRecordKey(const std::optional<std::uint16_t>& previous) {
+    // A key no earlier record of the file has, whose acknowledgement can be read and
+    // that is not the final command's. The programmer gives each record a key of its
+    // own when it sends it; a file made so needs none changed.
+    std::uint16_t NextRecordKey() {
+        // Only a file of more records than keys (none that 64 KiB of data make) starts
+        // over.
+        if (FUsedCount == kSpareKeysAtLeast) {
+            FUsed.reset();
+            FUsedCount = 0;
+        }
         for (;;) {
             const std::uint16_t key = Next();
-            if (RecordAckReadable(key) && !(previous && RecordAcksConfusable(*previous, key))) {
+            if (key != 0xFFFF && key != kFinalCommandSeed && !FUsed.test(key) &&
+                RecordAckReadable(key)) {
+                FUsed.set(key);
+                ++FUsedCount;
                 return key;
             }
         }
     }
 
   private:
+    static constexpr std::size_t kSpareKeysAtLeast = 0xFFFF - 1024;
     std::mt19937 FGenerator;
+    std::bitset<0x10000> FUsed;
+    std::size_t FUsedCount = 0;
 };
 
 void AppendScrambled(TBytes& out, std::uint16_t key, const std::uint8_t* plain, std::size_t n) {
@@ -99,7 +113,6 @@ TBytes PackContainer(const THexImage& Image, const TPackOptions& Options) {
     TBytes out;
     AppendScrambled(out, keys.Next(), header.data(), header.size());
 
-    std::optional<std::uint16_t> previousKey;
     for (const auto& [start, data] : Image) {
         if (start + data.size() > kAddressSpace) {
             throw std::invalid_argument("data run past address 0xFFFF");
@@ -114,8 +127,7 @@ TBytes PackContainer(const THexImage& Image, const TPackOptions& Options) {
             body[3] = static_cast<std::uint8_t>(n & 0xFF);  // 256 is stored as 0
             std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), n, body.begin() + 4);
             body[kBodyPrefixSize + n] = SumOf(body.data(), kBodyPrefixSize + n);
-            previousKey = keys.NextRecordKey(previousKey);
-            AppendScrambled(out, *previousKey, body.data(), kBodyPrefixSize + n + 1);
+            AppendScrambled(out, keys.NextRecordKey(), body.data(), kBodyPrefixSize + n + 1);
         }
     }
     return out;

@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 
-#include "link/record_ack.h"
 #include "image/utf8_files.h"
 
 namespace zov {
@@ -113,7 +111,6 @@ bool TFirmWare::LoadImage(const std::string& Path) {
         return false;
     }
 
-    std::optional<TRecordPlace> previous;
     for (;;) {
         const TRecordPlace place{FRecordList.size(), FPosition, 0};
         const std::size_t got = Read(key, kKeySize);
@@ -125,14 +122,10 @@ bool TFirmWare::LoadImage(const std::string& Path) {
         }
         FImageKey = KeyOf(key[0], key[1]);
         const TRecordPlace keyed{place.Index, place.Offset, FImageKey};
-        std::string problem = ReadRecord(keyed);
-        if (problem.empty() && previous) {
-            problem = NeighbourRefusal(*previous, keyed);
-        }
+        const std::string problem = ReadRecord(keyed);
         if (!problem.empty()) {
             return Refuse(problem);
         }
-        previous = keyed;
     }
     return true;
 }
@@ -171,15 +164,7 @@ std::string RecordRefusal(const TRecordPlace& Place, const TBytes& Plain) {
     if (address + length > kAddressSpace) {
         return RecordPastTopMessage(Place, address, length);
     }
-    if (!RecordAckReadable(Place.Key)) {
-        return UnreadableAckMessage(Place);
-    }
     return {};
-}
-
-std::string NeighbourRefusal(const TRecordPlace& Earlier, const TRecordPlace& Later) {
-    return RecordAcksConfusable(Earlier.Key, Later.Key) ? ConfusableAcksMessage(Earlier, Later)
-                                                        : std::string();
 }
 
 TBytes BytesToText(const std::uint8_t* Bytes, std::int32_t N) {

@@ -75,13 +75,10 @@ class TFirmWare {
 
 // Why the device could not take a complete record, judged from its descrambled body
 // (L + 5 bytes): a wrong checksum, another command than a record write, data past
-// 0xFFFF, an acknowledgement the receive path cannot read. Empty when it can. The loader
-// refuses an image on the first such record; inspect names every one.
+// 0xFFFF. Empty when it can. The loader refuses an image on the first such record;
+// inspect names every one. The record's key does not matter: each run sends the records
+// with keys of its own.
 std::string RecordRefusal(const TRecordPlace& Place, const TBytes& Plain);
-
-// Why Later cannot follow Earlier: a late copy of Earlier's acknowledgement would be
-// taken for Later's, and Later would count as written when the device may lack it.
-std::string NeighbourRefusal(const TRecordPlace& Earlier, const TRecordPlace& Later);
 
 // The whole file; throws std::system_error when it cannot be opened or read.
 TBytes ReadImageFile(const std::string& Path);

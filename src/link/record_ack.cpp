@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "link/command_answer.h"
-#include "link/frames.h"
 
 namespace zov {
 
@@ -16,14 +15,6 @@ TRecordAckFrame RecordAckFrame(std::uint16_t Key) {
 
 bool RecordAckReadable(std::uint16_t Key) {
     return CommandAnswerReadable(Key, {}, kRecordAck);
-}
-
-bool RecordAcksConfusable(std::uint16_t Earlier, std::uint16_t Later) {
-    // The receive path looks for the scrambled answer bytes anywhere from the sync on.
-    const TRecordAckFrame late = RecordAckFrame(Earlier);
-    const TRecordAckFrame expected = RecordAckFrame(Later);
-    return FindPattern(expected.data() + kScrambledHeaderLength, 2, late.data(),
-                       kRecordAckFrameLength) >= 0;
 }
 
 }  // namespace zov

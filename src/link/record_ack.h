@@ -19,9 +19,4 @@ TRecordAckFrame RecordAckFrame(std::uint16_t Key);
 // first, so such an acknowledgement is never matched.
 bool RecordAckReadable(std::uint16_t Key);
 
-// True when a late copy of Earlier's acknowledgement holds the two bytes that Later's
-// acknowledgement is recognised by: a repeated record's answer would then acknowledge
-// the next record before it was sent. Always true for equal keys.
-bool RecordAcksConfusable(std::uint16_t Earlier, std::uint16_t Later);
-
 }  // namespace zov

@@ -26,8 +26,20 @@ TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyT
 
 TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
                    std::uint32_t Seed)
-    : Comm(Ui), FLog(Log), FRecords(Records), FRun(Run) {
-    // Settings stored with the data module.
+    : Comm(Ui), FLog(Log), FRun(Run), FKeys([this] { return RandomKey(); }) {
+    ConfigureComm();
+    DataModuleCreate(Seed);
+    FRecords = FKeys.Rekey(Records);
+}
+
+TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
+                   TKeyDraw Draw)
+    : Comm(Ui), FLog(Log), FRun(Run), FKeys(std::move(Draw)) {
+    ConfigureComm();
+    FRecords = FKeys.Rekey(Records);
+}
+
+void TDataMod::ConfigureComm() {
     Comm.SetBaudRate(TBaudRate::cbr9600);
     Comm.SetParity(TParity::paNone);
     Comm.SetStopbits(TStopbits::sb1_0);
@@ -37,7 +49,6 @@ TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyT
     Comm.OnRxCharSignal = [this](TComm64& Sender, std::int32_t Count) {
         CommRxCharSignal(Sender, Count);
     };
-    DataModuleCreate(Seed);
 }
 
 TDataMod::~TDataMod() {
@@ -58,17 +69,6 @@ std::uint16_t TDataMod::RandomKey() {
     return static_cast<std::uint16_t>(keys(FRandom));
 }
 
-std::uint16_t TDataMod::ReadableKey(std::span<const std::uint8_t> Payload,
-                                    std::span<const std::uint8_t> Answer) {
-    // For 9 of the 65535 keys a command's answer holds FF FF; the run would wait for it
-    // until its repeats ran out. Such a key is drawn again.
-    std::uint16_t key = RandomKey();
-    while (!CommandAnswerReadable(key, Payload, Answer)) {
-        key = RandomKey();
-    }
-    return key;
-}
-
 TDataMod::TExpected TDataMod::Expected() const {
     std::lock_guard lock(FExpectedLock);
     TExpected expected;
@@ -76,6 +76,15 @@ TDataMod::TExpected TDataMod::Expected() const {
     expected.Length = FExpectedLen;
     expected.Kind = FExpectedKind;
     return expected;
+}
+
+std::vector<std::uint16_t> TDataMod::AwaitedKeys() const {
+    std::lock_guard lock(FExpectedLock);
+    std::vector<std::uint16_t> keys;
+    for (const TAwaitedAnswer& answer : FAwaited) {
+        keys.push_back(answer.Key);
+    }
+    return keys;
 }
 
 // ---- send side ----
@@ -91,8 +100,9 @@ std::int32_t TDataMod::SendFrame(const std::uint8_t* Bytes, std::int32_t Length)
     return Comm.WriteBytes(frame.data(), n);
 }
 
-void TDataMod::SendPlain(const std::array<std::uint8_t, 5>& Request) {
-    SendFrame(Request.data(), static_cast<std::int32_t>(Request.size()));
+bool TDataMod::SendPlain(const std::array<std::uint8_t, 5>& Request) {
+    const auto length = static_cast<std::int32_t>(Request.size());
+    return SendFrame(Request.data(), length) == length;
 }
 
 void TDataMod::StartScrambledFrame(std::uint16_t Key) {
@@ -112,39 +122,56 @@ std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Pa
                           FWork, count);
 }
 
-std::uint16_t TDataMod::StoreExpected(std::uint16_t State, const std::uint8_t* Answer, int Length,
-                                      int ExpectLength, TReplyKind Kind) {
+std::uint16_t TDataMod::StoreExpected(std::uint16_t Key, std::uint16_t State,
+                                      const std::uint8_t* Answer, int Length, TReplyKind Kind,
+                                      std::int32_t Index) {
     TWorkBuffer answer{};
     std::memcpy(answer.data() + kScrambledHeaderLength, Answer, static_cast<std::size_t>(Length));
     std::int32_t count = 0;
     const std::uint16_t after = ScrambleBuffer(
         answer, kScrambledHeaderLength, kScrambledHeaderLength + Length - 1, State, answer, count);
-    const std::uint8_t* expected = answer.data() + kScrambledHeaderLength + Length - ExpectLength;
+    const std::uint8_t* expected = answer.data() + kScrambledHeaderLength;
+    TAwaitedAnswer awaited;
+    awaited.Key = Key;
+    std::memcpy(awaited.Bytes.data(), expected, static_cast<std::size_t>(Length));
     std::lock_guard lock(FExpectedLock);
     FExpected.fill(0);
     FExpectedLen = 0;
-    std::memcpy(FExpected.data(), expected, static_cast<std::size_t>(ExpectLength));
-    FExpectedLen = ExpectLength;
+    std::memcpy(FExpected.data(), expected, static_cast<std::size_t>(Length));
+    FExpectedLen = Length;
     FExpectedKind = Kind;
+    // A repeat draws a new key, and the answer to an earlier send may still come: it
+    // answers the same command. Another command's answer never does.
+    // Once answered, a further send of it starts afresh.
+    if (Kind != FAwaitedKind || Index != FAwaitedIndex || FAwaitedAnswered) {
+        FAwaited.clear();
+        FAwaitedKind = Kind;
+        FAwaitedIndex = Index;
+        FAwaitedAnswered = false;
+    }
+    if (FAwaited.size() == kAwaitedLimit) {
+        FAwaited.erase(FAwaited.begin());
+    }
+    FAwaited.push_back(awaited);
     return after;
 }
 
-bool TDataMod::SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
-                                    const std::uint8_t* Answer, int AnswerLength, int ExpectLength,
-                                    TReplyKind Kind) {
+TSendOutcome TDataMod::SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload,
+                                            int Length, const std::uint8_t* Answer,
+                                            int AnswerLength, TReplyKind Kind) {
     FKey = Key;
     FKey = BuildScrambled(FKey, Payload, Length);
-    FKey = StoreExpected(FKey, Answer, AnswerLength, ExpectLength, Kind);
+    FKey = StoreExpected(Key, FKey, Answer, AnswerLength, Kind);
     const std::int32_t length = kScrambledHeaderLength + Length;
-    return SendFrame(FWork.data(), length) == length;
+    return {length, SendFrame(FWork.data(), length) == length};
 }
 
-void TDataMod::BuildProbe() {
+void TDataMod::BuildProbe(TReplyKind Kind) {
     std::array<std::uint8_t, 3> reversed{};
     std::reverse_copy(kLoaderProbe.begin(), kLoaderProbe.end(), reversed.begin());
-    FKey = ReadableKey(kLoaderProbe, reversed);
-    FKey = BuildScrambled(FKey, kLoaderProbe.data(), static_cast<int>(kLoaderProbe.size()));
-    FKey = StoreExpected(FKey, reversed.data(), 3, 3, TReplyKind::Probe);
+    const std::uint16_t key = FKeys.CommandKey(kLoaderProbe, reversed);
+    FKey = BuildScrambled(key, kLoaderProbe.data(), static_cast<int>(kLoaderProbe.size()));
+    FKey = StoreExpected(key, FKey, reversed.data(), 3, Kind);
 }
 
 void TDataMod::TraceBytes(const std::string& Prefix, const std::uint8_t* Bytes,
@@ -160,61 +187,76 @@ void TDataMod::LogExpected(const std::string& Prefix) {
     TraceBytes(Prefix, expected.Bytes.data(), expected.Length);
 }
 
-void TDataMod::SendIdentify() {
-    SendPlain(kVersionRequest);
-    BuildProbe();
+namespace {
+
+constexpr std::int32_t kProbeFrameLength = kScrambledHeaderLength + 3;
+constexpr auto kPlainRequestLength = static_cast<std::int32_t>(kVersionRequest.size());
+
+}  // namespace
+
+TSendOutcome TDataMod::SendIdentify() {
+    const bool request = SendPlain(kVersionRequest);
+    BuildProbe(TReplyKind::IdentifyProbe);
     LogExpected("fndZov --- wOczek ");
-    SendFrame(FWork.data(), kScrambledHeaderLength + 3);
+    const bool probe = SendFrame(FWork.data(), kProbeFrameLength) == kProbeFrameLength;
+    return {kPlainRequestLength + kProbeFrameLength, request && probe};
 }
 
-void TDataMod::SendLoaderEntry() {
-    SendPlain(kLoaderEntryRequest);
-    BuildProbe();
-    SendFrame(FWork.data(), kScrambledHeaderLength + 3);
+TSendOutcome TDataMod::SendLoaderEntry() {
+    const bool request = SendPlain(kLoaderEntryRequest);
+    BuildProbe(TReplyKind::LoaderProbe);
+    const bool probe = SendFrame(FWork.data(), kProbeFrameLength) == kProbeFrameLength;
     LogExpected(" --- wOczek ");
+    return {kPlainRequestLength + kProbeFrameLength, request && probe};
 }
 
-void TDataMod::SendErase(int Bank) {
+TSendOutcome TDataMod::SendErase(int Bank) {
     const std::uint8_t code = Bank == 2 ? kEraseBank2 : kEraseBank1;
+    // The bank code and the acknowledgement: an answer of the bank code and any other
+    // byte reports that the bank was not erased.
     const std::uint8_t answer[] = {code, kEraseAck};
-    SendScrambledCommand(ReadableKey({&code, 1}, answer), &code, 1, answer, 2, 1,
-                         Bank == 2 ? TReplyKind::Erase2 : TReplyKind::Erase1);
+    const std::uint16_t key = FKeys.CommandKey({&code, 1}, answer);
+    return SendScrambledCommand(key, &code, 1, answer, 2,
+                                Bank == 2 ? TReplyKind::Erase2 : TReplyKind::Erase1);
 }
 
-void TDataMod::SendWriteStart() {
-    SendScrambledCommand(ReadableKey({&kWriteStart, 1}, {&kWriteStart, 1}), &kWriteStart, 1,
-                         &kWriteStart, 1, 1, TReplyKind::WriteStart);
+TSendOutcome TDataMod::SendWriteStart() {
+    const std::uint16_t key = FKeys.CommandKey({&kWriteStart, 1}, {&kWriteStart, 1});
+    return SendScrambledCommand(key, &kWriteStart, 1, &kWriteStart, 1, TReplyKind::WriteStart);
 }
 
-void TDataMod::SendEnd() {
-    SendScrambledCommand(ReadableKey(kWriteEnd, kWriteEnd), kWriteEnd.data(), 2, kWriteEnd.data(),
-                         2, 2, TReplyKind::WriteEnd);
+TSendOutcome TDataMod::SendEnd() {
+    const std::uint16_t key = FKeys.CommandKey(kWriteEnd, kWriteEnd);
+    return SendScrambledCommand(key, kWriteEnd.data(), 2, kWriteEnd.data(), 2,
+                                TReplyKind::WriteEnd);
 }
 
-bool TDataMod::SendFinalize() {
-    return SendScrambledCommand(kFinalCommandSeed, &kFinalCommand, 1, &kFinalCommand, 1, 1,
+TSendOutcome TDataMod::SendFinalize() {
+    return SendScrambledCommand(kFinalCommandSeed, &kFinalCommand, 1, &kFinalCommand, 1,
                                 TReplyKind::Final);
 }
 
-void TDataMod::SendRecord(std::int32_t Index) {
+TSendOutcome TDataMod::SendRecord(std::int32_t Index) {
     if (Index < 0 || static_cast<std::size_t>(Index) >= FRecords.size()) {
-        return;
+        return {0, false};
     }
     const TLDane& record = FRecords[static_cast<std::size_t>(Index)];
     const std::int32_t length =
         std::min<std::int32_t>(record.Length, static_cast<std::int32_t>(record.RawBytes.size()));
     // The loader refuses records this long; a frame never exceeds its buffer.
     if (kScrambledHeaderLength + length > kMaxFrameLength) {
-        return;
+        return {0, false};
     }
     FKey = record.Key;
     StartScrambledFrame(record.Key);
     // Stored scrambled with the record's key: forwarded as they are.
     std::memcpy(FWork.data() + kScrambledHeaderLength, record.RawBytes.data(),
                 static_cast<std::size_t>(length));
-    FKey = StoreExpected(record.Key, kRecordAck.data(), 2, 2, TReplyKind::Record);
-    SendFrame(FWork.data(), kScrambledHeaderLength + length);
+    FKey = StoreExpected(record.Key, record.Key, kRecordAck.data(), 2, TReplyKind::Record, Index);
+    const std::int32_t frame = kScrambledHeaderLength + length;
+    const bool written = SendFrame(FWork.data(), frame) == frame;
     LogExpected(std::to_string(Index) + " --- wOczek ");
+    return {frame, written};
 }
 
 // ---- receive side ----
@@ -274,7 +316,8 @@ void TDataMod::ActOnReply(TReplyKind Kind) {
         {ssFinalize, TReplyKind::Final, ssDone},
     };
     const TFlashState state = FRun.State();
-    if ((state == ssIdentify || state == ssLoaderProbe) && Kind == TReplyKind::Probe) {
+    const bool probe = Kind == TReplyKind::IdentifyProbe || Kind == TReplyKind::LoaderProbe;
+    if ((state == ssIdentify || state == ssLoaderProbe) && probe) {
         FRun.HandleLoaderReply(state);
         return;
     }
@@ -284,6 +327,22 @@ void TDataMod::ActOnReply(TReplyKind Kind) {
             return;
         }
     }
+}
+
+TDataMod::TReplyKind TDataMod::MatchAnswerFrame(const std::uint8_t* Frame,
+                                                std::int32_t Held) const {
+    const std::int32_t length = FExpectedLen;
+    if (FAwaited.empty() || Held < kScrambledHeaderLength + length || Frame[2] != 0x00) {
+        return TReplyKind::None;
+    }
+    const auto key = static_cast<std::uint16_t>(Frame[3] << 8 | Frame[4]);
+    for (const TAwaitedAnswer& answer : FAwaited) {
+        if (answer.Key == key && std::equal(answer.Bytes.begin(), answer.Bytes.begin() + length,
+                                            Frame + kScrambledHeaderLength)) {
+            return FAwaitedKind;
+        }
+    }
+    return TReplyKind::None;
 }
 
 void TDataMod::ResetRxBuffer() {
@@ -311,14 +370,23 @@ bool TDataMod::ScanRxBuffer(const std::uint8_t* Buffer, std::int32_t Count) {
         TReplyKind kind = TReplyKind::None;
         {
             std::lock_guard lock(FExpectedLock);
-            if (FindPattern(FExpected.data(), FExpectedLen, frame, held) < 0) {
+            // Every scrambled sync from the first on may start the answer: frames that
+            // are not it (a late answer to another command, an echo) are passed over.
+            for (std::int32_t q = p; q + 1 < Count && kind == TReplyKind::None; ++q) {
+                if (Buffer[q] == kScrambledSync && Buffer[q + 1] == kScrambledSync) {
+                    kind = MatchAnswerFrame(Buffer + q, Count - q);
+                }
+            }
+            if (kind == TReplyKind::None) {
                 return false;
             }
             // A reply answers its command once: a late duplicate (the answer to a
             // repeated command) is still consumed but must not acknowledge the next
             // command too.
-            kind = FExpectedKind;
-            FExpectedKind = TReplyKind::None;
+            if (FAwaitedAnswered) {
+                kind = TReplyKind::None;
+            }
+            FAwaitedAnswered = true;
         }
         ActOnReply(kind);
         return true;

@@ -7,12 +7,14 @@
 #include <random>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "handover/ui_thread.h"
 #include "image/firmware.h"
 #include "link/frames.h"
 #include "protocol/reply_target.h"
 #include "protocol/run_commands.h"
+#include "protocol/run_keys.h"
 #include "serial/comm64.h"
 #include "text/log_line.h"
 
@@ -23,11 +25,14 @@ class TDataMod final : public TRunCommands {
     static constexpr std::int32_t kRxBufferSize = 1024;
     static constexpr std::int32_t kNoiseLimit = 80;
 
-    // Records: the loaded image's list, which never changes afterwards.
-    // Seed: the key generator's seed (DataModuleCreate draws one from the clock).
+    // Records: the loaded image's list; the module sends them with keys of its own (see
+    // TRunKeys). Seed: the key generator's seed (DataModuleCreate draws one from the clock).
     TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run);
     TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
              std::uint32_t Seed);
+    // Keys from Draw instead of the generator: a test's own sequence.
+    TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
+             TKeyDraw Draw);
     // Closes the port before any member goes: a dispatch served while the event thread
     // stops still reaches the receive side.
     ~TDataMod() override;
@@ -39,13 +44,16 @@ class TDataMod final : public TRunCommands {
     // Send side, called by the worker.
     // What the port's write gave: bytes written, -1 on failure, -2 for nothing to write.
     std::int32_t SendFrame(const std::uint8_t* Bytes, std::int32_t Length);
-    void SendIdentify() override;
-    void SendLoaderEntry() override;
-    void SendErase(int Bank) override;
-    void SendWriteStart() override;
-    void SendRecord(std::int32_t Index) override;
-    void SendEnd() override;
-    bool SendFinalize() override;
+    TSendOutcome SendIdentify() override;
+    TSendOutcome SendLoaderEntry() override;
+    TSendOutcome SendErase(int Bank) override;
+    TSendOutcome SendWriteStart() override;
+    TSendOutcome SendRecord(std::int32_t Index) override;
+    TSendOutcome SendEnd() override;
+    TSendOutcome SendFinalize() override;
+
+    // The records as this module sends them, each with its own key.
+    const TRecordList& Records() const { return FRecords; }
 
     // Receive side, on the user interface thread.
     void CommRxCharSignal(TComm64& Sender, std::int32_t Count);
@@ -58,7 +66,8 @@ class TDataMod final : public TRunCommands {
     // Which command the expected reply answers.
     enum class TReplyKind : std::uint8_t {
         None,
-        Probe,
+        IdentifyProbe,
+        LoaderProbe,
         Erase1,
         Erase2,
         WriteStart,
@@ -66,36 +75,53 @@ class TDataMod final : public TRunCommands {
         WriteEnd,
         Final
     };
+    // The scrambled answer bytes of the last command built, which its answer frame holds
+    // from offset 5 on.
     struct TExpected {
         std::array<std::uint8_t, 16> Bytes{};
         std::int32_t Length = 0;
         TReplyKind Kind = TReplyKind::None;
     };
     TExpected Expected() const;
+    // Keys whose answers are awaited: every send of the command now awaited since it
+    // was first sent, the oldest first.
+    std::vector<std::uint16_t> AwaitedKeys() const;
+
+    // Answers of repeats kept awaited; the loader probe, repeated without limit, keeps
+    // only its most recent ones.
+    static constexpr std::size_t kAwaitedLimit = 32;
 
     // Where random keys come from: 0 up to but not including 0xFFFF.
     static std::uniform_int_distribution<std::uint32_t> KeyDistribution();
 
   private:
+    static constexpr int kMaxAnswerLength = 3;
+    // One send's answer: the frame's key and the scrambled bytes from offset 5.
+    struct TAwaitedAnswer {
+        std::uint16_t Key = 0;
+        std::array<std::uint8_t, kMaxAnswerLength> Bytes{};
+    };
+
+    // The settings stored with the data module.
+    void ConfigureComm();
     void DataModuleCreate(std::uint32_t Seed);
     std::uint16_t RandomKey();
-    // A random key whose answer the receive path can read (see CommandAnswerReadable).
-    std::uint16_t ReadableKey(std::span<const std::uint8_t> Payload,
-                              std::span<const std::uint8_t> Answer);
     // Clears the work buffer and writes EE EE 00 key-high key-low.
     void StartScrambledFrame(std::uint16_t Key);
     // Scrambles Payload as a frame with Key into FWork; returns the state after it.
     std::uint16_t BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload, int Length);
-    // Answer bytes scrambled from State; stores the last ExpectLength of them as expected.
-    std::uint16_t StoreExpected(std::uint16_t State, const std::uint8_t* Answer, int Length,
-                                int ExpectLength, TReplyKind Kind);
-    // True when the whole frame was written.
-    bool SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
-                              const std::uint8_t* Answer, int AnswerLength, int ExpectLength,
-                              TReplyKind Kind);
+    // Answer bytes scrambled from State, awaited in a frame with Key: added to the keys
+    // awaited when the same command (Kind, Index) was sent last, else in their place.
+    std::uint16_t StoreExpected(std::uint16_t Key, std::uint16_t State, const std::uint8_t* Answer,
+                                int Length, TReplyKind Kind, std::int32_t Index = -1);
+    TSendOutcome SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
+                                      const std::uint8_t* Answer, int AnswerLength,
+                                      TReplyKind Kind);
+    // The kind of the awaited answer whose whole frame starts at Frame, or None.
+    TReplyKind MatchAnswerFrame(const std::uint8_t* Frame, std::int32_t Held) const;
     void ActOnReply(TReplyKind Kind);
-    void BuildProbe();
-    void SendPlain(const std::array<std::uint8_t, 5>& Request);
+    void BuildProbe(TReplyKind Kind);
+    bool SendPlain(const std::array<std::uint8_t, 5>& Request);
     // Prefix and the bytes as hex text, to the log when it wants its lines.
     void TraceBytes(const std::string& Prefix, const std::uint8_t* Bytes, std::int32_t Length);
     void LogExpected(const std::string& Prefix);
@@ -104,21 +130,27 @@ class TDataMod final : public TRunCommands {
     void TakeReceived(std::int32_t Got);
 
     TLog& FLog;
-    const TRecordList& FRecords;
     TReplyTarget& FRun;
 
     std::array<std::uint8_t, kRxBufferSize> FRxBuf{};
     std::int32_t FRxCount = 0;
 
-    // Worker thread only.
+    // Worker thread only (the keys are drawn and the records rekeyed at construction).
+    std::mt19937 FRandom;
+    TRunKeys FKeys;
+    TRecordList FRecords;
     std::uint16_t FKey = 0;
     TWorkBuffer FWork{};
-    std::mt19937 FRandom;
 
     mutable std::mutex FExpectedLock;
     std::array<std::uint8_t, 16> FExpected{};
     std::int32_t FExpectedLen = 0;
     TReplyKind FExpectedKind = TReplyKind::None;
+    // The command awaited and the answers of its sends.
+    TReplyKind FAwaitedKind = TReplyKind::None;
+    std::int32_t FAwaitedIndex = -1;
+    std::vector<TAwaitedAnswer> FAwaited;
+    bool FAwaitedAnswered = false;  // its answers are still consumed, but act no more
 };
 
 }  // namespace zov

@@ -22,19 +22,28 @@ class TRecordingCommands final : public TRunCommands {
   public:
     explicit TRecordingCommands(TClock& Clock) : FClock(Clock) {}
 
-    void SendIdentify() override { Note("identify"); }
-    void SendLoaderEntry() override { Note("loader-entry"); }
-    void SendErase(int Bank) override { Note("erase" + std::to_string(Bank)); }
-    void SendWriteStart() override { Note("write-start"); }
-    void SendRecord(std::int32_t Index) override { Note("record" + std::to_string(Index)); }
-    void SendEnd() override { Note("end"); }
-    bool SendFinalize() override {
-        Note("final");
-        return FinalWritten;
+    // The line bytes are the frames' lengths: version or loader-entry request 5 and
+    // probe 8, erase and start 6, end 7, final 6.
+    TSendOutcome SendIdentify() override { return Note("identify", 13); }
+    TSendOutcome SendLoaderEntry() override { return Note("loader-entry", 13); }
+    TSendOutcome SendErase(int Bank) override { return Note("erase" + std::to_string(Bank), 6); }
+    TSendOutcome SendWriteStart() override { return Note("write-start", 6); }
+    TSendOutcome SendRecord(std::int32_t Index) override {
+        return Note("record" + std::to_string(Index), RecordFrameBytes);
+    }
+    TSendOutcome SendEnd() override { return Note("end", 7); }
+    TSendOutcome SendFinalize() override {
+        TSendOutcome sent = Note("final", 6);
+        sent.Written = FinalWritten;
+        return sent;
     }
 
     // What SendFinalize reports: false plays a line that fails the write.
     bool FinalWritten = true;
+    // The length of every record's frame: 11 for one data byte, 266 for 256.
+    std::int32_t RecordFrameBytes = 11;
+    // How long each send's write takes on the clock (a write that waits for the line).
+    std::uint32_t WriteMilliseconds = 0;
 
     // Runs after each command is noted, on the sending thread.
     std::function<void(const std::string&)> OnSend;
@@ -52,14 +61,18 @@ class TRecordingCommands final : public TRunCommands {
     }
 
   private:
-    void Note(const std::string& Command) {
+    TSendOutcome Note(const std::string& Command, std::int32_t LineBytes) {
         {
             std::lock_guard lock(FLock);
             FSent.push_back({Command, FClock.TickCount()});
         }
+        if (WriteMilliseconds > 0) {
+            FClock.Sleep(WriteMilliseconds);
+        }
         if (OnSend) {
             OnSend(Command);
         }
+        return {LineBytes, true};
     }
 
     TClock& FClock;

@@ -2,7 +2,7 @@
 // pseudo-terminal: questions asked in turn and answered on the right port, each trace
 // line carrying its port and that port's own frames, and a port that will not open
 // ending alone.
-#include "app/bench.h"
+#include "app/port_group.h"
 
 #include <gtest/gtest.h>
 
@@ -96,11 +96,11 @@ struct SeveralPorts : ::testing::Test {
                 device.Pty->Send(test::SimVersionReply(device.Version, 0));
             });
         }
-        TBench bench(image, {1, 0}, answers, events, log, clock);
-        bench.Start(names);
-        EXPECT_TRUE(bench.WaitFinished(30s));
-        bench.Stop();
-        const std::vector<TRunOutcome> outcomes = bench.Wait();
+        TPortGroup group(image, {1, 0}, answers, events, log, clock);
+        group.Start(names);
+        EXPECT_TRUE(group.WaitFinished(30s));
+        group.Stop();
+        const std::vector<TRunOutcome> outcomes = group.Wait();
         for (std::thread& player : players) {
             player.join();
         }

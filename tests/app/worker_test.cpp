@@ -31,9 +31,9 @@ struct WorkerFixture : ::testing::Test {
     void SetUp() override {
         run.ClosePort = [this] { ++portCloses; };
     }
-    // One pause and one turn, as the loop does them.
+    // One sleep and one turn, as the loop does them.
     void Step() {
-        clock.Sleep(worker.Pause());
+        clock.Sleep(worker.NextSleep());
         worker.Turn();
     }
     void StepUntil(TFlashState state, int limit = 100000) {
@@ -73,7 +73,7 @@ TEST_F(WorkerFixture, IdentificationFailsRightAfterTheTwelfthRequest) {
 
 TEST_F(WorkerFixture, LoaderProbeRepeatsWithoutLimit) {
     run.SetState(ssLoaderProbe);
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 5000 && commands.Count("loader-entry") < 500; ++i) {
         Step();
     }
     EXPECT_EQ(commands.Count("loader-entry"), 500);
@@ -124,7 +124,7 @@ TEST(WorkerClock, EraseWaitsUntilTheTickCountReachesTwentySecondsAfterBoot) {
     TMyThr worker{run, commands, 1, view, ui, clock};
     run.SetState(ssErase1);
     while (commands.Sent().empty()) {
-        clock.Sleep(worker.Pause());
+        clock.Sleep(worker.NextSleep());
         worker.Turn();
     }
     EXPECT_GE(commands.Sent()[0].At, 20000u);
@@ -139,7 +139,7 @@ TEST(WorkerClock, PacingHoldsAcrossTheTickCountWrap) {
     TMyThr worker{run, commands, 1, view, ui, clock};
     run.SetState(ssErase1);
     while (commands.Sent().size() < 3) {
-        clock.Sleep(worker.Pause());
+        clock.Sleep(worker.NextSleep());
         worker.Turn();
     }
     const auto sent = commands.Sent();
@@ -183,6 +183,61 @@ TEST_F(WorkerFixture, RecordsGoOutInOrderAndEachIsRepeatedAtMostEveryHundredMs) 
     EXPECT_EQ(run.FRecordIndex.load(), 3);  // the bar stays full
     EXPECT_EQ(worker.Pause(), 200u);
 }
+
+// Each command's repeats, paced by the line: its frame's bytes take bytes x 10 / 9600 s
+// (rounded up to whole ms), and the repeat comes 100 ms (an erase: 20 s) after that.
+// Worked by hand: 11 bytes 11.46 -> 12 ms; 266 bytes 277.08 -> 278 ms; 13 bytes (request
+// and probe) 13.54 -> 14 ms; 7 bytes 7.29 -> 8 ms; 6 bytes 6.25 -> 7 ms.
+struct TPacingRow {
+    const char* name;
+    TFlashState start;
+    const char* command;
+    int turnsToFirst;  // the first send goes out on this turn, not before
+    std::int32_t recordFrameBytes;
+    std::uint32_t writeMilliseconds;  // how long the port's write takes
+    std::uint32_t gap;                // between one send and its repeat, exactly
+    std::uint32_t pause;              // the state's pause
+};
+
+class WorkerPacing : public WorkerFixture, public ::testing::WithParamInterface<TPacingRow> {};
+
+TEST_P(WorkerPacing, RepeatsComeOnTheLinesTimeNoEarlierAndNoLater) {
+    const TPacingRow& row = GetParam();
+    commands.RecordFrameBytes = row.recordFrameBytes;
+    commands.WriteMilliseconds = row.writeMilliseconds;
+    run.SetState(row.start);
+    for (int turn = 1; turn < row.turnsToFirst; ++turn) {
+        Step();
+        ASSERT_EQ(commands.Count(row.command), 0) << "turn " << turn;
+    }
+    Step();
+    ASSERT_EQ(commands.Count(row.command), 1);
+    for (int i = 0; i < 100000 && commands.Count(row.command) < 3; ++i) {
+        Step();
+    }
+    std::vector<std::uint32_t> at;
+    for (const auto& s : commands.Sent()) {
+        ASSERT_EQ(s.Command, row.command);
+        at.push_back(s.At);
+    }
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_EQ(at[1] - at[0], row.gap);
+    EXPECT_EQ(at[2] - at[1], row.gap);
+    EXPECT_EQ(worker.Pause(), row.pause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WorkerPacing,
+    ::testing::Values(TPacingRow{"ShortRecord", ssWriteInit, "record0", 2, 11, 0, 112, 20},
+                      TPacingRow{"FullRecord", ssWriteInit, "record0", 2, 266, 0, 378, 20},
+                      // A write that returns only after 500 ms may have held the bytes that long.
+                      TPacingRow{"RecordWhoseWriteWaits", ssWriteInit, "record0", 2, 11, 500, 600,
+                                 20},
+                      TPacingRow{"EndOfWrite", ssWriteEnd, "end", 1, 11, 0, 108, 100},
+                      TPacingRow{"Identify", ssIdentify, "identify", 1, 11, 0, 114, 100},
+                      TPacingRow{"LoaderEntry", ssLoaderProbe, "loader-entry", 1, 11, 0, 114, 20},
+                      TPacingRow{"Erase", ssLoaderFound, "erase1", 2, 11, 0, 20007, 20}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(WorkerFixture, UnacknowledgedRecordFailsAfterItsTwelfthSend) {
     run.SetState(ssWriteStart);

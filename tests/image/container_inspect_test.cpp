@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  return HandContainer({}, {kNext, kOne, kOne});
                              }},
                       // The first fault the loader meets is the one both name.
-                      Sample{"NeighboursBeforeABadChecksum",
+                      Sample{"PastTheTopBeforeABadChecksum",
                              [] {
-                                 return HandContainer({}, {kOne, kOne, kBad});
+                                 return HandContainer({}, {kOne, kTop, kBad});
                              }}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -159,7 +159,7 @@ TEST(DescribeContainer, NamesEveryRefusedRecordAndWarnsOfOverlaps) {
     EXPECT_EQ(report.Records[1].Problem, "");
     EXPECT_EQ(report.Records[2].Problem, RecordPastTopMessage({2, 79, 0x4444}, 0xFFFF, 2));
     EXPECT_EQ(report.Records[3].Problem, "");
-    EXPECT_EQ(report.Records[4].Problem, ConfusableAcksMessage({3, 88, 0x3333}, {4, 96, 0x3333}));
+    EXPECT_EQ(report.Records[4].Problem, "");  // its key is record 3's: no matter
     EXPECT_EQ(report.Problem, report.Records[2].Problem);
     // kNext (0x0102) writes over patch's 0x0102 once more; patch over kOne's 0x0101.
     EXPECT_EQ(report.Warnings,
@@ -173,14 +173,14 @@ TEST(DescribeContainer, NamesEveryRefusedRecordAndWarnsOfOverlaps) {
 }
 
 TEST(DescribeContainer, DescribesAHundredFaultsInWordsAndCountsTheRest) {
-    // 150 copies of one record: 149 refused neighbours and 149 overlaps.
+    // 150 copies of one record past the top: 150 refused records and 149 overlaps.
     const TContainerReport report =
-        DescribeContainer(HandContainer({}, std::vector<THandRecord>(150, kOne)));
+        DescribeContainer(HandContainer({}, std::vector<THandRecord>(150, kTop)));
     ASSERT_EQ(report.Records.size(), 150u);
-    EXPECT_EQ(report.Records[100].Problem,
-              ConfusableAcksMessage({99, 60 + 99 * 9, 0x1111}, {100, 60 + 100 * 9, 0x1111}));
-    EXPECT_EQ(report.Records[101].Problem, "");
-    EXPECT_EQ(report.UnlistedProblems, 49u);
+    EXPECT_EQ(report.Records[99].Problem,
+              RecordPastTopMessage({99, 60 + 99 * 9, 0x4444}, 0xFFFF, 2));
+    EXPECT_EQ(report.Records[100].Problem, "");
+    EXPECT_EQ(report.UnlistedProblems, 50u);
     ASSERT_EQ(report.Warnings.size(), 101u);
     EXPECT_EQ(report.Warnings.back(), "and 49 more overlap(s)");
 }

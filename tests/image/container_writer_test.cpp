@@ -103,28 +103,29 @@ TEST(PackContainer, Seed21NoLongerGivesNeighboursTheSameKey) {
     EXPECT_EQ(report.Problem, "");
 }
 
-TEST(PackContainer, ManySeedsNeverDrawAKeyTheProgrammerCannotUse) {
+// The programmer gives each record a key of its own anyway; a packed file already has
+// such keys, so that what it holds is what is sent.
+TEST(PackContainer, ManySeedsDrawDistinctReadableKeys) {
     const std::set<std::uint16_t> unreadable = test::UnreadableAckKeys();
     const THexImage image = FullMemory();
-    std::size_t neighbours = 0;
+    std::size_t keys = 0;
     for (std::uint64_t seed = 0; seed < 150; ++seed) {
         TPackOptions options = Options();
         options.Seed = seed;
         const TContainerReport report = DescribeContainer(PackContainer(image, options));
         ASSERT_EQ(report.Problem, "") << "seed " << seed;
+        std::set<std::uint16_t> seen;
         for (std::size_t i = 0; i < report.Records.size(); ++i) {
             const std::uint16_t key = report.Records[i].Key;
             ASSERT_EQ(unreadable.count(key), 0u) << "seed " << seed << " record " << i;
-            if (i > 0) {
-                ASSERT_FALSE(test::AckHoldsAnswerOf(report.Records[i - 1].Key, key))
-                    << "seed " << seed << " record " << i;
-                ++neighbours;
-            }
+            ASSERT_NE(key, 0x2F71) << "the final command's key";
+            ASSERT_TRUE(seen.insert(key).second) << "seed " << seed << " record " << i;
+            ++keys;
         }
     }
-    // 38250 neighbour pairs: drawn blindly, about six would collide and one in a hundred
-    // packs would carry an unreadable key.
-    EXPECT_EQ(neighbours, 150u * 255u);
+    // 256 keys a pack: drawn blindly, about one pack in two would give two records one
+    // key, and one in a hundred would carry an unreadable key.
+    EXPECT_EQ(keys, 150u * 256u);
 }
 
 TEST(PackContainer, UnseededKeysComeFromTheSystem) {

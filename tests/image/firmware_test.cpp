@@ -280,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
             TruncatedRecordMessage(0, 60)}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Records the device cannot take, or whose acknowledgement cannot be trusted: refused
-// on the same path as a damaged record, before any port is opened.
+// Records the device cannot take: refused on the same path as a damaged record, before
+// any port is opened.
 THandRecord WithKey(THandRecord record, std::uint16_t key) {
     record.Key = key;
     return record;
@@ -315,44 +315,59 @@ INSTANTIATE_TEST_SUITE_P(
                                                   .LengthByte = 0,
                                                   .Data = std::vector<std::uint8_t>(256, 1)}});
                    },
-                   RecordPastTopMessage({0, 60, 0x3333}, 0xFF01, 256)},
-        DamageCase{"UnreadableAcknowledgement",
-                   [] {
-                       // The largest key whose acknowledgement holds FF FF.
-                       const std::uint16_t key = *test::UnreadableAckKeys().rbegin();
-                       return HandContainer({}, {kOne, WithKey(kTwo, key)});
-                   },
-                   "Potwierdzenia rekordu nr 1 (bajt 69 pliku, klucz 0xFFFF) nie da się "
-                   "odebrać: zawierałoby bajty FF FF. Obraz firmware odrzucony."},
-        DamageCase{"UnreadableAcknowledgementOfTheOtherKey",
-                   [] {
-                       const std::uint16_t key = *test::UnreadableAckKeys().begin();
-                       return HandContainer({}, {WithKey(kTwo, key)});
-                   },
-                   UnreadableAckMessage({0, 60, 0x9DFF})},
-        DamageCase{"NeighboursShareAKey",
-                   [] {
-                       return HandContainer({}, {kTwo, kOne, WithKey(kTwo, kOne.Key)});
-                   },
-                   "Rekordy nr 1 (bajt 68 pliku, klucz 0x1111) i nr 2 (bajt 77 pliku, klucz "
-                   "0x1111) mają potwierdzenia nie do odróżnienia: spóźnione potwierdzenie "
-                   "pierwszego zostałoby wzięte za potwierdzenie drugiego. Obraz firmware "
-                   "odrzucony."},
-        DamageCase{"NeighboursWithConfusableKeys",
-                   [] {
-                       const auto [earlier, later] = test::ConfusableKeyPair();
-                       return HandContainer({}, {WithKey(kOne, earlier), WithKey(kTwo, later)});
-                   },
-                   ConfusableAcksMessage({0, 60, test::ConfusableKeyPair().first},
-                                         {1, 69, test::ConfusableKeyPair().second})}),
+                   RecordPastTopMessage({0, 60, 0x3333}, 0xFF01, 256)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The keys a file's records have: the programmer sends each record with a key of its own
+// (see TRunKeys), so neither shared nor unreadable keys refuse an image. The records
+// are kept as the file holds them.
+struct TKeyCase {
+    const char* name;
+    std::function<std::vector<THandRecord>()> records;
+};
+
+class KeysOfTheFile : public FirmWareTest, public ::testing::WithParamInterface<TKeyCase> {};
+
+TEST_P(KeysOfTheFile, RefuseNoImage) {
+    const std::vector<THandRecord> records = GetParam().records();
+    ASSERT_TRUE(LoadFile(HandContainer({}, records)));
+    EXPECT_TRUE(messages.Shown.empty());
+    ASSERT_EQ(firmware.RecordList().size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(firmware.RecordList()[i].Key, records[i].Key) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysOfTheFile,
+    ::testing::Values(
+        // The largest and smallest keys whose acknowledgement holds FF FF.
+        TKeyCase{"UnreadableAcknowledgement",
+                 [] {
+                     return std::vector<THandRecord>{
+                         kOne, WithKey(kTwo, *test::UnreadableAckKeys().rbegin())};
+                 }},
+        TKeyCase{"UnreadableAcknowledgementOfTheOtherKey",
+                 [] {
+                     return std::vector<THandRecord>{
+                         WithKey(kTwo, *test::UnreadableAckKeys().begin())};
+                 }},
+        TKeyCase{"NeighboursShareAKey",
+                 [] {
+                     return std::vector<THandRecord>{kTwo, kOne, WithKey(kTwo, kOne.Key)};
+                 }},
+        TKeyCase{"NeighboursWithConfusableKeys",
+                 [] {
+                     const auto [earlier, later] = test::ConfusableKeyPair();
+                     return std::vector<THandRecord>{WithKey(kOne, earlier), WithKey(kTwo, later)};
+                 }},
+        TKeyCase{"FinalCommandsKey",
+                 [] { return std::vector<THandRecord>{WithKey(kOne, 0x2F71)}; }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FirmWareTest, OverlappingRecordsAndAKeyUsedAgainLaterAreAccepted) {
-    // A later record may patch an earlier one; a key may come back once another record
-    // stands between.
+    // A later record may patch an earlier one.
     const THandRecord patch{.Key = 0x2222, .Address = 0x0101, .LengthByte = 2, .Data = {8, 9}};
-    ASSERT_FALSE(test::AckHoldsAnswerOf(kOne.Key, patch.Key));
-    ASSERT_FALSE(test::AckHoldsAnswerOf(patch.Key, kOne.Key));
     EXPECT_TRUE(LoadFile(HandContainer({}, {kOne, patch, kOne})));
     EXPECT_TRUE(messages.Shown.empty());
     EXPECT_EQ(firmware.RecordList().size(), 3u);

@@ -235,16 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
                          HandContainer({}, {{.Address = 0xFFFF, .LengthByte = 2, .Data = {1, 2}}}));
                  },
                  "check {}p.zov", RecordPastTopMessage({0, 60, 0x1234}, 0xFFFF, 2)},
-        BadInput{"CheckUnreadableAcknowledgement",
-                 [](const test::TTempDir& d) {
-                     d.Write("u.zov", HandContainer({}, {THandRecord{.Key = 0x9DFF}}));
-                 },
-                 "check {}u.zov", UnreadableAckMessage({0, 60, 0x9DFF})},
-        BadInput{"CheckNeighboursShareAKey",
-                 [](const test::TTempDir& d) {
-                     d.Write("n.zov", HandContainer({}, {THandRecord{}, THandRecord{}}));
-                 },
-                 "check {}n.zov", ConfusableAcksMessage({0, 60, 0x1234}, {1, 68, 0x1234})},
         BadInput{"UnpackPastTheTop",
                  [](const test::TTempDir& d) {
                      d.Write(
@@ -344,20 +334,34 @@ TEST_F(ZovImgTest, OverlapsAreWarnedOfAndUnpackKeepsTheLaterBytes) {
     EXPECT_EQ(Text(dir.Read("o.hex")), ":020100000102FA\n:00000001FF\n");
 }
 
+// The programmer sends every record with a key of its own: keys shared by records, or
+// whose acknowledgement would hold FF FF, are what the file holds and refuse nothing.
+TEST_F(ZovImgTest, CheckAcceptsSharedAndUnreadableKeys) {
+    dir.Write("k.zov", HandContainer({}, {THandRecord{.Key = 0x9DFF},
+                                          {.Key = 0x9DFF, .Address = 0x0200},
+                                          {.Key = 0x1234, .Address = 0x0300},
+                                          {.Key = 0x1234, .Address = 0x0400}}));
+    const TRun check = Run("check " + Q("k.zov"));
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find(": ok, version 2.05 PL, 4 records"), std::string::npos) << check.out;
+    const auto json = nlohmann::json::parse(Run("inspect --json " + Q("k.zov")).out);
+    EXPECT_EQ(json["accepted"], true);
+    EXPECT_EQ(json["records"][1]["key"], 0x9DFF);
+}
+
 TEST_F(ZovImgTest, InspectNamesEveryRecordTheLoaderRefuses) {
-    dir.Write("r.zov", HandContainer({}, {THandRecord{.Key = 0x9DFF},
+    dir.Write("r.zov", HandContainer({}, {THandRecord{.ChecksumDelta = 1},
                                           {.Key = 0x2222, .Address = 0x0200, .Command = 0x10}}));
     const TRun inspect = Run("inspect " + Q("r.zov"));
     EXPECT_EQ(inspect.status, 0);
-    EXPECT_NE(inspect.out.find("refused:      " + UnreadableAckMessage({0, 60, 0x9DFF})),
-              std::string::npos)
+    EXPECT_NE(inspect.out.find("refused:      " + RecordChecksumMessage(0, 60)), std::string::npos)
         << inspect.out;
     EXPECT_NE(inspect.out.find("refused:      " + RecordCommandMessage({1, 68, 0x2222}, 0x10)),
               std::string::npos)
         << inspect.out;
     const auto json = nlohmann::json::parse(Run("inspect --json " + Q("r.zov")).out);
     EXPECT_EQ(json["accepted"], false);
-    EXPECT_EQ(json["records"][0]["problem"], UnreadableAckMessage({0, 60, 0x9DFF}));
+    EXPECT_EQ(json["records"][0]["problem"], RecordChecksumMessage(0, 60));
     EXPECT_EQ(json["records"][1]["problem"], RecordCommandMessage({1, 68, 0x2222}, 0x10));
 }
 

@@ -1,8 +1,6 @@
 #!/usr/bin/env python3
 """Lists, from the scrambler's definition alone, the record keys whose acknowledgement
-EE EE 00 kh kl + scrambled "O" 1 holds FF FF, and for a few earlier keys the later keys
-whose two answer bytes lie in the earlier acknowledgement. record_ack_test.cpp holds the
-output."""
+EE EE 00 kh kl + scrambled "O" 1 holds FF FF. record_ack_test.cpp holds the output."""
 
 import pathlib
 import sys
@@ -22,9 +20,6 @@ def holds(frame, part):
 def main():
     unreadable = [k for k in range(0x10000) if holds(ack(k), [0xFF, 0xFF])]
     print("unreadable:", ", ".join(f"0x{k:04X}" for k in unreadable))
-    for earlier in (0x0F2A, 0x4D00, 0xEE01):
-        later = [k for k in range(0x10000) if holds(ack(earlier), ack(k)[5:])]
-        print(f"after 0x{earlier:04X}:", ", ".join(f"0x{k:04X}" for k in later))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ namespace zov::test {
 namespace {
 
 using namespace std::chrono_literals;
-using TClock = TFrameReader::TClock;
+using TSteadyClock = TFrameReader::TSteadyClock;
 
 TFrame Join(std::initializer_list<TFrame> Parts) {
     TFrame joined;
@@ -67,13 +67,14 @@ class FrameReaderStream : public ::testing::TestWithParam<TStreamCase> {};
 TEST_P(FrameReaderStream, WholeStreamAtOnce) {
     TFrameReader reader(250ms);
     const TFrame& stream = GetParam().Stream;
-    EXPECT_EQ(KindsOf(reader.Feed(stream.data(), stream.size(), TClock::now())), GetParam().Kinds);
+    EXPECT_EQ(KindsOf(reader.Feed(stream.data(), stream.size(), TSteadyClock::now())),
+              GetParam().Kinds);
 }
 
 TEST_P(FrameReaderStream, OneByteAtATime) {
     TFrameReader reader(250ms);
     std::vector<TRxFrame> frames;
-    const auto now = TClock::now();
+    const auto now = TSteadyClock::now();
     for (const std::uint8_t byte : GetParam().Stream) {
         for (TRxFrame& frame : reader.Feed(&byte, 1, now)) {
             frames.push_back(std::move(frame));
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FrameReaderStream, ::testing::ValuesIn(kStreams),
 
 TEST(FrameReader, RecordCarriesItsDescrambledBodyAndKey) {
     TFrameReader reader(250ms);
-    const auto frames = reader.Feed(kRecord256.data(), kRecord256.size(), TClock::now());
+    const auto frames = reader.Feed(kRecord256.data(), kRecord256.size(), TSteadyClock::now());
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].Key, 0xBEEF);
     ASSERT_EQ(frames[0].Payload.size(), 261u);
@@ -108,7 +109,7 @@ TEST(FrameReader, RecordCarriesItsDescrambledBodyAndKey) {
 TEST(FrameReader, PartialFrameIsDroppedWhenItsBytesStopComing) {
     TFrameReader reader(250ms);
     const TFrame probe = SimProbe(0x4321).Request;
-    const auto start = TClock::now();
+    const auto start = TSteadyClock::now();
     EXPECT_TRUE(reader.Feed(probe.data(), 6, start).empty());
     // Within the gap the frame is completed.
     auto frames = reader.Feed(probe.data() + 6, 2, start + 200ms);
@@ -127,7 +128,7 @@ TEST(FrameReader, RecoversFromAnyLineNoiseAfterAPause) {
     // Sync bytes made common, so that noise often looks like the start of a frame.
     const std::uint8_t likely[] = {0xFF, 0xEE, 0x00, 0x57};
     TFrameReader reader(250ms);
-    auto now = TClock::now();
+    auto now = TSteadyClock::now();
     for (int round = 0; round < 200; ++round) {
         TFrame noise(static_cast<std::size_t>(chunk(random)));
         for (std::uint8_t& b : noise) {

@@ -10,15 +10,15 @@ namespace zov::test {
 namespace {
 
 using namespace std::chrono_literals;
-using TClock = TSimDevice::TClock;
+using TSteadyClock = TSimDevice::TSteadyClock;
 
 // A frame is timed by the read that completes it, counted from the first byte ever
 // received; an answer carries the time of the request it answers.
 TEST(SimFrameTime, EveryFrameCarriesTheTimeOfTheReadThatCompletedIt) {
     TSimDevice device{TSimOptions{}};
-    const TClock::time_point start{};
+    const TSteadyClock::time_point start{};
     const TFrame request = SimVersionRequest();
-    const TClock::time_point t0 = start + 5s;
+    const TSteadyClock::time_point t0 = start + 5s;
 
     device.Receive(request.data(), request.size(), t0);
     device.Receive(request.data(), 2, t0 + 40ms);  // first half only

@@ -7,13 +7,12 @@
 #include <optional>
 #include <sstream>
 
-#include "app/bench.h"
 #include "app/clock.h"
 #include "app/port_details_text.h"
+#include "app/port_group.h"
 #include "app/run_bounds.h"
 #include "app/run_timer.h"
 #include "app/startup.h"
-#include "bench_view.h"
 #include "common/input_file.h"
 #include "console_answers.h"
 #include "console_system.h"
@@ -22,6 +21,7 @@
 #include "image/firmware.h"
 #include "image/utf8_files.h"
 #include "json_view.h"
+#include "port_group_view.h"
 #include "run_signals.h"
 #include "serial/port_details.h"
 #include "text/control_escape.h"
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     } else if (ports.size() == 1) {
         view = std::make_unique<zov::TConsoleView>();
     } else {
-        view = std::make_unique<zov::TBenchView>(ports, zov::StdoutIsTerminal());
+        view = std::make_unique<zov::TPortGroupView>(ports, zov::StdoutIsTerminal());
     }
     view->Begin(zov::EscapeControls(startup.Title), image.VersionText, recordCount);
 
@@ -229,17 +229,17 @@ int main(int argc, char** argv) {
     zov::TSystemClock clock;
     const zov::TRunLimits limits{static_cast<std::uint32_t>(loaderSeconds * 1000),
                                  static_cast<std::uint32_t>(runSeconds * 1000)};
-    zov::TBench bench(image, limits, answers, *view, log, clock);
-    bench.Start(ports);
+    zov::TPortGroup group(image, limits, answers, *view, log, clock);
+    group.Start(ports);
     // Each run serves its own hand-overs; this thread only waits for a stop signal, and
     // wakes for it as seldom as a run's timer does.
-    while (!bench.WaitFinished(zov::TRunTimer::kIdleTick)) {
+    while (!group.WaitFinished(zov::TRunTimer::kIdleTick)) {
         if (signals.Pending(0)) {
-            bench.Stop();
+            group.Stop();
             break;
         }
     }
-    const zov::TRunOutcome combined = zov::CombinedOutcome(bench.Wait());
+    const zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
     view->Finish(combined);
     return static_cast<int>(combined);
 }

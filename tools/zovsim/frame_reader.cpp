@@ -53,7 +53,7 @@ TRxKind KindOfCommand(std::uint8_t Command) {
 TFrameReader::TFrameReader(std::chrono::milliseconds GapLimit) : FGapLimit(GapLimit) {}
 
 std::vector<TRxFrame> TFrameReader::Feed(const std::uint8_t* Data, std::size_t Length,
-                                         TClock::time_point Now) {
+                                         TSteadyClock::time_point Now) {
     std::vector<TRxFrame> frames;
     if (!FHeld.empty() && Now - FLastByte > FGapLimit) {
         if (!FSkipping) {

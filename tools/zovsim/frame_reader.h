@@ -34,12 +34,12 @@ struct TRxFrame {
 
 class TFrameReader {
   public:
-    using TClock = std::chrono::steady_clock;
+    using TSteadyClock = std::chrono::steady_clock;
 
     explicit TFrameReader(std::chrono::milliseconds GapLimit);
 
     std::vector<TRxFrame> Feed(const std::uint8_t* Data, std::size_t Length,
-                               TClock::time_point Now);
+                               TSteadyClock::time_point Now);
 
   private:
     enum class TTry { Complete, Incomplete, Invalid };
@@ -48,7 +48,7 @@ class TFrameReader {
 
     std::chrono::milliseconds FGapLimit;
     std::vector<std::uint8_t> FHeld;
-    TClock::time_point FLastByte{};
+    TSteadyClock::time_point FLastByte{};
     // After an unknown command the rest of its frame is dropped silently up to the next
     // sync, so that one bad frame gives one error.
     bool FSkipping = false;

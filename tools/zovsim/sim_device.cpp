@@ -55,7 +55,7 @@ TSimDevice::TSimDevice(TSimOptions Options)
       FRecordWithheld(FOptions.WithholdRecord) {}
 
 std::vector<TSimAnswer> TSimDevice::Receive(const std::uint8_t* Data, std::size_t Length,
-                                            TClock::time_point Now) {
+                                            TSteadyClock::time_point Now) {
     std::vector<TSimAnswer> out;
     if (FHungUp) {
         return out;

@@ -25,13 +25,13 @@ struct TSimAnswer {
 
 class TSimDevice {
   public:
-    using TClock = std::chrono::steady_clock;
+    using TSteadyClock = std::chrono::steady_clock;
 
     explicit TSimDevice(TSimOptions Options);
 
     // Bytes from the programmer; returns what the device sends back, in order.
     std::vector<TSimAnswer> Receive(const std::uint8_t* Data, std::size_t Length,
-                                    TClock::time_point Now);
+                                    TSteadyClock::time_point Now);
 
     const TSimReport& Report() const { return FReport; }
     const TSimMemory& Memory() const { return FMemory; }
@@ -55,8 +55,8 @@ class TSimDevice {
     TFrameReader FReader;
     TSimReport FReport;
     TSimMemory FMemory;
-    std::optional<TClock::time_point> FFirstByte;
-    TClock::time_point FNow{};
+    std::optional<TSteadyClock::time_point> FFirstByte;
+    TSteadyClock::time_point FNow{};
     bool FInLoader;
     bool FWriteOpen = false;  // between the start-of-write and end-of-write commands
     bool FHungUp = false;

@@ -87,10 +87,10 @@ bool TSimulator::WaitHungUp(std::chrono::milliseconds Timeout) const {
     return FChanged.wait_for(lock, Timeout, [&] { return FHungUp; });
 }
 
-int TSimulator::PollTimeout(TClock::time_point Now) const {
+int TSimulator::PollTimeout(TSteadyClock::time_point Now) const {
     using std::chrono::ceil;
     using std::chrono::milliseconds;
-    TClock::time_point wake = TClock::time_point::max();
+    TSteadyClock::time_point wake = TSteadyClock::time_point::max();
     if (!FPending.empty() && FPending.front().Due > Now) {
         wake = FPending.front().Due;
     }
@@ -100,7 +100,7 @@ int TSimulator::PollTimeout(TClock::time_point Now) const {
     if (FHangUpEarliest) {
         wake = std::min(wake, Now + kHangUpCheck);
     }
-    if (wake == TClock::time_point::max()) {
+    if (wake == TSteadyClock::time_point::max()) {
         return -1;
     }
     return static_cast<int>(ceil<milliseconds>(wake - Now).count());
@@ -114,7 +114,7 @@ void TSimulator::Run() {
         int timeout = -1;
         {
             std::lock_guard lock(FMutex);
-            const auto now = TClock::now();
+            const auto now = TSteadyClock::now();
             timeout = PollTimeout(now);
             if (!FHungUp && now >= FQuietUntil) {
                 short events = POLLIN;
@@ -134,7 +134,7 @@ void TSimulator::Run() {
         }
         {
             std::lock_guard lock(FMutex);
-            const auto now = TClock::now();
+            const auto now = TSteadyClock::now();
             if (count == 2 && (fds[1].revents & POLLIN) != 0) {
                 ReadLine(now);
             } else if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) {
@@ -147,7 +147,7 @@ void TSimulator::Run() {
     }
 }
 
-void TSimulator::ReadLine(TClock::time_point Now) {
+void TSimulator::ReadLine(TSteadyClock::time_point Now) {
     std::array<std::uint8_t, 512> chunk{};
     for (;;) {
         const ssize_t got = read(FLine.MasterFd(), chunk.data(), chunk.size());
@@ -168,7 +168,7 @@ void TSimulator::ReadLine(TClock::time_point Now) {
     }
 }
 
-void TSimulator::WriteDue(TClock::time_point Now) {
+void TSimulator::WriteDue(TSteadyClock::time_point Now) {
     while (!FHungUp && !FHangUpEarliest && !FPending.empty() && FPending.front().Due <= Now) {
         TPending& front = FPending.front();
         const ssize_t sent = write(FLine.MasterFd(), front.Bytes.data(), front.Bytes.size());
@@ -195,7 +195,7 @@ void TSimulator::WriteDue(TClock::time_point Now) {
     }
 }
 
-void TSimulator::HangUpWhenRead(TClock::time_point Now) {
+void TSimulator::HangUpWhenRead(TSteadyClock::time_point Now) {
     if (!FHangUpEarliest || Now < *FHangUpEarliest) {
         return;
     }

@@ -45,18 +45,18 @@ class TSimulator {
     bool WaitHungUp(std::chrono::milliseconds Timeout) const;
 
   private:
-    using TClock = std::chrono::steady_clock;
+    using TSteadyClock = std::chrono::steady_clock;
     struct TPending {
-        TClock::time_point Due;
+        TSteadyClock::time_point Due;
         std::vector<std::uint8_t> Bytes;
         bool HangUpAfter = false;
     };
 
     void Run();
-    int PollTimeout(TClock::time_point Now) const;
-    void ReadLine(TClock::time_point Now);
-    void WriteDue(TClock::time_point Now);
-    void HangUpWhenRead(TClock::time_point Now);
+    int PollTimeout(TSteadyClock::time_point Now) const;
+    void ReadLine(TSteadyClock::time_point Now);
+    void WriteDue(TSteadyClock::time_point Now);
+    void HangUpWhenRead(TSteadyClock::time_point Now);
 
     TSimOptions FOptions;
     TPtyLine FLine;
@@ -72,11 +72,11 @@ class TSimulator {
     // A hang-up waits until the programmer has read the last answer (a closing master
     // drops what the port still holds): not before the earliest time, by which the
     // answer has reached the port's queue, and not after the deadline.
-    std::optional<TClock::time_point> FHangUpEarliest;
-    TClock::time_point FHangUpDeadline{};
+    std::optional<TSteadyClock::time_point> FHangUpEarliest;
+    TSteadyClock::time_point FHangUpDeadline{};
     // When the master reports a hang-up without data, it is looked at again only after
     // a pause, so that a vanished peer never makes the loop spin.
-    TClock::time_point FQuietUntil{};
+    TSteadyClock::time_point FQuietUntil{};
 };
 
 }  // namespace zov

@@ -1,4 +1,4 @@
-// POSIX backend of the serial component: terminals opened non-blocking, waits done with
+// Linux backend of the serial component: terminals opened non-blocking, waits done with
 // poll so that the wait limits hold and a closing port wakes every waiter.
 #include <fcntl.h>
 #include <poll.h>
@@ -17,21 +17,22 @@
 #include <cstdint>
 #include <functional>
 
-#include "serial/port_link_posix.h"
+#include "serial/port_link_linux.h"
 #include "serial/port_refusal.h"
 
 namespace zov {
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using TSteadyClock = std::chrono::steady_clock;
 
 // How often a write looks whether its bytes have left the port.
 constexpr int kDrainLookPeriodMs = 2;
 
-int MillisecondsUntil(TClock::time_point Deadline) {
+int MillisecondsUntil(TSteadyClock::time_point Deadline) {
     const auto Left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TSteadyClock::now())
+            .count();
     if (Left <= 0) {
         return 0;
     }
@@ -188,7 +189,7 @@ int WaitReady(TPortLink& Link, short Events, int TimeoutMs) {
 }
 
 // Waits until the output queue and the transmitter are empty.
-bool WaitDrained(TPortLink& Link, TClock::time_point Deadline) {
+bool WaitDrained(TPortLink& Link, TSteadyClock::time_point Deadline) {
     const int Fd = Link.Fd();
     for (;;) {
         int Queued = 0;
@@ -413,7 +414,7 @@ namespace {
 
 std::int32_t ReadWhileHeld(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
                            std::int32_t LimitMs) {
-    const auto Deadline = TClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
+    const auto Deadline = TSteadyClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
     std::int32_t Got = 0;
     for (;;) {
         const ssize_t R = ::read(Link.Fd(), Dest + Got, static_cast<std::size_t>(Count - Got));
@@ -468,7 +469,7 @@ std::int32_t WritePort(TPortLink& Link, const std::uint8_t* Source, std::int32_t
     if (!Use) {
         return -1;
     }
-    const auto Deadline = TClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
+    const auto Deadline = TSteadyClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
     std::int32_t Sent = 0;
     while (Sent < Count) {
         const ssize_t R = ::write(Link.Fd(), Source + Sent, static_cast<std::size_t>(Count - Sent));

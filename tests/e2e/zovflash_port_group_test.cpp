@@ -41,7 +41,7 @@ struct TSim {
     std::filesystem::path Dump;
 };
 
-class ZovflashBench : public ::testing::Test {
+class ZovflashPortGroup : public ::testing::Test {
   protected:
     // One simulator per entry, with that entry's fault options.
     std::vector<TSim> StartSims(const std::vector<std::vector<std::string>>& options) {
@@ -87,7 +87,7 @@ class ZovflashBench : public ::testing::Test {
     const std::filesystem::path dir = scratch.Root();
 };
 
-TEST_F(ZovflashBench, EightDevicesAtOnceOneSilentOneWithholdingARecordForGood) {
+TEST_F(ZovflashPortGroup, EightDevicesAtOnceOneSilentOneWithholdingARecordForGood) {
     constexpr std::size_t kSilent = 2;
     constexpr std::size_t kWithholding = 5;
     std::vector<std::vector<std::string>> options(8);
@@ -139,7 +139,7 @@ TEST_F(ZovflashBench, EightDevicesAtOnceOneSilentOneWithholdingARecordForGood) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 
-TEST_F(ZovflashBench, InterruptStopsEveryRunAndGivesEveryPortBack) {
+TEST_F(ZovflashPortGroup, InterruptStopsEveryRunAndGivesEveryPortBack) {
     auto sims =
         StartSims({{"--reply-delay", "60"}, {"--reply-delay", "60"}, {"--reply-delay", "60"}});
     TChildProcess flash(FlashArgs(sims, {}));
@@ -173,7 +173,7 @@ std::size_t LinesWith(const std::string& Screen, const std::string& Text) {
 
 // On a terminal each device keeps one line, redrawn in place, as the bench's operator
 // watches it; the summary follows once all have ended.
-TEST_F(ZovflashBench, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
+TEST_F(ZovflashPortGroup, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     auto sims = StartSims({{}, {"--silent"}, {"--reply-delay", "60"}});
     std::string command = ZOVFLASH_PATH;
     for (const auto& sim : sims) {
@@ -227,7 +227,7 @@ TEST_F(ZovflashBench, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     EXPECT_EQ(ReadIntelHex(ReadFile(sims[2].Dump)), ImageData());
 }
 
-TEST_F(ZovflashBench, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {
+TEST_F(ZovflashPortGroup, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {
     auto sims = StartSims({{}, {}});
     std::ofstream(dir / "ports.txt") << "# the bench\n"
                                      << sims[0].Port << "\n\n"
@@ -249,7 +249,7 @@ TEST_F(ZovflashBench, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {
 }
 
 // The --json stream as a program reads it: one object per line, every event in order.
-class ZovflashJson : public ZovflashBench {
+class ZovflashJson : public ZovflashPortGroup {
   protected:
     std::vector<nlohmann::json> RunJson(std::vector<std::string> simOptions,
                                         std::vector<std::string> flashOptions, int& exit) {

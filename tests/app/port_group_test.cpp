@@ -1,4 +1,4 @@
-#include "app/bench.h"
+#include "app/port_group.h"
 
 #include <gtest/gtest.h>
 

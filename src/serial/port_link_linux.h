@@ -1,4 +1,4 @@
-// The POSIX link: a terminal descriptor, a wake-up descriptor for closing, and the count
+// The Linux link: a terminal descriptor, a wake-up descriptor for closing, and the count
 // of operations under way, so that the descriptor is closed only after the last one ended.
 #pragma once
 

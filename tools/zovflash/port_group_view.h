@@ -12,10 +12,10 @@
 
 namespace zov {
 
-class TBenchView final : public TFlashView {
+class TPortGroupView final : public TFlashView {
   public:
     // Ports in the order of the command line; Terminal: redraw in place.
-    TBenchView(std::vector<std::string> Ports, bool Terminal);
+    TPortGroupView(std::vector<std::string> Ports, bool Terminal);
     void Begin(const std::string& Title, const std::string& Version, std::int32_t Records) override;
     void Report(const TRunEvent& Event) override;
     void Finish(TRunOutcome Combined) override;

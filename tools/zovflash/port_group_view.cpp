@@ -1,4 +1,4 @@
-#include "bench_view.h"
+#include "port_group_view.h"
 
 #include <iostream>
 #include <sstream>
@@ -30,7 +30,7 @@ std::string Padded(const std::string& Text, std::size_t Width) {
 
 }  // namespace
 
-TBenchView::TBenchView(std::vector<std::string> Ports, bool Terminal)
+TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal)
     : FPorts(std::move(Ports)), FTerminal(Terminal) {
     for (const auto& port : FPorts) {
         FDevices[port];
@@ -38,12 +38,12 @@ TBenchView::TBenchView(std::vector<std::string> Ports, bool Terminal)
     }
 }
 
-void TBenchView::Begin(const std::string& Title, const std::string&, std::int32_t Records) {
+void TPortGroupView::Begin(const std::string& Title, const std::string&, std::int32_t Records) {
     std::cout << Title << " - " << Records << " records, " << FPorts.size() << " devices"
               << std::endl;
 }
 
-void TBenchView::Report(const TRunEvent& Event) {
+void TPortGroupView::Report(const TRunEvent& Event) {
     std::lock_guard lock(FLock);
     TDevice& device = FDevices[Event.Port];
     bool force = true;
@@ -79,7 +79,7 @@ void TBenchView::Report(const TRunEvent& Event) {
     }
 }
 
-void TBenchView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
+void TPortGroupView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
     const std::string prefix = Event.Port + ": ";
     switch (Event.Kind) {
         case TRunEvent::TKind::Step:
@@ -115,7 +115,7 @@ void TBenchView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
     }
 }
 
-std::string TBenchView::DeviceLine(const std::string& Port, const TDevice& Device) const {
+std::string TPortGroupView::DeviceLine(const std::string& Port, const TDevice& Device) const {
     std::ostringstream line;
     line << Padded(Port, FPortWidth) << "  ";
     if (Device.Ended) {
@@ -135,7 +135,7 @@ std::string TBenchView::DeviceLine(const std::string& Port, const TDevice& Devic
     return line.str();
 }
 
-void TBenchView::Redraw(bool Force) {
+void TPortGroupView::Redraw(bool Force) {
     const auto now = std::chrono::steady_clock::now();
     if (!Force && FDrawnLines != 0 && now - FLastDraw < kRedrawPacing) {
         return;
@@ -153,7 +153,7 @@ void TBenchView::Redraw(bool Force) {
     FDrawnLines = FPorts.size();
 }
 
-void TBenchView::Finish(TRunOutcome Combined) {
+void TPortGroupView::Finish(TRunOutcome Combined) {
     std::lock_guard lock(FLock);
     if (FTerminal) {
         Redraw(true);

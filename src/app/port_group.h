@@ -41,14 +41,14 @@ class TPortLog final : public TLog {
     const std::string FPrefix;
 };
 
-class TBench {
+class TPortGroup {
   public:
-    TBench(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRunEvents& Events,
-           TLog& Log, TClock& Clock);
+    TPortGroup(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRunEvents& Events,
+               TLog& Log, TClock& Clock);
     // Stops the runs that are still going and waits for them.
-    ~TBench();
-    TBench(const TBench&) = delete;
-    TBench& operator=(const TBench&) = delete;
+    ~TPortGroup();
+    TPortGroup(const TPortGroup&) = delete;
+    TPortGroup& operator=(const TPortGroup&) = delete;
 
     // Starts one run per port. With more than one port the trace lines carry the port.
     void Start(const std::vector<std::string>& Ports);

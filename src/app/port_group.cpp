@@ -1,4 +1,4 @@
-#include "app/bench.h"
+#include "app/port_group.h"
 
 #include <algorithm>
 #include <set>
@@ -6,7 +6,7 @@
 namespace zov {
 
 TRunOutcome CombinedOutcome(const std::vector<TRunOutcome>& Outcomes) {
-    // The whole bench stopped first, then a device left half done, then what the
+    // The whole group stopped first, then a device left half done, then what the
     // operator must look at on the device, the cable, the answer.
     static constexpr TRunOutcome kPriority[] = {TRunOutcome::Interrupted, TRunOutcome::Failed,
                                                 TRunOutcome::WrongDevice,
@@ -43,8 +43,8 @@ std::optional<std::string> RepeatedPort(const std::vector<std::string>& Ports) {
     return std::nullopt;
 }
 
-TBench::TBench(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRunEvents& Events,
-               TLog& Log, TClock& Clock)
+TPortGroup::TPortGroup(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
+                       TRunEvents& Events, TLog& Log, TClock& Clock)
     : FImage(Image),
       FLimits(Limits),
       FAnswers(Answers),
@@ -52,12 +52,12 @@ TBench::TBench(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRu
       FLog(Log),
       FClock(Clock) {}
 
-TBench::~TBench() {
+TPortGroup::~TPortGroup() {
     Stop();
     Wait();
 }
 
-void TBench::Start(const std::vector<std::string>& Ports) {
+void TPortGroup::Start(const std::vector<std::string>& Ports) {
     const bool prefixed = Ports.size() > 1;
     for (const std::string& port : Ports) {
         auto slot = std::make_unique<TSlot>();
@@ -79,12 +79,12 @@ void TBench::Start(const std::vector<std::string>& Ports) {
     }
 }
 
-bool TBench::WaitFinished(std::chrono::milliseconds Limit) {
+bool TPortGroup::WaitFinished(std::chrono::milliseconds Limit) {
     std::unique_lock lock(FRunningLock);
     return FRunEnded.wait_for(lock, Limit, [this] { return Finished(); });
 }
 
-std::vector<TRunOutcome> TBench::Wait() {
+std::vector<TRunOutcome> TPortGroup::Wait() {
     std::vector<TRunOutcome> outcomes;
     for (auto& slot : FSlots) {
         if (slot->Thread.joinable()) {

@@ -1,4 +1,4 @@
-// POSIX body of the event thread: poll on the port, a stop descriptor and a nudge
+// Linux body of the event thread: poll on the port, a stop descriptor and a nudge
 // descriptor; modem lines and error counters are sampled on a short period where the
 // device has them, since TIOCMIWAIT would block without a way to stop it.
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include "serial/c32thread_state.h"
 #include "serial/comm_timeout.h"
 #include "serial/line_watch.h"
-#include "serial/port_link_posix.h"
+#include "serial/port_link_linux.h"
 
 namespace zov {
 
