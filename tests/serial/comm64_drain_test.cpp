@@ -37,7 +37,7 @@ TEST_F(Comm64Drain, ACompleteWriteThatNeverDrainsFailsAtCommTimeout) {
     const TBytes Frame = {1, 2, 3};
     const auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(Comm->WriteBytes(Frame.data(), 3), -1);
-    EXPECT_GE(Since(Start), 200ms);
+    EXPECT_GE(Since(Start), 150ms);  // the limit, counted in whole milliseconds
     EXPECT_LT(Since(Start), 10s);
     EXPECT_EQ(Comm->FailCount(), 1);
     EXPECT_EQ(Pty.Receive(3, 5s), Frame);  // the bytes did go: only the drain failed

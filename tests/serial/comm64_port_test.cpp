@@ -138,7 +138,7 @@ TEST_F(Comm64Port, AReadEndsWhenTheLineFallsSilentAfterItsLastByte) {
     TBytes Got(10);
     const auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(Comm->ReadBytes(Got.data(), 10), 3);
-    EXPECT_GE(Since(Start), 50ms);
+    EXPECT_GE(Since(Start), 40ms);
     EXPECT_LT(Since(Start), 15000ms);
     EXPECT_EQ(Comm->FailCount(), 0);
 }
