@@ -29,18 +29,12 @@ class Comm64Blocked : public CommFixture, public ::testing::WithParamInterface<T
 TEST_P(Comm64Blocked, ADisconnectFromAnotherThreadEndsTheWaitAtOnce) {
     ASSERT_TRUE(Comm->Connect());
     LimitTransfers(30000);
-    std::atomic<pid_t> Tid{0};
-    std::atomic<std::int32_t> Result{0};
-    std::thread Transfer([&] {
-        Tid = ThisThreadId();
-        Result = GetParam().Write ? FailWrite() : FailRead();
-    });
-    ASSERT_TRUE(WaitUntilInPoll(Tid, 10s));
-    const auto Start = std::chrono::steady_clock::now();
-    Comm->Disconnect();
-    Transfer.join();
-    EXPECT_LT(Since(Start), 10s);  // against the 30 s transfer limit
-    EXPECT_EQ(Result.load(), -1);
+    std::int32_t Result = 0;
+    std::chrono::milliseconds Took{};
+    EXPECT_TRUE(DisconnectWhileWaiting([&] { return GetParam().Write ? FailWrite() : FailRead(); },
+                                       Result, Took));
+    EXPECT_LT(Took, 10s);  // against the 30 s transfer limit
+    EXPECT_EQ(Result, -1);
     EXPECT_FALSE(Comm->Connected());
 }
 

@@ -7,11 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 #include "comm_fixture.h"
-#include "support/blocked_thread.h"
 
 namespace zov::test {
 namespace {
@@ -45,19 +42,13 @@ TEST_F(Comm64Drain, ACompleteWriteThatNeverDrainsFailsAtCommTimeout) {
 
 TEST_F(Comm64Drain, ADisconnectFromAnotherThreadEndsTheDrainAtOnce) {
     LimitTransfers(30000);
-    std::atomic<pid_t> Tid{0};
-    std::atomic<std::int32_t> Result{0};
-    std::thread Writer([&] {
-        Tid = ThisThreadId();
-        const TBytes Frame = {1, 2, 3};
-        Result = Comm->WriteBytes(Frame.data(), 3);
-    });
-    ASSERT_TRUE(WaitUntilInPoll(Tid, 10s));
-    const auto Start = std::chrono::steady_clock::now();
-    Comm->Disconnect();
-    Writer.join();
-    EXPECT_LT(Since(Start), 10s);  // against the 30 s transfer limit
-    EXPECT_EQ(Result.load(), -1);
+    const TBytes Frame = {1, 2, 3};
+    std::int32_t Result = 0;
+    std::chrono::milliseconds Took{};
+    EXPECT_TRUE(
+        DisconnectWhileWaiting([&] { return Comm->WriteBytes(Frame.data(), 3); }, Result, Took));
+    EXPECT_LT(Took, 10s);  // against the 30 s transfer limit
+    EXPECT_EQ(Result, -1);
 }
 
 }  // namespace
