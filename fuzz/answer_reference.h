@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "protocol/datamod.h"
@@ -13,18 +14,24 @@
 
 namespace zov::fuzz {
 
-// True when Bytes hold a whole answer frame with one of Keys and Expected in place.
-inline bool HoldsAnswerFrame(const std::vector<std::uint8_t>& Bytes,
-                             const std::vector<std::uint16_t>& Keys,
-                             const std::vector<std::uint8_t>& Expected) {
-    if (Expected.empty()) {
-        return false;
-    }
-    for (const std::uint16_t key : Keys) {
-        std::vector<std::uint8_t> frame = {0xEE, 0xEE, 0x00, static_cast<std::uint8_t>(key >> 8),
-                                           static_cast<std::uint8_t>(key & 0xFF)};
-        frame.insert(frame.end(), Expected.begin(), Expected.end());
-        if (std::search(Bytes.begin(), Bytes.end(), frame.begin(), frame.end()) != Bytes.end()) {
+// The answers awaited: each send's key with the bytes its answer must hold after it.
+using TAwaited = std::map<std::uint16_t, std::vector<std::uint8_t>>;
+
+// The whole answer frame for Key.
+inline std::vector<std::uint8_t> AnswerFrame(std::uint16_t Key,
+                                             const std::vector<std::uint8_t>& Bytes) {
+    std::vector<std::uint8_t> frame = {0xEE, 0xEE, 0x00, static_cast<std::uint8_t>(Key >> 8),
+                                       static_cast<std::uint8_t>(Key & 0xFF)};
+    frame.insert(frame.end(), Bytes.begin(), Bytes.end());
+    return frame;
+}
+
+// True when Bytes hold a whole answer frame of one of Awaited.
+inline bool HoldsAnswerFrame(const std::vector<std::uint8_t>& Bytes, const TAwaited& Awaited) {
+    for (const auto& [key, answer] : Awaited) {
+        const std::vector<std::uint8_t> frame = AnswerFrame(key, answer);
+        if (!answer.empty() &&
+            std::search(Bytes.begin(), Bytes.end(), frame.begin(), frame.end()) != Bytes.end()) {
             return true;
         }
     }

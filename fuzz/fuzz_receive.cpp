@@ -3,8 +3,10 @@
 // expected reply itself so that the reply paths are reached. Every move that an answer
 // makes is held against a small reference of the answer rule (answer_reference.h), so
 // that a stale, foreign or negative answer that is taken shows as a crash.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 #include "answer_reference.h"
 #include "app/flash_run.h"
@@ -45,23 +47,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TDataMod dataMod(ui, log, records, run, seed);
     // Every byte fed since the module's buffer was last empty: a superset of what it holds.
     std::vector<std::uint8_t> fed;
+    // What each send left awaited, as the module said it right after the send.
+    fuzz::TAwaited awaited;
     bool answeredSinceSend = false;
+
+    const auto sent = [&] {
+        answeredSinceSend = false;
+        const std::vector<std::uint16_t> keys = dataMod.AwaitedKeys();
+        const TDataMod::TExpected expected = dataMod.Expected();
+        if (keys.size() == 1) {
+            awaited.clear();
+        }
+        if (!keys.empty()) {
+            awaited[keys.back()].assign(expected.Bytes.begin(),
+                                        expected.Bytes.begin() + expected.Length);
+        }
+        std::erase_if(awaited, [&](const auto& entry) {
+            return std::find(keys.begin(), keys.end(), entry.first) == keys.end();
+        });
+    };
 
     // Feeds a chunk and holds the move it caused, if any, against the answer rule.
     const auto feed = [&](const std::vector<std::uint8_t>& Chunk) {
         const TFlashState before = run.State();
-        const TDataMod::TExpected expected = dataMod.Expected();
-        const std::vector<std::uint16_t> keys = dataMod.AwaitedKeys();
+        const TDataMod::TReplyKind kind = dataMod.Expected().Kind;
         fed.insert(fed.end(), Chunk.begin(), Chunk.end());
         dataMod.AcceptChunk(Chunk.data(), static_cast<std::int32_t>(Chunk.size()));
         const TFlashState after = run.State();
         if (after != before && fuzz::EnteredByAnswer(after)) {
             fuzz::Check(!answeredSinceSend);
-            fuzz::Check(fuzz::AnswerMoves(expected.Kind, before, after));
-            fuzz::Check(fuzz::HoldsAnswerFrame(
-                fed, keys,
-                std::vector<std::uint8_t>(expected.Bytes.begin(),
-                                          expected.Bytes.begin() + expected.Length)));
+            fuzz::Check(fuzz::AnswerMoves(kind, before, after));
+            fuzz::Check(fuzz::HoldsAnswerFrame(fed, awaited));
             answeredSinceSend = true;
         }
         if (dataMod.RxCount() == 0) {
@@ -76,7 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                 run.SetState(static_cast<TFlashState>(in.Byte() % 26));
                 break;
             case 1:
-                answeredSinceSend = false;
                 switch (in.Byte() % 7) {
                     case 0:
                         dataMod.SendIdentify();
@@ -100,23 +115,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                         dataMod.SendFinalize();
                         break;
                 }
+                sent();
                 break;
             case 2:
                 feed(in.Bytes(in.Byte() * 8u));
                 break;
             default: {
-                // An answer frame: mostly with a key awaited now, sometimes with any key.
+                // An answer frame: mostly one awaited now, sometimes another key with the
+                // newest answer's bytes.
                 std::vector<std::uint8_t> chunk = in.Bytes(in.Byte() % 16);
                 const TDataMod::TExpected expected = dataMod.Expected();
-                const std::vector<std::uint16_t> keys = dataMod.AwaitedKeys();
                 const std::uint8_t pick = in.Byte();
-                const std::uint16_t key =
-                    keys.empty() || pick % 4 == 0 ? in.Word() : keys[pick % keys.size()];
-                chunk.insert(chunk.end(), {kScrambledSync, kScrambledSync, 0,
-                                           static_cast<std::uint8_t>(key >> 8),
-                                           static_cast<std::uint8_t>(key & 0xFF)});
-                chunk.insert(chunk.end(), expected.Bytes.begin(),
-                             expected.Bytes.begin() + expected.Length);
+                std::vector<std::uint8_t> frame = fuzz::AnswerFrame(
+                    in.Word(), {expected.Bytes.begin(), expected.Bytes.begin() + expected.Length});
+                if (!awaited.empty() && pick % 4 != 0) {
+                    const auto chosen = std::next(awaited.begin(), pick % awaited.size());
+                    frame = fuzz::AnswerFrame(chosen->first, chosen->second);
+                }
+                chunk.insert(chunk.end(), frame.begin(), frame.end());
                 feed(chunk);
                 break;
             }
