@@ -9,6 +9,8 @@ endif()
 
 if(TARGET zovprog)
   install(TARGETS zovprog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT wizard)
+endif()
+if(TARGET zovprog AND NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/zovprog.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT wizard)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/zovprog.png

@@ -43,11 +43,13 @@ def model_ms(records):
     return BEFORE_MS + device_model_ms(records) + AFTER_MS
 
 
-def line_model_ms(records, length):
-    # A write returns once its bytes are on the wire, so a record's wire time adds to
-    # the worker's turns; the 7-byte acknowledgement (7.3 ms) fits inside the next turn.
+def line_model_ms(records, length, latency_ms=0):
+    # The acknowledgement comes once the record's frame has crossed the line; its 7 bytes
+    # (7.3 ms) and the wait for the worker's next turn take about one turn. An adapter's
+    # lumps every latency_ms add up to an interval, which the worker's turns tend to keep.
     frame = length + 10
-    return model_ms(records) + 1000.0 * (records * frame + FIXED_FRAME_BYTES) / LINE_BYTES_PER_S
+    return (model_ms(records) + records * latency_ms
+            + 1000.0 * (records * frame + FIXED_FRAME_BYTES) / LINE_BYTES_PER_S)
 
 
 def line_share(length):
@@ -92,10 +94,11 @@ def pack(bin_dir, work, records, length):
     return zov_path, expected
 
 
-def start_sim(bin_dir, run_dir):
+def start_sim(bin_dir, run_dir, sim_args):
     out = open(run_dir / "sim.out", "w+")
     sim = subprocess.Popen([str(bin_dir / "zovsim"), "--report", str(run_dir / "report.json"),
-                            "--dump", str(run_dir / "memory.hex"), "--exit-after-final"],
+                            "--dump", str(run_dir / "memory.hex"), "--exit-after-final"]
+                           + list(sim_args),
                            stdout=out, stderr=open(run_dir / "sim.err", "w"))
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
@@ -120,9 +123,9 @@ def peak_rss_kib(pid, stop, into):
         stop.wait(0.05)
 
 
-def one_run(bin_dir, image, expected, run_dir):
+def one_run(bin_dir, image, expected, run_dir, sim_args=()):
     run_dir.mkdir(parents=True, exist_ok=True)
-    sim, port = start_sim(bin_dir, run_dir)
+    sim, port = start_sim(bin_dir, run_dir, sim_args)
     start = time.monotonic()
     with open(run_dir / "zovflash.err", "w+") as err:
         flash = subprocess.Popen([str(bin_dir / "zovflash"), "--port", port, "--image",
@@ -159,7 +162,8 @@ def one_run(bin_dir, image, expected, run_dir):
     cpu_ms = 1000.0 * (usage.ru_utime + usage.ru_stime)
     return {"wall_ms": wall_ms, "cpu_ms": cpu_ms, "rss_mib": rss_kib[0] / 1024.0,
             "wakeups": usage.ru_nvcsw, "preempted": usage.ru_nivcsw,
-            "gaps": gaps, "span_ms": span_ms}
+            "gaps": gaps, "span_ms": span_ms,
+            "most_sends": max((r["times_sent"] for r in report["records"]), default=0)}
 
 
 def wakeup_budget(records, wall_ms):
@@ -203,6 +207,40 @@ def bench_case(bin_dir, work, records, length, runs):
         "line_model_ms": line_model_ms(records, length),
         "line_share": line_share(length),
     }
+
+
+def line_case(bin_dir, work, records, length, latency, runs):
+    """The same run on the simulator's 9600 bit/s line, the write returning at once."""
+    image, expected = pack(bin_dir, work, records, length)
+    sim_args = ["--baud", "9600", "--latency", str(latency)]
+    results = [one_run(bin_dir, image, expected,
+                       work / f"line-{records}x{length}-{latency}-{i}", sim_args)
+               for i in range(runs)]
+    wall = statistics.median(r["wall_ms"] for r in results)
+    model = line_model_ms(records, length, latency)
+    return {
+        "records": records, "length": length, "latency_ms": latency, "runs": runs,
+        "wall_ms": wall, "line_model_ms": model, "wall_over_model": wall / model,
+        "most_sends": max(r["most_sends"] for r in results),
+        "cpu_ms": statistics.median(r["cpu_ms"] for r in results),
+        "cpu_share": statistics.median(r["cpu_ms"] / r["wall_ms"] for r in results),
+        "wakeups": statistics.median(r["wakeups"] for r in results),
+        "rss_mib": statistics.median(r["rss_mib"] for r in results),
+    }
+
+
+def line_table(cases):
+    out = ["| records × bytes | lumps ms | runs | wall ms | line model ms | wall/model |"
+           " most sends of a record | CPU ms | CPU/wall | wake-ups | peak RSS MiB |",
+           "|---|---|---|---|---|---|---|---|---|---|---|"]
+    for c in cases:
+        out.append(
+            f"| {c['records']} × {c['length']} | {c['latency_ms']} | {c['runs']} |"
+            f" {c['wall_ms']:.0f} | {c['line_model_ms']:.0f} |"
+            f" {100 * (c['wall_over_model'] - 1):+.1f} % | {c['most_sends']} |"
+            f" {c['cpu_ms']:.1f} | {100 * c['cpu_share']:.2f} % | {c['wakeups']:.0f} |"
+            f" {c['rss_mib']:.1f} |")
+    return "\n".join(out)
 
 
 def timer_check(samples=250):
@@ -328,6 +366,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--records", default="16,64,240")
     parser.add_argument("--lengths", default="256,16")
+    parser.add_argument("--line", default="240x256x0",
+                        help="cases on the simulator's 9600 line, RECORDSxBYTESxLUMP_MS, comma-"
+                             "separated ('' for none)")
+    parser.add_argument("--line-runs", type=int, default=1)
     parser.add_argument("--json", help="also write the figures here")
     parser.add_argument("--keep", action="store_true", help="keep the run files")
     args = parser.parse_args()
@@ -340,17 +382,25 @@ def main():
             for records in (int(x) for x in args.records.split(",")):
                 cases.append(bench_case(bin_dir, work, records, length, args.runs))
                 print(f"bench: {records} × {length} done", file=sys.stderr)
+        lines = []
+        for spec in filter(None, args.line.split(",")):
+            records, length, latency = (int(x) for x in spec.split("x"))
+            lines.append(line_case(bin_dir, work, records, length, latency, args.line_runs))
+            print(f"bench: {records} × {length} on the 9600 line done", file=sys.stderr)
         largest = largest_container(bin_dir, work)
         wizard = zovprog_startup(bin_dir, work, 10)
         timer = timer_check()
         print(f"{time.strftime('%Y-%m-%d %H:%M %Z')}, {os.cpu_count()} cores")
         print(table(cases, largest, wizard))
+        if lines:
+            print("\nOn the simulator's 9600 bit/s line (zovsim --baud 9600):\n")
+            print(line_table(lines))
         print(f"\nTwo 20 ms sleeps in a row on this machine now: {timer['median_ms']:.2f} ms"
               f" median, {timer['p95_ms']:.2f} ms 95th percentile"
               f" (load average {os.getloadavg()[0]:.1f}).")
         if args.json:
             pathlib.Path(args.json).write_text(
-                json.dumps({"cases": cases, "largest": largest, "zovprog": wizard, "timer": timer}, indent=2) + "\n")
+                json.dumps({"cases": cases, "line_cases": lines, "largest": largest, "zovprog": wizard, "timer": timer}, indent=2) + "\n")
     finally:
         if args.keep:
             print(f"bench: run files kept in {work}", file=sys.stderr)

@@ -6,11 +6,11 @@ set -euo pipefail
 # server driven by mouse clicks for its end-to-end tests (ImageMagick reads colours off it,
 # xprop window properties, xclip the text selected in a message box, a window manager
 # closes windows and gives pictures their title bar); tmux for a terminal that closes
-# under zovflash.
+# under zovflash; jq for the README's query over a station's record file.
 apt_options=()
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3
     qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool imagemagick x11-utils tmux
-    xclip openbox)
+    xclip openbox jq)
 # The about window's date follows the user's locale; its tests use these two.
 packages+=(locales)
 test_locales=(pl_PL en_US)
@@ -25,7 +25,9 @@ fi
 # The Windows cross-build and its tests under Wine (scripts/test-windows.sh).
 if [ "${ZOV_WITH_WINDOWS:-0}" = 1 ]; then
     packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
-    # Wine recommends desktop pieces (fonts, sound, ...) that console tests never use.
+    # The wizard's windows under Wine: Wine's own fonts (Tahoma with the Polish letters).
+    packages+=(fonts-wine)
+    # Wine recommends desktop pieces (sound, ...) that the tests never use.
     apt_options+=(--no-install-recommends)
 fi
 # The Debian package: man pages from --help, its library dependencies.

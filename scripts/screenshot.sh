@@ -21,15 +21,7 @@ wx_start_wizard
 wx_pick_port_and_identify
 wx_wait_step 5 60
 
-# The bar runs along the bottom of step 5; once 4 of the 11 records are written it reaches
-# 4/11 of its 430 pixels, where its colour becomes that of its filled start.
-bar_y=$((WX_PANEL_Y[4] + 12))
-four_written() {
-    local start
-    start=$(wx_pixel 8 "$bar_y")
-    [ -n "$start" ] && [ "$start" != "$WX_LIME" ] && wx_pixel_is 150 "$bar_y" "$start"
-}
-wx_wait_until 30 four_written || wx_fail "the bar did not move"
+wx_wait_four_of_eleven_written 30
 out=${1:-docs/wizard.png}
 import -frame -window "$wx_window" "$out"
 echo "$out taken"

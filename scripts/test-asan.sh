@@ -3,10 +3,9 @@
 # report fails the run, also when the test itself passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# -O1 and line tables only: the build is the step's largest cost, and stack traces need
-# no more.
-cmake -S . -B build-asan -G Ninja -DZOV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
+# The preset builds with -O1 and line tables only: the build is the step's largest cost,
+# and stack traces need no more.
+cmake --preset asan >/dev/null
 cmake --build build-asan -j "$(nproc)"
 # strict_string_checks is off for the two tests that start the wizard on an X server (see
 # tests/e2e/CMakeLists.txt).

@@ -4,7 +4,7 @@
 # they need is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-tsan -G Ninja -DZOV_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset tsan >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target handover_tests serial_tests protocol_tests sim_tests app_tests e2e_tests \
     port_group_e2e_tests
 # A report is a failure, also when the test itself passed.

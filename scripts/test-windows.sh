@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the core, zovflash.exe and zovimg.exe with their tests for 64-bit Windows
-# (Debian's mingw-w64) and runs them under Wine: the unit tests, the Win32 serial layer on
-# a simulated line, and zovflash.exe programming zovsim through a COM port of the prefix.
+# Cross-builds the core, zovflash.exe, zovimg.exe and the wizard zovprog.exe with their tests
+# for 64-bit Windows (Debian's mingw-w64) and runs them under Wine: the unit tests, the Win32
+# serial layer on a simulated line, zovflash.exe programming zovsim through a COM port of the
+# prefix, and the wizard clicked through on its own X server.
 # Installs what is missing. One Wine prefix per run, in a temporary folder, removed after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,14 +14,16 @@ started=$(date +%s)
 ZOV_WITH_WINDOWS=1 scripts/install-deps.sh
 echo "test-windows: packages ready after $(($(date +%s) - started)) s"
 
-# The Linux side: the simulator, the modem-status fixture and the end-to-end driver.
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs" --target zovsim zov_modem_status_shim zovflash_wine_tests
+# The Linux side: the simulator, the image tool, the modem-status fixture and the
+# end-to-end driver.
+[ -f build/build.ninja ] || cmake --preset default
+cmake --build build -j "$jobs" --target zovsim zovimg zov_modem_status_shim zovflash_wine_tests
 
 work=$(mktemp -d /tmp/zov-wine.XXXXXX)
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
-# No Mono or Gecko installers, no windows: the tests are console programs.
+# No Mono or Gecko installers, no display: the console tests need none, and the wizard's
+# test starts its own X server and prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
@@ -44,9 +47,8 @@ wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$link2" /f > /dev/
 wineserver -w  # the ports are read when the server starts again
 echo "test-windows: Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake -DZOV_WITH_GUI=OFF \
-    -DZOV_HOST_BUILD_DIR="$root/build" -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
+cmake --preset windows -B "$out" -DZOV_HOST_BUILD_DIR="$root/build" \
+    -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
 cmake --build "$out" -j "$jobs"
 ctest --test-dir "$out" --output-on-failure -j "$jobs"
 echo "test-windows: done in $(($(date +%s) - started)) s"

@@ -16,8 +16,14 @@ WX_NEXT=(39 452)
 WX_INFO=(393 452)
 WX_LIME="#00FF00"
 
+# WX_KEEP names a folder where a failure leaves the screen and the programs' output.
 wx_fail() {
     echo "wizard_x: $*" >&2
+    if [ -n "${WX_KEEP:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        mkdir -p "$WX_KEEP"
+        import -window root "$WX_KEEP/screen.png" 2>/dev/null || true
+        cp "$wx_work"/*.out "$wx_work"/*.err "$WX_KEEP"/ 2>/dev/null || true
+    fi
     exit 1
 }
 
@@ -66,15 +72,17 @@ wx_has_window_manager() {
 
 # Starts the simulated device with the given options. The wizard runs in $wx_work, where
 # a link named like a serial port leads to it: typed as a person types ttyUSB0, the name
-# fits the drop-down, and matches no port of the machine's list. Sets wx_port.
+# fits the drop-down, and matches no port of the machine's list. Sets wx_port. Under Wine
+# WX_SIM_LINK names the link that a COM port of the prefix leads to instead, and
+# WX_SIM_PORT that port.
 wx_start_sim() {
-    "$BIN/zovsim" --link "$wx_work/ttyZ0" --dump "$wx_work/memory.hex" \
+    "$BIN/zovsim" --link "${WX_SIM_LINK:-$wx_work/ttyZ0}" --dump "$wx_work/memory.hex" \
         --report "$wx_work/report.json" --exit-after-final "$@" \
         >"$wx_work/sim.out" 2>"$wx_work/sim.err" &
     wx_sim_pid=$!
     wx_pids+=($wx_sim_pid)
     wx_wait_until 5 test -s "$wx_work/sim.out" || wx_fail "zovsim did not start: $(cat "$wx_work/sim.err")"
-    wx_port=ttyZ0
+    wx_port=${WX_SIM_PORT:-ttyZ0}
 }
 
 # Starts the wizard with the given arguments and waits for its window. Sets wx_window.
@@ -117,4 +125,55 @@ wx_pick_port_and_identify() {
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 "$wx_port"
     wx_click "${WX_NEXT[@]}"
+}
+
+# Writes $wx_work/image.hex and, packed from it, $wx_work/image.zov (version 2.05 PL): data
+# unlike the embedded image's, so the device's memory shows which image was sent. The
+# Intel HEX checksums are worked out here, apart from the program's own reader.
+wx_make_file_image() {
+    /usr/bin/env python3 - >"$wx_work/image.hex" <<'PY'
+records = [(0x1000, bytes(range(0x20))), (0x1020, b"ZOV-100 from a file"),
+           (0xC000, bytes([0xA5, 0x5A] * 24))]
+for address, data in records:
+    body = bytes([len(data), address >> 8, address & 0xFF, 0]) + data
+    print(":" + body.hex().upper() + "%02X" % (-sum(body) & 0xFF))
+print(":00000001FF")
+PY
+    "$BIN/zovimg" pack "$wx_work/image.hex" -o "$wx_work/image.zov" --version "205 PL" --kind 00 \
+        --build-time 1767312000 >/dev/null
+}
+
+# The simulator's memory (written when it ends), byte by byte against image.hex.
+wx_check_memory() {
+    /usr/bin/env python3 - "$wx_work/image.hex" "$wx_work/memory.hex" <<'PY' ||
+import sys
+def load(path):
+    memory = {}
+    for line in open(path):
+        raw = bytes.fromhex(line.strip()[1:])
+        if raw and raw[3] == 0:
+            address = raw[1] << 8 | raw[2]
+            for i, b in enumerate(raw[4:4 + raw[0]]):
+                memory[address + i] = b
+    return memory
+sent, held = load(sys.argv[1]), load(sys.argv[2])
+if sent != held:
+    print("sent %d bytes, device holds %d; first differences: %s" % (len(sent), len(held),
+          sorted(set(sent.items()) ^ set(held.items()))[:5]), file=sys.stderr)
+    sys.exit(1)
+PY
+        wx_fail "device memory differs from the file's data"
+}
+
+# Waits until the bar along the bottom of step 5 shows 4 of the 11 records of the embedded
+# image written: it reaches 4/11 of its 430 pixels, where its colour becomes that of its
+# filled start.
+wx_wait_four_of_eleven_written() {
+    local bar_y=$((WX_PANEL_Y[4] + 12))
+    four_written() {
+        local start
+        start=$(wx_pixel 8 "$bar_y")
+        [ -n "$start" ] && [ "$start" != "$WX_LIME" ] && wx_pixel_is 150 "$bar_y" "$start"
+    }
+    wx_wait_until "$1" four_written || wx_fail "the bar did not move"
 }

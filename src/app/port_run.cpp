@@ -4,13 +4,9 @@
 #include <optional>
 #include <thread>
 
-#include "app/flash_run.h"
-#include "app/run_driver.h"
 #include "app/run_timer.h"
 #include "app/wizard_texts.h"
-#include "app/worker.h"
 #include "handover/main_queue.h"
-#include "protocol/datamod.h"
 
 namespace zov {
 
@@ -42,17 +38,16 @@ TPortRun::TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, 
 TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
     // The calling thread becomes this run's user interface thread.
     TMainQueue ui;
-    TFlashRun run(ui, FImage.Version, FRecordCount);
-    TDataMod dataMod(ui, FLog, FImage.Records, run);
-    run.ClosePort = [&dataMod] { dataMod.Comm.Disconnect(); };
-    TRunDriver driver(run, dataMod.Comm, *this, FImage.VersionText);
+    TRunAssembly assembly(ui, FLog, FImage, static_cast<TRunView&>(*this),
+                          static_cast<TDialogs&>(*this), FClock);
+    TFlashRun& run = assembly.Run();
+    TRunDriver& driver = assembly.Driver();
     const auto stopped = [&Stop] { return Stop.load(); };
     FServe = [&ui, &Stop] {
         ui.ServePending();
         return Stop.load();
     };
-    TMyThr worker(run, dataMod, FRecordCount, *this, ui, FClock);
-    worker.Start();
+    assembly.Start();
 
     std::optional<TRunOutcome> outcome;
     // The user's Next presses: step 1 is shown by the worker's first turn.
@@ -62,7 +57,7 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
         ReportStep(2);
         if (!driver.NextOpenPort(FPort)) {
             // The wizard's text says only to choose a port; a script needs the reason.
-            Message("zovflash: " + dataMod.Comm.LastError().Text);
+            Message("zovflash: " + assembly.DataMod().Comm.LastError().Text);
             outcome = TRunOutcome::PortNotOpened;
         } else {
             ReportStep(3);
@@ -101,10 +96,11 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
         driver.Stop();
         outcome = TRunOutcome::Interrupted;
     }
-    worker.Shutdown();
-    dataMod.Comm.Disconnect();
+    assembly.Shutdown();
     TRunEvent result = Event(TRunEvent::TKind::Result, ResultText(*outcome));
     result.Outcome = *outcome;
+    result.DeviceVersion = run.DeviceVersionText();
+    result.RecordSends = assembly.RecordSends();
     Report(std::move(result));
     FServe = nullptr;
     return *outcome;

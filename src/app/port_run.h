@@ -1,7 +1,7 @@
 // One port's programming run from start to result, as the wizard's user would walk it:
-// owns the run state, the data module with its port, the timer's driver and the worker,
-// and reports what happens as events. zovflash runs one per port, each on its own
-// thread; nothing is shared between them but the image, the answers and the events.
+// presses Next and ticks the timer on a run assembly, and reports what happens as events. zovflash
+// runs one per port, each on its own thread; nothing is shared between them but the image, the
+// answers and the events.
 #pragma once
 
 #include <atomic>
@@ -11,20 +11,13 @@
 #include "app/answers.h"
 #include "app/clock.h"
 #include "app/dialogs.h"
+#include "app/run_assembly.h"
 #include "app/run_bounds.h"
 #include "app/run_events.h"
 #include "app/run_view.h"
-#include "image/firmware.h"
 #include "text/log_line.h"
 
 namespace zov {
-
-// The accepted image, read by every run and changed by none.
-struct TRunImage {
-    const TRecordList& Records;
-    std::string Version;      // the header's Version
-    std::string VersionText;  // "2.05 PL"
-};
 
 class TPortRun final : private TRunView, private TDialogs {
   public:

@@ -8,19 +8,11 @@
 
 #include "app/dialogs.h"
 #include "app/flash_run.h"
+#include "app/run_outcome.h"
 #include "app/wizard_widgets.h"
 #include "serial/comm64.h"
 
 namespace zov {
-
-enum class TRunOutcome {
-    Programmed = 0,
-    Failed = 1,
-    PortNotOpened = 4,
-    WrongDevice = 5,
-    Declined = 6,
-    Interrupted = 130,
-};
 
 class TRunDriver {
   public:

@@ -5,23 +5,27 @@
 #include <cstdint>
 #include <string>
 
-#include "app/run_driver.h"
+#include "app/run_outcome.h"
 
 namespace zov {
 
 struct TRunEvent {
-    enum class TKind { Step, Progress, Question, Answer, Message, Result };
+    enum class TKind { Step, Progress, Question, Answer, Message, Result, Waiting };
 
     TKind Kind = TKind::Step;
     std::string Port;
+    int Device = 0;          // a station's device number on this port (from 1); 0 outside one
     int Step = 0;            // Step: 1 to 6
     std::int32_t Done = 0;   // Progress: records acknowledged so far
     std::int32_t Total = 0;  // Progress: records in the image
     // Step: the step's text (for step 6 the success text); Question, Message: the text shown;
-    // Answer: how it was given ("--yes", "terminal", ...); Result: what ended the run.
+    // Answer: how it was given ("--yes", "terminal", ...); Result: what ended the run;
+    // Waiting: what a station waits for.
     std::string Text;
     bool Yes = false;                               // Answer
     TRunOutcome Outcome = TRunOutcome::Programmed;  // Result
+    std::string DeviceVersion;     // Result: the device's answer to identification ("2.05")
+    std::int32_t RecordSends = 0;  // Result: record frames sent, repeats included
 };
 
 class TRunEvents {

@@ -21,6 +21,21 @@ inline constexpr const char* kStopQuestion =
     "Przerwanie programowania spowoduje, że urządzenie nie będzie działać !";
 inline constexpr const char* kNoPortText = "---";
 
+// The buttons, in the window's order: Next, Stop, Log, Info.
+inline constexpr const char* kNextCaption = "Dalej";
+inline constexpr const char* kStopCaption = "Przerwij";
+inline constexpr const char* kLogCaption = "Log";
+inline constexpr const char* kInfoCaption = "Info";
+// The log window's caption, which nothing changes.
+inline constexpr const char* kLogWindowCaption = "Form2";
+
+// Captions of the simple message boxes and of the question boxes. The program speaks
+// Polish whatever the system's language, the question's buttons too.
+inline constexpr const char* kApplicationTitle = "ZOV-100";
+inline constexpr const char* kQuestionCaption = "Uwaga!";
+inline constexpr const char* kYesCaption = "Tak";
+inline constexpr const char* kNoCaption = "Nie";
+
 std::string ImageNotNewerQuestion(const std::string& ImageVersionText,
                                   const std::string& DeviceVersionText);
 std::string ImageNewerQuestion(const std::string& ImageVersionText);

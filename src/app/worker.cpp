@@ -11,7 +11,8 @@ TMyThr::TMyThr(TFlashRun& Run, TRunCommands& Commands, std::int32_t RecordCount,
       FRecordCount(RecordCount),
       FView(View),
       FUi(Ui),
-      FClock(Clock) {}
+      FClock(Clock),
+      FLineFree(Clock.TickCount()) {}
 
 TMyThr::~TMyThr() {
     Shutdown();
@@ -51,15 +52,47 @@ void TMyThr::Hand(void (TRunView::*Operation)()) {
 }
 
 void TMyThr::ResetPacing() {
-    FLastSend = 0;
-    FLastLine = 0;
+    FDueNow = true;
 }
 
-std::uint32_t TMyThr::UntilDue(std::uint32_t Pacing) {
-    // Unsigned 32-bit subtraction stays right across the tick count's wrap.
-    const std::uint32_t elapsed = FClock.TickCount() - FLastSend;
-    const std::uint32_t needed = FLastLine + Pacing;
-    return elapsed < needed ? needed - elapsed : 0;
+namespace {
+
+// Whether tick A comes after tick B; right across the tick count's wrap.
+bool After(std::uint32_t A, std::uint32_t B) {
+    return static_cast<std::int32_t>(A - B) > 0;
+}
+
+}  // namespace
+
+std::uint32_t TMyThr::NoteLine(std::uint32_t Started, std::uint32_t Returned, std::int32_t Bytes) {
+    // A write may return while its bytes still wait in an adapter's buffer, behind those
+    // of earlier writes: a repeat that went out holds back every frame after it. One that
+    // returned later than the line needs may have held them until it returned.
+    const std::uint32_t begins = After(FLineFree, Started) ? FLineFree : Started;
+    std::uint32_t leaves = begins + LineMilliseconds(Bytes);
+    if (After(Returned, leaves)) {
+        leaves = Returned;
+    }
+    FLineFree = leaves;
+    return leaves;
+}
+
+std::uint32_t TMyThr::UntilDue(std::uint32_t Pacing) const {
+    if (FDueNow) {
+        // The last-send time starts at 0: a first erase waits until the tick count
+        // reaches 20 s. Unsigned subtraction stays right across the wrap.
+        const std::uint32_t sinceZero = FClock.TickCount();
+        return sinceZero < Pacing ? Pacing - sinceZero : 0;
+    }
+    const std::uint32_t now = FClock.TickCount();
+    return After(FRepeatAt, now) ? FRepeatAt - now : 0;
+}
+
+TSendOutcome TMyThr::SendUnpaced(TSendOutcome (TRunCommands::*Send)()) {
+    const std::uint32_t started = FClock.TickCount();
+    const TSendOutcome sent = (FCommands.*Send)();
+    NoteLine(started, FClock.TickCount(), sent.LineBytes);
+    return sent;
 }
 
 void TMyThr::Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit,
@@ -69,11 +102,8 @@ void TMyThr::Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit,
     }
     const std::uint32_t started = FClock.TickCount();
     const TSendOutcome sent = (this->*Send)();
-    const std::uint32_t returned = FClock.TickCount();
-    // A write may return while its bytes still wait in an adapter's buffer; one that
-    // returned later than the line needs may have held them until it returned.
-    FLastSend = started;
-    FLastLine = std::max(LineMilliseconds(sent.LineBytes), returned - started);
+    FRepeatAt = NoteLine(started, FClock.TickCount(), sent.LineBytes) + Pacing;
+    FDueNow = false;
     if (Limit >= 0) {
         FRun.CountAttempt(Read, Limit);
     }
@@ -101,6 +131,11 @@ std::uint32_t PacingOf(TFlashState State) {
 }  // namespace
 
 void TMyThr::Turn() {
+    // The line's end never lags the clock by more than a turn, so that comparing the two
+    // ticks stays right however long the program waits for its user.
+    if (const std::uint32_t now = FClock.TickCount(); After(now, FLineFree)) {
+        FLineFree = now;
+    }
     const TFlashState read = FRun.State();
     switch (read) {
         case ssRestart:
@@ -139,7 +174,7 @@ void TMyThr::Turn() {
             FRun.MoveState(ssEraseDone, ssWriteStart);
             break;
         case ssWriteStart:
-            FCommands.SendWriteStart();
+            SendUnpaced(&TRunCommands::SendWriteStart);
             FRun.MoveState(ssWriteStart, ssWriteInit);
             break;
         case ssWriteInit:
@@ -171,7 +206,7 @@ void TMyThr::Turn() {
             Paced(ssWriteEnd, kRepeatPacing, kWriteEndLimit, &TMyThr::SendEnd);
             break;
         case ssFinalize:
-            if (!FCommands.SendFinalize().Written) {
+            if (!SendUnpaced(&TRunCommands::SendFinalize).Written) {
                 FRun.MoveState(ssFinalize, ssFailed);
             } else {
                 // On the user interface thread no Stop comes between the move and the view:

@@ -54,8 +54,13 @@ class TMyThr {
                TSendOutcome (TMyThr::*Send)());
     // The next paced send goes out on the first turn that finds it due.
     void ResetPacing();
-    // Milliseconds until a send paced by Pacing is due; 0 when it is.
-    std::uint32_t UntilDue(std::uint32_t Pacing);
+    // Notes a send's bytes on the line, behind any still queued from earlier writes;
+    // returns the tick at which its last byte can have left.
+    std::uint32_t NoteLine(std::uint32_t Started, std::uint32_t Returned, std::int32_t Bytes);
+    // Milliseconds until the current command's send, paced by Pacing, is due; 0 when it is.
+    std::uint32_t UntilDue(std::uint32_t Pacing) const;
+    // A command that is sent once: its bytes still hold the line for what follows.
+    TSendOutcome SendUnpaced(TSendOutcome (TRunCommands::*Send)());
     TSendOutcome SendIdentify() { return FCommands.SendIdentify(); }
     TSendOutcome SendLoaderEntry() { return FCommands.SendLoaderEntry(); }
     TSendOutcome SendErase1() { return FCommands.SendErase(1); }
@@ -78,8 +83,9 @@ class TMyThr {
     // Used by the loop's thread only.
     std::uint32_t FPause = 20;
     std::uint32_t FSleep = 20;
-    std::uint32_t FLastSend = 0;
-    std::uint32_t FLastLine = 0;  // ms the last paced send's bytes take on the line
+    bool FDueNow = true;          // the current command has not been sent yet
+    std::uint32_t FRepeatAt = 0;  // tick at which the current command is repeated
+    std::uint32_t FLineFree = 0;  // tick at which every byte written so far has left
 };
 
 }  // namespace zov

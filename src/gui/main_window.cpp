@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "app/startup_args.h"
+#include "app/version_text.h"
 #include "app/wizard_texts.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
@@ -35,12 +36,9 @@ QColor ColourOf(TPanelColour Colour) {
 
 }  // namespace
 
-TForm1::TForm1(TUiThread& Ui, TDialogs& Dialogs, TImageMessages& Messages,
-               const std::vector<std::string>& Arguments, QWidget* Parent)
+TForm1::TForm1(TImageMessages& Messages, const std::vector<std::string>& Arguments, QWidget* Parent)
     : QWidget(Parent),
       FUi(std::make_unique<Ui::TForm1>()),
-      FUiThread(Ui),
-      FDialogs(Dialogs),
       FMessages(Messages),
       Timer1(new QTimer(this)) {
     FUi->setupUi(this);
@@ -89,32 +87,23 @@ void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     FHeaderInfo = FStartup.Header;
     FImageVersionText = FStartup.VersionText;
     setWindowTitle(Text(FStartup.Title));
-    FRun = std::make_unique<TFlashRun>(FUiThread, FHeaderInfo.Version,
-                                       static_cast<std::int32_t>(Records().size()));
 }
 
-const TRecordList& TForm1::Records() const {
-    return FirmWare->RecordList();
+TRunImage TForm1::Image() const {
+    return {FirmWare->RecordList(), FHeaderInfo.Version, FImageVersionText};
 }
 
-void TForm1::StartRun(TDataMod& DataMod, TForm2& Form2, TClock& Clock) {
+void TForm1::AttachRun(TRunDriver& Driver, TForm2& Form2) {
+    FDriver = &Driver;
     FForm2 = &Form2;
-    FRun->ClosePort = [&DataMod] { DataMod.Comm.Disconnect(); };
-    TWizardWidgets* Widgets = this;
-    FDriver =
-        std::make_unique<TRunDriver>(*FRun, DataMod.Comm, FDialogs, FImageVersionText, Widgets);
-    FWorker =
-        std::make_unique<TMyThr>(*FRun, DataMod, FRun->RecordCount(), FView, FUiThread, Clock);
-    FWorker->Start();
     FillPortList();
 }
 
 void TForm1::Shutdown() {
     Timer1->stop();
     disconnect(FIdleHook);
-    if (FWorker) {
-        FWorker->Shutdown();
-    }
+    // Clicks served while the worker is waited for reach no driver.
+    FDriver = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
@@ -124,14 +113,14 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 }
 
 void TForm1::SetCaptions() {
-    setWindowTitle(QStringLiteral("Program urządzenia ZOV-100 "));
+    setWindowTitle(QString::fromUtf8(kTitleBase));
     for (int Step = 0; Step < 6; ++Step) {
         Panel(static_cast<TStepPanel>(Step))->setText(QString::fromUtf8(kStepTexts[Step]));
     }
-    FUi->ButDalej->setText(QStringLiteral("Dalej"));
-    FUi->ButInfo->setText(QStringLiteral("Info"));
-    FUi->Button1->setText(QStringLiteral("Log"));
-    FUi->ButStop->setText(QStringLiteral("Przerwij"));
+    FUi->ButDalej->setText(QString::fromUtf8(kNextCaption));
+    FUi->ButInfo->setText(QString::fromUtf8(kInfoCaption));
+    FUi->Button1->setText(QString::fromUtf8(kLogCaption));
+    FUi->ButStop->setText(QString::fromUtf8(kStopCaption));
 }
 
 void TForm1::FillPortList() {
@@ -233,7 +222,6 @@ void TForm1::SetPortList(const std::vector<std::string>& Names, const std::strin
     for (const auto& Name : Names) {
         Items << Text(Name);
     }
-    Items.sort();
     Box->addItems(Items);
     Box->setCurrentIndex(-1);
     Box->setEditText(Shown.empty() ? Before : Text(Shown));

@@ -1,5 +1,6 @@
 // Form1: the six-step wizard. The layout is main_window.ui; this class wires the widgets
 // to the run driver, which holds what the buttons, the timer and the idle hook decide.
+// The run itself is put together by the program (TRunAssembly), not here.
 #pragma once
 
 #include <QPointer>
@@ -10,14 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/dialogs.h"
-#include "app/flash_run.h"
+#include "app/run_assembly.h"
 #include "app/run_driver.h"
 #include "app/startup.h"
-#include "app/wizard_view.h"
 #include "app/wizard_widgets.h"
-#include "app/worker.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
 #include "handover/ui_thread.h"
@@ -31,28 +28,27 @@ class TForm1;
 
 namespace zov {
 
-class TDataMod;
-
 class TForm1 final : public QWidget, private TWizardWidgets {
     Q_OBJECT
   public:
     // Runs FormCreate up to the window title: captions, the command line, the image.
-    TForm1(TUiThread& Ui, TDialogs& Dialogs, TImageMessages& Messages,
-           const std::vector<std::string>& Arguments, QWidget* Parent = nullptr);
+    TForm1(TImageMessages& Messages, const std::vector<std::string>& Arguments,
+           QWidget* Parent = nullptr);
     ~TForm1() override;
 
     // Accepted: a run can start. ReadError: the error was shown and the window stays
     // without a run. Otherwise the program is to end at once.
     TStartupVerdict StartupVerdict() const { return FStartup.Verdict; }
-    const TRecordList& Records() const;
-    TFlashRun& Run() { return *FRun; }
+    // The accepted image, for the run.
+    TRunImage Image() const;
     const THeaderInfo& HeaderInfo() const { return FHeaderInfo; }
+    // What the run's driver and view paint and enable.
+    TWizardWidgets& Widgets() { return *this; }
 
-    // The rest of FormCreate once the data module and the log window exist: the worker
-    // starts and the port list is filled. Accepted images only.
-    void StartRun(TDataMod& DataMod, TForm2& Form2, TClock& Clock);
-    // Before the windows and the data module go: the timer stops and the worker is
-    // stopped and waited for while its hand-overs are still served.
+    // The rest of FormCreate once the run and the log window exist: the buttons, the
+    // timer and the idle hook reach the run's driver, and the port list is filled.
+    void AttachRun(TRunDriver& Driver, TForm2& Form2);
+    // Before the run and the windows go: the timer and the idle hook stop.
     void Shutdown();
 
     // Handlers, named after their components and events.
@@ -87,8 +83,6 @@ class TForm1 final : public QWidget, private TWizardWidgets {
     QLabel* Panel(TStepPanel Which) const;
 
     std::unique_ptr<Ui::TForm1> FUi;
-    TUiThread& FUiThread;
-    TDialogs& FDialogs;
     TImageMessages& FMessages;
     QTimer* Timer1;
 
@@ -97,10 +91,7 @@ class TForm1 final : public QWidget, private TWizardWidgets {
     std::string FImagePath;
     THeaderInfo FHeaderInfo;
     std::string FImageVersionText;
-    std::unique_ptr<TFlashRun> FRun;
-    TWizardView FView{*this};
-    std::unique_ptr<TRunDriver> FDriver;
-    std::unique_ptr<TMyThr> FWorker;
+    TRunDriver* FDriver = nullptr;
     TForm2* FForm2 = nullptr;
     QPointer<TFAbout> FAbout;
     std::int32_t FBarMaximum = 0;

@@ -8,9 +8,8 @@ namespace zov {
 bool TQtDialogs::Ask(const std::string& Text) {
     QMessageBox Box(QMessageBox::Information, QString::fromUtf8(kQuestionCaption),
                     QString::fromStdString(Text), QMessageBox::Yes | QMessageBox::No, FParent);
-    // The program speaks Polish whatever the system's language, its buttons too.
-    Box.button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
-    Box.button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    Box.button(QMessageBox::Yes)->setText(QString::fromUtf8(kYesCaption));
+    Box.button(QMessageBox::No)->setText(QString::fromUtf8(kNoCaption));
     Box.setDefaultButton(QMessageBox::No);
     // A box closed any other way (the program quitting under it) counts as No.
     return Box.exec() == QMessageBox::Yes;

@@ -4,15 +4,12 @@
 #include <QString>
 
 #include "app/dialogs.h"
+#include "app/wizard_texts.h"
 #include "image/firmware.h"
 
 class QWidget;
 
 namespace zov {
-
-// Captions the simple message boxes.
-inline constexpr const char* kApplicationTitle = "ZOV-100";
-inline constexpr const char* kQuestionCaption = "Uwaga!";
 
 class TQtDialogs final : public TDialogs, public TImageMessages {
   public:

@@ -5,22 +5,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include "handover/run_guarded.h"
+
 namespace zov {
 
 namespace {
 
 // Done() is looked at no less often than this while nothing arrives.
 constexpr int kDonePollPeriodMs = 20;
-
-void RunGuarded(const std::function<void()>& Routine) {
-    // A failing routine must not take the event loop down with it.
-    try {
-        if (Routine) {
-            Routine();
-        }
-    } catch (...) {
-    }
-}
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include "gui/wizard_program.h"
 
+#include "app/run_outcome.h"
+
 namespace zov {
 
 TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments, TDialogs* Dialogs,
                                TClock* Clock) {
     TDialogs& RunDialogs = Dialogs ? *Dialogs : static_cast<TDialogs&>(FQtDialogs);
-    FForm1 = std::make_unique<TForm1>(FUi, RunDialogs, FQtDialogs, Arguments);
+    FForm1 = std::make_unique<TForm1>(FQtDialogs, Arguments);
     FQtDialogs.SetParent(FForm1.get());
     switch (FForm1->StartupVerdict()) {
         case TStartupVerdict::Accepted:
@@ -19,9 +21,11 @@ TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments, TDialo
             return;
     }
     TLog& Relay = *this;
-    FDataMod = std::make_unique<TDataMod>(FUi, Relay, FForm1->Records(), FForm1->Run());
+    FAssembly = std::make_unique<TRunAssembly>(FUi, Relay, FForm1->Image(), FForm1->Widgets(),
+                                               RunDialogs, Clock ? *Clock : FSystemClock);
     FForm2 = std::make_unique<TForm2>(FUi);
-    FForm1->StartRun(*FDataMod, *FForm2, Clock ? *Clock : FSystemClock);
+    FAssembly->Start();
+    FForm1->AttachRun(FAssembly->Driver(), *FForm2);
 }
 
 TWizardProgram::~TWizardProgram() {
@@ -30,8 +34,8 @@ TWizardProgram::~TWizardProgram() {
 
 void TWizardProgram::Shutdown() {
     FForm1->Shutdown();
-    if (FDataMod) {
-        FDataMod->Comm.Disconnect();
+    if (FAssembly) {
+        FAssembly->Shutdown();
     }
 }
 

@@ -1,6 +1,7 @@
 // The desktop program's objects, made and unmade in their order: Form1 (whose creation
-// loads the image), the data module, the log window; then the run starts. Shutdown stops
-// the worker while its hand-overs are still served, then the port is closed.
+// loads the image), the run with its data module, the log window; then the run starts.
+// Shutdown stops the worker while its hand-overs are still served, then the port is
+// closed.
 #pragma once
 
 #include <memory>
@@ -9,15 +10,13 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/run_assembly.h"
 #include "gui/log_window.h"
 #include "gui/main_window.h"
 #include "gui/qt_dialogs.h"
 #include "gui/qt_ui_thread.h"
-#include "protocol/datamod.h"
 
 namespace zov {
-
-inline constexpr int kExitImageRefused = 3;
 
 class TWizardProgram final : private TLog {
   public:
@@ -34,21 +33,23 @@ class TWizardProgram final : private TLog {
 
     TForm1& Form1() { return *FForm1; }
     TForm2* Form2() { return FForm2.get(); }
-    TDataMod* DataMod() { return FDataMod.get(); }
+    // The run, unless start-up refused the image or could not read it.
+    TRunAssembly* Assembly() { return FAssembly.get(); }
     TUiThread& Ui() { return FUi; }
 
     // After the event loop has ended; the destructor does it too.
     void Shutdown();
 
   private:
-    // The data module is made before the log window: its lines reach Form2 once it exists.
+    // The run's data module is made before the log window: its lines reach Form2 once it
+    // exists.
     void LogLine(const std::string& Line) override;
 
     TQtUiThread FUi;
     TQtDialogs FQtDialogs;
     TSystemClock FSystemClock;
     std::unique_ptr<TForm1> FForm1;
-    std::unique_ptr<TDataMod> FDataMod;
+    std::unique_ptr<TRunAssembly> FAssembly;
     std::unique_ptr<TForm2> FForm2;
     std::optional<int> FExitCode;
 };

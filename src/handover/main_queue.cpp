@@ -1,5 +1,7 @@
 #include "handover/main_queue.h"
 
+#include "handover/run_guarded.h"
+
 #include <algorithm>
 
 namespace zov {
@@ -27,16 +29,6 @@ TMainQueue::~TMainQueue() {
 
 bool TMainQueue::IsUiThread() const {
     return std::this_thread::get_id() == FUiThread;
-}
-
-void TMainQueue::RunGuarded(const std::function<void()>& Routine) {
-    // A failing routine must not take the loop down with it, as in the toolkit's dispatch.
-    try {
-        if (Routine) {
-            Routine();
-        }
-    } catch (...) {
-    }
 }
 
 void TMainQueue::RunAndWait(const std::function<void()>& Routine) {

@@ -56,7 +56,6 @@ class TMainQueue final : public TUiThread {
     // Serves until Done() or the deadline; a deadline of max() means no limit.
     bool Serve(const std::function<bool()>& Done, std::chrono::steady_clock::time_point Deadline,
                std::chrono::milliseconds Poll);
-    static void RunGuarded(const std::function<void()>& Routine);
 
     const std::thread::id FUiThread;
     mutable std::mutex FMutex;

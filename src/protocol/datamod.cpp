@@ -147,6 +147,7 @@ std::uint16_t TDataMod::StoreExpected(std::uint16_t Key, std::uint16_t State,
         FAwaited.clear();
         FAwaitedKind = Kind;
         FAwaitedIndex = Index;
+        FAwaitedLength = Length;
         FAwaitedAnswered = false;
     }
     if (FAwaited.size() == kAwaitedLimit) {
@@ -249,7 +250,7 @@ TSendOutcome TDataMod::SendRecord(std::int32_t Index) {
     }
     FKey = record.Key;
     StartScrambledFrame(record.Key);
-    // Stored scrambled with the record's key: forwarded as they are.
+    // Scrambled with the record's key of this run when the module was made.
     std::memcpy(FWork.data() + kScrambledHeaderLength, record.RawBytes.data(),
                 static_cast<std::size_t>(length));
     FKey = StoreExpected(record.Key, record.Key, kRecordAck.data(), 2, TReplyKind::Record, Index);
@@ -331,7 +332,7 @@ void TDataMod::ActOnReply(TReplyKind Kind) {
 
 TDataMod::TReplyKind TDataMod::MatchAnswerFrame(const std::uint8_t* Frame,
                                                 std::int32_t Held) const {
-    const std::int32_t length = FExpectedLen;
+    const std::int32_t length = FAwaitedLength;
     if (FAwaited.empty() || Held < kScrambledHeaderLength + length || Frame[2] != 0x00) {
         return TReplyKind::None;
     }

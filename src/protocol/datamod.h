@@ -148,7 +148,8 @@ class TDataMod final : public TRunCommands {
     TReplyKind FExpectedKind = TReplyKind::None;
     // The command awaited and the answers of its sends.
     TReplyKind FAwaitedKind = TReplyKind::None;
-    std::int32_t FAwaitedIndex = -1;
+    std::int32_t FAwaitedIndex = -1;  // the record's, or -1
+    std::int32_t FAwaitedLength = 0;  // answer bytes from offset 5, the same for every send
     std::vector<TAwaitedAnswer> FAwaited;
     bool FAwaitedAnswered = false;  // its answers are still consumed, but act no more
 };

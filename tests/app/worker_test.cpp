@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "handover/main_queue.h"
 #include "run_fakes.h"
 #include "support/direct_ui_thread.h"
@@ -238,6 +242,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TPacingRow{"LoaderEntry", ssLoaderProbe, "loader-entry", 1, 11, 0, 114, 20},
                       TPacingRow{"Erase", ssLoaderFound, "erase1", 2, 11, 0, 20007, 20}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A write returns while its bytes wait in the adapter: a repeat holds the line for the
+// frames written after it, and their repeats wait until those have left. Worked by hand:
+// a 266-byte frame is 278 ms on the line, so record 1, written while record 0's repeat
+// still goes out, leaves 278 + 278 ms after that repeat and is repeated 100 ms later.
+TEST_F(WorkerFixture, ARepeatHoldsBackTheRepeatsOfTheRecordsWrittenAfterIt) {
+    commands.RecordFrameBytes = 266;
+    run.SetState(ssWriteInit);
+    std::map<std::string, int> sends;
+    commands.OnSend = [&](const std::string& c) {
+        // Every record is acknowledged on its second send.
+        if (c.rfind("record", 0) == 0 && ++sends[c] == 2) {
+            run.MoveState(ssWriteRecord, ssRecordAcked);
+        }
+    };
+    for (int i = 0; i < 100000 && commands.Count("record1") < 2; ++i) {
+        Step();
+    }
+    std::map<std::string, std::vector<std::uint32_t>> at;
+    for (const auto& s : commands.Sent()) {
+        at[s.Command].push_back(s.At);
+    }
+    ASSERT_EQ(at["record0"].size(), 2u);
+    ASSERT_EQ(at["record1"].size(), 2u);
+    const std::uint32_t repeat0 = at["record0"][1];
+    EXPECT_EQ(repeat0 - at["record0"][0], 378u);
+    ASSERT_LT(at["record1"][0] - repeat0, 278u);  // written behind record 0's repeat
+    EXPECT_EQ(at["record1"][1] - repeat0, 278u + 278u + 100u);
+}
 
 TEST_F(WorkerFixture, UnacknowledgedRecordFailsAfterItsTwelfthSend) {
     run.SetState(ssWriteStart);

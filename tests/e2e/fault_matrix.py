@@ -43,10 +43,9 @@ CASES = [
     ("record withheld 9 times (10th send answered)", ["--withhold-record", "4:9"], [], 0),
     ("record never acknowledged", ["--withhold-record", "4:100"], [], 1),
     ("late answers (30 ms)", ["--reply-delay", "30"], [], 0),
-    # Every loader-entry request carries a fresh key, so an answer later than the next
-    # request (100 ms) is never recognised: the loader bound ends the run.
-    ("late answers (150 ms, after the repeat)", ["--reply-delay", "150"],
-     ["--loader-timeout", "2"], 1),
+    # An answer that comes only once the next probe has arrived carries the earlier
+    # probe's key, which is still awaited.
+    ("probe answered after the next one", ["--answer-late", "probe"], [], 0),
     ("corrupted version reply", ["--corrupt-reply", "0"], [], 0),
     ("corrupted record acknowledgements", ["--corrupt-reply", "6", "--corrupt-reply", "9"], [], 0),
     ("hang-up in the middle of the records", ["--hangup-after-record", "5"], [], 1),
@@ -72,13 +71,10 @@ def pack_image(bin_dir, work, seed):
                    check=True, stdout=subprocess.DEVNULL)
     inspect = json.loads(subprocess.run([str(bin_dir / "zovimg"), "inspect", "--json", str(image)],
                                         check=True, capture_output=True).stdout)
-    data = image.read_bytes()
-    frames = []
-    for r in inspect["records"]:
-        # The frame on the line is the stored record: EE EE 00, key high, key low, body.
-        body = data[r["offset"] + 2:r["offset"] + 2 + r["length"] + 5]
-        frames.append(bytes([0xEE, 0xEE, 0x00, r["key"] >> 8, r["key"] & 0xFF]) + body)
-    return image, expected_hex.read_bytes(), frames
+    # A run sends every record under a key of its own, so the records are known on the
+    # line by where they go and how long they are, in the file's order.
+    records = [(r["address"], r["length"]) for r in inspect["records"]]
+    return image, expected_hex.read_bytes(), records
 
 
 def exclusive_flag(port):
@@ -89,7 +85,7 @@ def exclusive_flag(port):
         os.close(fd)
 
 
-def one_run(bin_dir, work, case, image, expected_memory, expected_frames, tag):
+def one_run(bin_dir, work, case, image, expected_memory, expected_records, tag):
     name, sim_options, flash_options, expected_code = case
     run_dir = work / tag
     run_dir.mkdir()
@@ -128,14 +124,10 @@ def one_run(bin_dir, work, case, image, expected_memory, expected_frames, tag):
         sim.wait(timeout=10)
 
     report = json.loads((run_dir / "report.json").read_text())
-    received = []
-    for frame in report["frames"]:
-        if frame["dir"] == "rx" and frame["kind"] == "record":
-            data = bytes.fromhex(frame["hex"])
-            if data not in received:
-                received.append(data)
+    # Each distinct record frame, in the order it first arrived.
+    received = [(r["address"], r["length"]) for r in report["records"]]
     memory = (run_dir / "memory.hex").read_bytes()
-    programmed = received == expected_frames and memory == expected_memory
+    programmed = received == expected_records and memory == expected_memory
     if code == 0 and not programmed:
         problems.append("exit 0 but the device does not hold the image")
     if code is not None and code != 0:

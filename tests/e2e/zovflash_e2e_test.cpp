@@ -272,11 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--no-loader-answer"},
                                 {"--loader-timeout", "1"},
                                 "Urządzenie nie weszło w tryb programowania w ciągu 1 s"},
-                      // Every answer after the 100 ms turn: the probe's key has moved on.
-                      BoundCase{"LoaderAnswersTooLate",
-                                {"--reply-delay", "150"},
-                                {"--loader-timeout", "0.5"},
-                                "Urządzenie nie weszło w tryb programowania w ciągu 0.5 s"},
                       BoundCase{"WholeRun",
                                 {"--reply-delay", "60"},
                                 {"--timeout", "1"},
@@ -412,10 +407,11 @@ TEST_F(ZovflashAgainstZovsim, LateDuplicateAcknowledgementLeavesNoRecordOut) {
     const auto packed = dir / "seed21.zov";
     WriteFile(packed,
               PackContainer(image, {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 21}));
-    // 92 is answered 150 ms late, so the programmer repeats it and its second answer
-    // arrives while 93, ignored once by the device, is awaited.
-    const TRunResult r = Run({"--delay-record", "92:150", "--withhold-record", "93:1"},
-                             {"--image", packed.string()});
+    // 92 is answered only once its repeat has arrived, and the answer to that repeat only
+    // once 93 has arrived, which the device ignores the first time.
+    const TRunResult r =
+        Run({"--answer-late", "92", "--release-late", "92:93", "--withhold-record", "93:1"},
+            {"--image", packed.string()});
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(ReadIntelHex(r.dump), image);
     // Each went out again at least once; a loaded machine may add a repeat.
@@ -423,8 +419,10 @@ TEST_F(ZovflashAgainstZovsim, LateDuplicateAcknowledgementLeavesNoRecordOut) {
     EXPECT_GE(r.report["records"][93]["times_sent"].get<int>(), 2);
 }
 
-TEST_F(ZovflashAgainstZovsim, ImageWithNeighboursSharingAKeyIsRefusedBeforeThePortOpens) {
-    // A good two-record container with its first record written twice in a row.
+// Each record of a run goes out under a key of its own, so a file whose neighbours share
+// a key programs: a late answer to one can no longer pass for the other's.
+TEST_F(ZovflashAgainstZovsim, ImageWithNeighboursSharingAKeyPrograms) {
+    // A good container with its first record written twice in a row, the second dropped.
     const TBytes good = PackContainer({{0x0100, {1, 2, 3}}, {0x0200, {4}}},
                                       {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 3});
     const TContainerReport parts = DescribeContainer(good);
@@ -432,14 +430,14 @@ TEST_F(ZovflashAgainstZovsim, ImageWithNeighboursSharingAKeyIsRefusedBeforeThePo
     TBytes twice(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(parts.Records[1].Offset));
     twice.insert(twice.end(), good.begin() + static_cast<std::ptrdiff_t>(parts.Records[0].Offset),
                  good.begin() + static_cast<std::ptrdiff_t>(parts.Records[1].Offset));
-    const auto bad = dir / "twice.zov";
-    WriteFile(bad, twice);
+    const auto shared = dir / "twice.zov";
+    WriteFile(shared, twice);
 
-    const TRunResult r = Run({}, {"--image", bad.string()});
-    EXPECT_EQ(r.exit, 3);
-    EXPECT_NE(r.err.find("Rekordy nr 0 (bajt 60 pliku"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("i nr 1 (bajt 70 pliku"), std::string::npos) << r.err;
-    EXPECT_EQ(r.report["version_requests"], 0);  // the device heard nothing
+    const TRunResult r = Run({}, {"--image", shared.string()});
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(ReadIntelHex(r.dump), (THexImage{{0x0100, {1, 2, 3}}}));
+    ASSERT_EQ(r.report["records"].size(), 2u);
+    EXPECT_NE(r.report["records"][0]["key"], r.report["records"][1]["key"]);
 }
 
 TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {
@@ -454,6 +452,151 @@ TEST_F(ZovflashAgainstZovsim, UsageErrorsExit2) {
         }
     }
 }
+
+// The line of a real 9600 bit/s port, played by the simulator: each byte reaches the device
+// ten bit times after the one before it while the programmer's write returns at once, as
+// into a USB adapter's buffer; answers come at the same pace, and with a latency in the
+// adapter's lumps. The run's time is held against the line model of docs/PERFORMANCE.md,
+// worked out here from the frame sizes: per record its frame's (L + 10 bytes) time on the
+// line, two 20 ms turns and one lump interval; 980 ms of turns and 57 bytes of other frames.
+struct LineCase {
+    const char* name;
+    int records;
+    int length;   // data bytes per record
+    int latency;  // ms, 0 for none
+};
+
+double LineModelMs(const LineCase& c) {
+    const double byteMs = 10 * 1000.0 / 9600;
+    const double perRecord = (c.length + 10) * byteMs + 2 * 20 + c.latency;
+    return 980 + 57 * byteMs + c.records * perRecord;
+}
+
+THexImage SpacedRecords(int Records, int Length) {
+    THexImage image;
+    // Runs twice their length apart, so that each becomes a record of its own.
+    for (int r = 0; r < Records; ++r) {
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(Length));
+        for (int i = 0; i < Length; ++i) {
+            data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r * 31 + i * 7);
+        }
+        image[static_cast<std::uint16_t>(r * 2 * Length)] = data;
+    }
+    return image;
+}
+
+class LineRun : public ZovflashAgainstZovsim, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineRun, ProgramsSendingEachRecordOnceAtTheLinesPace) {
+    const LineCase& c = GetParam();
+    const THexImage image = SpacedRecords(c.records, c.length);
+    const auto packed = dir / "line.zov";
+    WriteFile(packed,
+              PackContainer(image, {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 9}));
+    const TRunResult r = Run({"--baud", "9600", "--latency", std::to_string(c.latency)},
+                             {"--image", packed.string()});
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(ReadIntelHex(r.dump), image);
+    EXPECT_TRUE(r.report["errors"].empty()) << r.report["errors"].dump();
+    ASSERT_EQ(r.report["records"].size(), static_cast<std::size_t>(c.records));
+    for (const auto& record : r.report["records"]) {
+        EXPECT_EQ(record["times_sent"].get<int>(), 1) << record.dump();
+    }
+    const double model = LineModelMs(c);
+    EXPECT_NEAR(r.seconds * 1000, model, model / 10);
+    std::cout << c.name << ": " << r.seconds * 1000 << " ms, line model " << model << " ms\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineRun,
+                         ::testing::Values(LineCase{"Long", 16, 256, 0},
+                                           LineCase{"LongWithLatency", 16, 256, 16},
+                                           LineCase{"Short", 16, 16, 0},
+                                           LineCase{"ShortWithLatency", 16, 16, 16}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Faults that ended in "programmed" with data missing. Record 2's answers come one send
+// late while later records are answered at once; the answer still held for it goes out
+// when record 4 first arrives, and that first copy of record 4 is lost. The late answer
+// must not pass for record 4's: the run either writes record 4 after all or fails.
+// Record 2's key makes its answer look like record 4's to a search for the expected
+// bytes: the same key, or a key whose bytes in clear are record 4's expected answer
+// (60 C3 from 0x3C5A, by tests/sim/answer_frames.py "ack 3C5A").
+struct LateAnswerCase {
+    const char* name;
+    std::uint16_t record2Key;
+};
+
+class LateAnswerMeetsALostRecord : public ZovflashAgainstZovsim,
+                                   public ::testing::WithParamInterface<LateAnswerCase> {};
+
+TEST_P(LateAnswerMeetsALostRecord, NeverEndsProgrammedWithTheRecordMissing) {
+    const std::uint16_t keys[] = {0x1111, 0x2222, GetParam().record2Key, 0x4444, 0x3C5A, 0x5555};
+    std::vector<test::THandRecord> records;
+    THexImage image;
+    for (std::uint16_t r = 0; r < 6; ++r) {
+        std::vector<std::uint8_t> data(16);
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            data[i] = static_cast<std::uint8_t>(0x40 + r * 16 + i);
+        }
+        const auto address = static_cast<std::uint16_t>(r * 0x100);
+        records.push_back({.Key = keys[r], .Address = address, .LengthByte = 16, .Data = data});
+        image[address] = data;
+    }
+    const auto path = dir / "late.zov";
+    WriteFile(path, test::HandContainer({}, records));
+    const TRunResult r =
+        Run({"--answer-late", "2", "--release-late", "2:4", "--withhold-record", "4:1"},
+            {"--image", path.string(), "--yes"});
+    // The fault took place: record 2 was repeated, record 4 reached the device.
+    ASSERT_GE(r.report["records"].size(), 5u) << r.err;
+    EXPECT_GE(r.report["records"][2]["times_sent"].get<int>(), 2);
+    if (r.exit == 0) {
+        EXPECT_EQ(ReadIntelHex(r.dump), image) << "programmed with data missing";
+        EXPECT_GE(r.report["records"][4]["times_sent"].get<int>(), 2);
+    } else {
+        EXPECT_EQ(r.exit, 1) << r.out << r.err;
+        EXPECT_EQ(r.out.find("prawidłowo zaprogramowane"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateAnswerMeetsALostRecord,
+                         ::testing::Values(LateAnswerCase{"SameKey", 0x3C5A},
+                                           LateAnswerCase{"KeyHoldsTheExpectedBytes", 0x60C3}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// An erase answered with a failure (the bank, then 04 instead of 03) is no erase: the run
+// waits for a good answer until its bound and never writes.
+class FailedErase : public ZovflashAgainstZovsim, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailedErase, IsNeverTakenForDone) {
+    const std::string bank = std::to_string(GetParam());
+    const TRunResult r = Run({"--fail-erase", bank + ":1000"}, {"--timeout", "2"});
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Programowanie nie zakończyło się w ciągu 2 s"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("prawidłowo zaprogramowane"), std::string::npos);
+    EXPECT_FALSE(r.report["write_start"].get<bool>());
+    EXPECT_FALSE(r.report["final"].get<bool>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Banks, FailedErase, ::testing::Values(1, 2),
+                         [](const auto& row) { return "Bank" + std::to_string(row.param); });
+
+// A device that answers each send of a command only once the next send has arrived: the
+// answer carries the earlier send's key, which is still awaited. The loader probe is
+// repeated every turn while the loader is sought, the end-of-write command every 100 ms.
+class AnsweredAfterTheRepeat : public ZovflashAgainstZovsim,
+                               public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnsweredAfterTheRepeat, StillCompletes) {
+    const TRunResult r = Run({"--answer-late", GetParam()}, {});
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_TRUE(r.report["final"].get<bool>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, AnsweredAfterTheRepeat, ::testing::Values("probe", "end"),
+                         [](const auto& row) { return std::string(row.param); });
 
 }  // namespace
 }  // namespace zov

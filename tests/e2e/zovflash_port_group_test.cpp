@@ -16,23 +16,17 @@
 #include "support/file_text.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
 #include "support/tmux_session.h"
 
 namespace zov {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Lines;
+using test::LinesWith;
 using test::ReadFile;
 using test::TChildProcess;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 struct TSim {
     std::unique_ptr<TChildProcess> Process;
@@ -160,15 +154,6 @@ TEST_F(ZovflashPortGroup, InterruptStopsEveryRunAndGivesEveryPortBack) {
     for (const auto& sim : sims) {
         EXPECT_EQ(ReadIntelHex(ReadFile(sim.Dump)), ImageData()) << sim.Port;
     }
-}
-
-// How many lines of Screen contain Text.
-std::size_t LinesWith(const std::string& Screen, const std::string& Text) {
-    std::size_t count = 0;
-    for (const std::string& line : Lines(Screen)) {
-        count += line.find(Text) != std::string::npos;
-    }
-    return count;
 }
 
 // On a terminal each device keeps one line, redrawn in place, as the bench's operator

@@ -7,19 +7,7 @@ BIN=$1
 source "$2/scripts/lib/wizard_x.sh"
 trap wx_cleanup EXIT
 
-# Data unlike the embedded image's, so the device's memory shows which image was sent.
-# The Intel HEX checksums are worked out here, apart from the program's own reader.
-/usr/bin/env python3 - >"$wx_work/image.hex" <<'PY'
-records = [(0x1000, bytes(range(0x20))), (0x1020, b"ZOV-100 from a file"),
-           (0xC000, bytes([0xA5, 0x5A] * 24))]
-for address, data in records:
-    body = bytes([len(data), address >> 8, address & 0xFF, 0]) + data
-    print(":" + body.hex().upper() + "%02X" % (-sum(body) & 0xFF))
-print(":00000001FF")
-PY
-"$BIN/zovimg" pack "$wx_work/image.hex" -o "$wx_work/image.zov" --version "205 PL" --kind 00 \
-    --build-time 1767312000 >/dev/null
-
+wx_make_file_image
 wx_start_x
 wx_start_sim
 wx_start_wizard "P=$wx_work/image.zov"
@@ -46,22 +34,5 @@ sim_gone() { ! kill -0 "$wx_sim_pid" 2>/dev/null; }
 wx_wait_until 10 sim_gone || wx_fail "the device saw no final command"
 wait "$wx_sim_pid" || wx_fail "zovsim failed: $(cat "$wx_work/sim.err")"
 
-# Byte by byte against the hex the image was made from.
-/usr/bin/env python3 - "$wx_work/image.hex" "$wx_work/memory.hex" <<'PY' || wx_fail "device memory differs from the file's data"
-import sys
-def load(path):
-    memory = {}
-    for line in open(path):
-        raw = bytes.fromhex(line.strip()[1:])
-        if raw and raw[3] == 0:
-            address = raw[1] << 8 | raw[2]
-            for i, b in enumerate(raw[4:4 + raw[0]]):
-                memory[address + i] = b
-    return memory
-sent, held = load(sys.argv[1]), load(sys.argv[2])
-if sent != held:
-    print("sent %d bytes, device holds %d; first differences: %s" % (len(sent), len(held),
-          sorted(set(sent.items()) ^ set(held.items()))[:5]), file=sys.stderr)
-    sys.exit(1)
-PY
+wx_check_memory
 echo "zovprog_clicks: the device holds the file's data"

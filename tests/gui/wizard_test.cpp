@@ -96,8 +96,8 @@ class WizardTest : public QObject {
     }
     QPushButton* Next() { return Find<QPushButton>("ButDalej"); }
     QPushButton* Stop() { return Find<QPushButton>("ButStop"); }
-    TFlashState State() { return Form().Run().State(); }
-    bool PortOpen() { return Program->DataMod()->Comm.Connected(); }
+    TFlashState State() { return Program->Assembly()->Run().State(); }
+    bool PortOpen() { return Program->Assembly()->DataMod().Comm.Connected(); }
 
     // The panel's colour where its caption does not reach, as it is drawn.
     QColor Seen(const char* Panel) {
@@ -158,7 +158,7 @@ class WizardTest : public QObject {
         auto* Bar = Find<QProgressBar>("Bar");
         QVERIFY(WaitBlocking([&] { return Bar->isVisible(); }));
         QCOMPARE(Bar->value(), Bar->maximum());
-        QCOMPARE(static_cast<std::size_t>(Bar->maximum()), Form().Records().size());
+        QCOMPARE(static_cast<std::size_t>(Bar->maximum()), Form().Image().Records.size());
         QVERIFY(Dialogs.Questions.empty());  // the device has the image's version
         QVERIFY(Dialogs.Messages.empty());
         // Next starts afresh.
@@ -302,7 +302,7 @@ class WizardTest : public QObject {
         }
         TWizardProgram WrongKind({"P=" + Path("kind01.zov")}, &Dialogs);
         QCOMPARE(WrongKind.ExitCode(), std::optional<int>(3));
-        QVERIFY(WrongKind.DataMod() == nullptr);  // no run was wired
+        QVERIFY(WrongKind.Assembly() == nullptr);  // no run was wired
         QVERIFY(Dialogs.Messages.empty());
     }
 
@@ -338,7 +338,7 @@ class WizardTest : public QObject {
         StartSim({"--reply-delay", "20"});
         StartProgram(&Dialogs);
         ToIdentification();
-        QTRY_VERIFY_WITH_TIMEOUT(Form().Run().FRecordIndex.load() >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(Program->Assembly()->Run().FRecordIndex.load() >= 2, 30000);
         QCOMPARE(State(), ssWriteRecord);
         auto* Bar = Find<QProgressBar>("Bar");
         QVERIFY(WaitBlocking([&] { return Bar->isVisible() && Bar->value() >= 2; }));

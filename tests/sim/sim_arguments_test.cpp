@@ -1,5 +1,7 @@
 #include "zovsim/sim_arguments.h"
 
+#include "zovsim/frame_reader.h"
+
 #include <gtest/gtest.h>
 
 namespace zov {
@@ -31,6 +33,29 @@ TEST(SimArguments, HexBytes) {
     EXPECT_EQ(ParseSimHexBytes("AA:bb,Cc"), (TList{0xAA, 0xBB, 0xCC}));
     for (const char* bad : {"", " ", "F", "FFF", "GG", "0x12", "1 2"}) {
         EXPECT_FALSE(ParseSimHexBytes(bad).has_value()) << bad;
+    }
+}
+
+TEST(SimArguments, LateCommand) {
+    const auto id = [](TRxKind Kind, int Index) {
+        return TSimCommandId{static_cast<int>(Kind), Index};
+    };
+    const struct {
+        const char* text;
+        std::vector<TSimCommandId> ids;
+    } good[] = {
+        {"probe", {id(TRxKind::Probe, -1)}},
+        {"erase", {id(TRxKind::Erase, 1), id(TRxKind::Erase, 2)}},
+        {"start", {id(TRxKind::WriteStart, -1)}},
+        {"end", {id(TRxKind::End, -1)}},
+        {"0", {id(TRxKind::Record, 0)}},
+        {"92", {id(TRxKind::Record, 92)}},
+    };
+    for (const auto& c : good) {
+        EXPECT_EQ(ParseSimLateCommand(c.text), c.ids) << c.text;
+    }
+    for (const char* bad : {"", "final", "Probe", "erase1", "record", "-1", "1x", "1000001"}) {
+        EXPECT_FALSE(ParseSimLateCommand(bad).has_value()) << bad;
     }
 }
 

@@ -70,20 +70,33 @@ TEST_F(SimulatorFault, ReplyDelayHoldsEveryAnswerBack) {
     EXPECT_GE(std::chrono::steady_clock::now() - sent, options.ReplyDelay);
 }
 
+// Record 1's answer is held far longer than any wait here, and does not hold back the
+// answer to record 2 sent after it.
 TEST_F(SimulatorFault, DelayedRecordHoldsBackOnlyItsOwnAnswers) {
     TSimOptions options;
-    // Long enough that a loaded machine does not delay record 0's answer as much.
-    const auto delay = 400ms;
-    options.RecordReplyDelay[1] = delay;
+    options.RecordReplyDelay[1] = 600s;
     StartSim(options);
     EnterLoader();
     OpenWrite();
-    auto sent = std::chrono::steady_clock::now();
     ExpectAnswered(SimRecord(0x0201, 0x0000, {0xAA}));
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, delay);
-    sent = std::chrono::steady_clock::now();
-    ExpectAnswered(SimRecord(0x0202, 0x0001, {0xBB}));
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, delay);
+    SendHandled(SimRecord(0x0202, 0x0001, {0xBB}).Request);
+    ExpectAnswered(SimRecord(0x0203, 0x0002, {0xCC}));
+}
+
+// The line at 9600 bit/s carries a whole exchange, byte by byte in both directions.
+TEST_F(SimulatorFault, LineWithARateAndLumpsCarriesEveryExchange) {
+    TSimOptions options;
+    options.Baud = 9600;
+    options.Latency = 16ms;
+    StartSim(options);
+    EnterLoader();
+    OpenWrite();
+    TFrame data(256);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 3);
+    }
+    ExpectAnswered(SimRecord(0x0601, 0x0100, data));
+    EXPECT_EQ(FSim->Memory()[0x01FF], data.back());
 }
 
 TEST_F(SimulatorFault, NoiseComesOnceBeforeTheNextAnswer) {

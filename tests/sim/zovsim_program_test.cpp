@@ -151,23 +151,43 @@ TEST_P(ZovsimUsage, ExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ZovsimUsage,
-    ::testing::Values(TUsageCase{{"--help"}, 0}, TUsageCase{{"--version", "2.5"}, 2},
-                      TUsageCase{{"--version-flag", "256"}, 2},
-                      TUsageCase{{"--withhold-erase", "3:1"}, 2},
-                      TUsageCase{{"--withhold-record", "1"}, 2}, TUsageCase{{"--noise", "XYZ"}, 2},
-                      TUsageCase{{"--hangup-after-record", "0"}, 2},
-                      TUsageCase{{"--no-such-option"}, 2},
-                      TUsageCase{{"--report", "/nonexistent-folder/run.json"}, 1}));
+    ::testing::Values(
+        TUsageCase{{"--help"}, 0}, TUsageCase{{"--version", "2.5"}, 2},
+        TUsageCase{{"--version-flag", "256"}, 2}, TUsageCase{{"--withhold-erase", "3:1"}, 2},
+        TUsageCase{{"--withhold-record", "1"}, 2}, TUsageCase{{"--noise", "XYZ"}, 2},
+        TUsageCase{{"--hangup-after-record", "0"}, 2}, TUsageCase{{"--baud", "-1"}, 2},
+        TUsageCase{{"--latency", "1001"}, 2}, TUsageCase{{"--answer-late", "final"}, 2},
+        TUsageCase{{"--release-late", "1"}, 2}, TUsageCase{{"--fail-erase", "3:1"}, 2},
+        TUsageCase{{"--lose-answer", "x:1"}, 2}, TUsageCase{{"--no-such-option"}, 2},
+        TUsageCase{{"--report", "/nonexistent-folder/run.json"}, 1}));
 
 TEST_F(ZovsimProgram, HelpDocumentsEveryOptionWithAnExample) {
     TChildProcess program = Zovsim({"--help"});
     EXPECT_EQ(program.Wait(kWait), 0);
     const std::string help = program.Stdout();
-    for (const char* option :
-         {"--version", "--version-flag", "--loader", "--link", "--dump", "--report",
-          "--exit-after-final", "--silent", "--no-loader-answer", "--withhold-erase",
-          "--withhold-record", "--reply-delay", "--delay-record", "--noise", "--corrupt-reply",
-          "--hangup-after-record", "--reset-after-record"}) {
+    for (const char* option : {"--version",
+                               "--version-flag",
+                               "--loader",
+                               "--link",
+                               "--dump",
+                               "--report",
+                               "--exit-after-final",
+                               "--silent",
+                               "--no-loader-answer",
+                               "--withhold-erase",
+                               "--withhold-record",
+                               "--reply-delay",
+                               "--delay-record",
+                               "--noise",
+                               "--corrupt-reply",
+                               "--hangup-after-record",
+                               "--reset-after-record",
+                               "--baud",
+                               "--latency",
+                               "--answer-late",
+                               "--release-late",
+                               "--fail-erase",
+                               "--lose-answer"}) {
         EXPECT_NE(help.find(std::string("Example: ") + option), std::string::npos) << option;
     }
 }
@@ -210,6 +230,10 @@ TFrame Flipped(TFrame Bytes) {
 
 const TSimExchange kStart = SimWriteStart(0x0777);
 const TSimExchange kRecord = SimRecord(0x0778, 0x0100, {1, 2, 3});
+const TSimExchange kNextRecord = SimRecord(0x0779, 0x0103, {4});
+
+// Bank 2's erase answered with a failure, by tests/sim/answer_frames.py "erase 0106 02 04".
+const TFrame kFailedErase2 = {0xEE, 0xEE, 0x00, 0x01, 0x06, 0xF8, 0x3C};
 
 const TOptionCase kOptionCases[] = {
     {"Version",
@@ -241,6 +265,23 @@ const TOptionCase kOptionCases[] = {
     {"DelayRecord",
      {"--loader", "--delay-record", "0:50"},
      Join({kStart.Request, kRecord.Request}),
+     Join({kStart.Answer, kRecord.Answer})},
+    {"Line",
+     {"--baud", "9600", "--latency", "16"},
+     SimVersionRequest(),
+     SimVersionReply({2, 0, 5}, 0)},
+    {"AnswerLate",
+     {"--loader", "--answer-late", "end"},
+     Join({SimEnd(0x0201).Request, SimEnd(0x0202).Request}),
+     SimEnd(0x0201).Answer},
+    {"ReleaseLate",
+     {"--loader", "--answer-late", "0", "--release-late", "0:1"},
+     Join({kStart.Request, kRecord.Request, kNextRecord.Request}),
+     Join({kStart.Answer, kRecord.Answer, kNextRecord.Answer})},
+    {"FailErase", {"--loader", "--fail-erase", "2:1"}, SimErase(0x0106, 2).Request, kFailedErase2},
+    {"LoseAnswer",
+     {"--loader", "--lose-answer", "0:1"},
+     Join({kStart.Request, kRecord.Request, kRecord.Request}),
      Join({kStart.Answer, kRecord.Answer})},
     {"ResetAfterRecord",
      {"--loader", "--reset-after-record", "1"},

@@ -55,6 +55,9 @@ class TTmuxSession {
         return std::atoi(ShellOutput(FTmux + "display-message -p '#{pane_pid}'").c_str());
     }
 
+    // Keys typed into the pane, in tmux's names ("C-c", "Enter").
+    void SendKeys(const std::string& Keys) const { ShellOutput(FTmux + "send-keys " + Keys); }
+
     // The terminal goes away, as a closed window or a dropped remote login.
     void Kill() { ShellOutput(FTmux + "kill-server 2>/dev/null"); }
 

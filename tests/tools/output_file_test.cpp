@@ -15,12 +15,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "file_checks.h"
 #include "support/temp_dir.h"
 
 namespace zov {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Content;
+using test::ModeOf;
 
 std::set<std::string> Listing(const std::string& folder) {
     std::set<std::string> names;
@@ -28,17 +31,6 @@ std::set<std::string> Listing(const std::string& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
-}
-
-std::string Content(const test::TTempDir& dir, const std::string& name) {
-    const TBytes bytes = dir.Read(name);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
 }
 
 class OutputFileTest : public ::testing::Test {

@@ -7,11 +7,15 @@
 
 namespace zov {
 
-TConsoleAnswers::TConsoleAnswers(std::optional<bool> Preset, std::ostream& Prompt)
-    : FPreset(Preset), FPrompt(Prompt) {}
+TConsoleAnswers::TConsoleAnswers(std::optional<bool> Preset, std::ostream& Prompt,
+                                 std::string PresetHow)
+    : FPreset(Preset), FPresetHow(std::move(PresetHow)), FPrompt(Prompt) {}
 
 TAnswer TConsoleAnswers::Answer(const std::string&, const std::function<bool()>& Serve) {
     if (FPreset) {
+        if (!FPresetHow.empty()) {
+            return {*FPreset, FPresetHow};
+        }
         return {*FPreset, *FPreset ? "--yes" : "--no"};
     }
     if (!StdinIsTerminal()) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/answers.h"
 
@@ -12,11 +13,13 @@ class TConsoleAnswers final : public TAnswers {
   public:
     // Preset: the answer of --yes/--no. Prompt: where "[t/N] " goes (not the JSON
     // stream).
-    TConsoleAnswers(std::optional<bool> Preset, std::ostream& Prompt);
+    // PresetHow: how a preset answer is said to be given, when not by --yes/--no.
+    TConsoleAnswers(std::optional<bool> Preset, std::ostream& Prompt, std::string PresetHow = {});
     TAnswer Answer(const std::string& Question, const std::function<bool()>& Serve) override;
 
   private:
     std::optional<bool> FPreset;
+    std::string FPresetHow;
     std::ostream& FPrompt;
 };
 

@@ -1,27 +1,32 @@
 #include "flash_view.h"
 
-namespace zov {
+#include <iostream>
 
-const char* OutcomeName(TRunOutcome Outcome) {
-    switch (Outcome) {
-        case TRunOutcome::Programmed:
-            return "programmed";
-        case TRunOutcome::Failed:
-            return "failed";
-        case TRunOutcome::PortNotOpened:
-            return "port_not_opened";
-        case TRunOutcome::WrongDevice:
-            return "wrong_device";
-        case TRunOutcome::Declined:
-            return "declined";
-        case TRunOutcome::Interrupted:
-            return "interrupted";
-    }
-    return "unknown";
-}
+namespace zov {
 
 int Percent(std::int32_t Done, std::int32_t Total) {
     return static_cast<int>(Done * 100 / (Total > 0 ? Total : 1));
+}
+
+std::string CountsText(const TStationCounts& Counts) {
+    return "programmed " + std::to_string(Counts.Programmed) + ", failed " +
+           std::to_string(Counts.Failed);
+}
+
+void TFlashView::FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) {
+    TStationCounts all;
+    std::size_t width = 0;
+    for (const TStationTotals& port : Totals) {
+        all.Programmed += port.Counts.Programmed;
+        all.Failed += port.Counts.Failed;
+        width = std::max(width, port.Port.size());
+    }
+    std::cout << "Summary: " << CountsText(all) << "; exit code " << ExitCode << "\n";
+    for (const TStationTotals& port : Totals) {
+        std::cout << "  " << port.Port << std::string(width - port.Port.size(), ' ') << "  "
+                  << CountsText(port.Counts) << "\n";
+    }
+    std::cout << std::flush;
 }
 
 std::string OneLine(std::string Text) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/run_events.h"
+#include "app/station.h"
 
 namespace zov {
 
@@ -22,13 +23,16 @@ class TFlashView : public TRunEvents {
                        std::int32_t Records) = 0;
     // Every run has ended; Combined is the process's exit code.
     virtual void Finish(TRunOutcome Combined) = 0;
+    // A station has stopped: each port's counts, and the exit code (0 when every device
+    // was programmed). Here: a summary on standard output.
+    virtual void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode);
 };
-
-// Short names of the outcomes, as the summary and the JSON lines give them.
-const char* OutcomeName(TRunOutcome Outcome);
 
 // Whole percent of the records done; a total of 0 counts as 1.
 int Percent(std::int32_t Done, std::int32_t Total);
+
+// "programmed 3, failed 1".
+std::string CountsText(const TStationCounts& Counts);
 
 // Text on one line: line breaks become spaces.
 std::string OneLine(std::string Text);

@@ -1,5 +1,7 @@
 #include "json_view.h"
 
+#include <algorithm>
+
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,9 @@ void TJsonView::Report(const TRunEvent& Event) {
     TJson object;
     object["event"] = "";
     object["port"] = Event.Port;
+    if (Event.Device > 0) {
+        object["device"] = Event.Device;  // a station's device number on this port
+    }
     switch (Event.Kind) {
         case TRunEvent::TKind::Step:
             object["event"] = "step";
@@ -54,16 +59,29 @@ void TJsonView::Report(const TRunEvent& Event) {
             object["event"] = "message";
             object["text"] = Event.Text;
             break;
+        case TRunEvent::TKind::Waiting:
+            object["event"] = "waiting";
+            object["text"] = Event.Text;
+            break;
         case TRunEvent::TKind::Result:
             object["event"] = "result";
             object["result"] = OutcomeName(Event.Outcome);
-            object["exit_code"] = static_cast<int>(Event.Outcome);
+            object["exit_code"] = ExitCode(Event.Outcome);
             object["message"] = Event.Text;
             break;
     }
     std::lock_guard lock(FLock);
     if (Event.Kind == TRunEvent::TKind::Result) {
-        FResults.push_back({Event.Port, Event.Outcome, Event.Text});
+        // Each port's last result only: a station's ports see device after device, and
+        // its summary gives counts instead.
+        const auto same =
+            std::find_if(FResults.begin(), FResults.end(),
+                         [&Event](const TPortResult& r) { return r.Port == Event.Port; });
+        if (same == FResults.end()) {
+            FResults.push_back({Event.Port, Event.Outcome, Event.Text});
+        } else {
+            *same = {Event.Port, Event.Outcome, Event.Text};
+        }
     }
     Emit(object);
 }
@@ -75,12 +93,27 @@ void TJsonView::Finish(TRunOutcome Combined) {
         TJson port;
         port["port"] = r.Port;
         port["result"] = OutcomeName(r.Outcome);
-        port["exit_code"] = static_cast<int>(r.Outcome);
+        port["exit_code"] = ExitCode(r.Outcome);
         ports.push_back(std::move(port));
     }
     TJson object;
     object["event"] = "summary";
     object["exit_code"] = static_cast<int>(Combined);
+    object["ports"] = std::move(ports);
+    Emit(object);
+}
+
+void TJsonView::FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) {
+    std::lock_guard lock(FLock);
+    TJson ports = TJson::array();
+    for (const TStationTotals& total : Totals) {
+        ports.push_back({{"port", total.Port},
+                         {"programmed", total.Counts.Programmed},
+                         {"failed", total.Counts.Failed}});
+    }
+    TJson object;
+    object["event"] = "summary";
+    object["exit_code"] = ExitCode;
     object["ports"] = std::move(ports);
     Emit(object);
 }

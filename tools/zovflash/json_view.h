@@ -14,6 +14,7 @@ class TJsonView final : public TFlashView {
     void Begin(const std::string& Title, const std::string& Version, std::int32_t Records) override;
     void Report(const TRunEvent& Event) override;
     void Finish(TRunOutcome Combined) override;
+    void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) override;
 
   private:
     std::mutex FLock;

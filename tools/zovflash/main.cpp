@@ -1,11 +1,14 @@
 // zovflash: the programming run from the command line.
 #include <CLI/CLI.hpp>
+#include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "app/clock.h"
 #include "app/port_details_text.h"
@@ -13,23 +16,28 @@
 #include "app/run_bounds.h"
 #include "app/run_timer.h"
 #include "app/startup.h"
+#include "app/station.h"
+#include "common/append_file.h"
 #include "common/input_file.h"
+#include "common/sha256.h"
 #include "console_answers.h"
 #include "console_system.h"
 #include "console_view.h"
+#include "host_name.h"
 #include "image/default_image.h"
 #include "image/firmware.h"
 #include "image/utf8_files.h"
 #include "json_view.h"
 #include "port_group_view.h"
+#include "run_log.h"
 #include "run_signals.h"
 #include "serial/port_details.h"
 #include "text/control_escape.h"
 
 namespace {
 
-constexpr int kExitUsage = 2;
-constexpr int kExitImageRefused = 3;
+using zov::kExitImageRefused;
+using zov::kExitUsage;
 
 class TStderrMessages final : public zov::TImageMessages {
   public:
@@ -86,6 +94,36 @@ void ListPorts(bool Json) {
     }
 }
 
+// What every line of --log says of this process and its image.
+zov::TRunLogContext LogContext(const std::string& ImagePath, const std::string& VersionText,
+                               std::int32_t Records) {
+    zov::TRunLogContext context;
+    context.Host = zov::HostName();
+    context.Program = std::string("zovflash ") + ZOVFLASH_VERSION;
+    context.ImageVersion = VersionText;
+    context.ImageRecords = Records;
+    if (ImagePath.empty()) {
+        const auto bytes = zov::DefaultImage();
+        context.ImageSha256 = zov::Sha256Hex(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return context;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(ImagePath, error);
+    context.ImagePath = error ? ImagePath : absolute.string();
+    const std::vector<std::uint8_t> bytes = zov::ReadInputFile(ImagePath);
+    context.ImageSha256 =
+        zov::Sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return context;
+}
+
+zov::TLogPort LogPort(const std::string& Port) {
+    zov::TPortSources sources;
+    // Who holds the port is no part of the record, and costs a walk through /proc.
+    sources.Users = [](const std::string&) { return std::vector<zov::TPortUser>(); };
+    return zov::LogPortOf(Port, zov::ListSerialPortDetails(sources));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,17 +131,25 @@ int main(int argc, char** argv) {
     zov::PrepareConsoleOutput();
     CLI::App app{
         "zovflash: programs ZOV-100 devices over serial lines, several at once.\n\n"
-        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error; 3 image\n"
-        "refused; 4 a port would not open; 5 wrong device (version below 2.00); 6 declined\n"
-        "at a version question; 130 interrupted (SIGINT/SIGTERM; every port is closed).\n"
+        "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error (or a\n"
+        "--log FILE that cannot be written); 3 image refused; 4 a port would not open;\n"
+        "5 wrong device (version below 2.00); 6 declined at a version question;\n"
+        "130 interrupted (SIGINT/SIGTERM; every port is closed).\n"
         "A run that outlasts --loader-timeout or --timeout is stopped (the port is\n"
         "closed) and ends with exit code 1.\n"
         "A closed output pipe or terminal (SIGPIPE, SIGHUP) does not stop a run: its output\n"
         "is dropped and the exit code still tells how the run ended.\n"
         "With several ports the code is the first of 130, 1, 5, 4, 6 that any run ended\n"
         "with, and 0 only if every device was programmed.\n\n"
+        "Station (--station): on every port, device after device until SIGINT/SIGTERM.\n"
+        "Set all of a board's switches to OFF before connecting it (the wizard's step 1 is\n"
+        "the operator's job). The station programs a device as soon as it answers, then\n"
+        "waits until it has been taken away. Version questions are answered by --yes or\n"
+        "--no, else No; the terminal is never asked. Exit code 0 when every device was\n"
+        "programmed, else 1.\n\n"
         "Examples: zovflash --port /dev/ttyUSB0 --image firmware.zov --yes\n"
-        "          zovflash --port /dev/ttyUSB0 --port /dev/ttyUSB1 --yes --json",
+        "          zovflash --port /dev/ttyUSB0 --port /dev/ttyUSB1 --yes --json\n"
+        "          zovflash --station --port A --port B --log bench.jsonl --yes",
         "zovflash"};
     // A path such as /tmp/x.zov is an argument, not a Windows-style option.
     app.allow_windows_style_options(false);
@@ -115,6 +161,8 @@ int main(int argc, char** argv) {
     bool trace = false;
     bool listPorts = false;
     bool json = false;
+    bool station = false;
+    std::string logPath;
     app.add_option("--port", ports,
                    "serial port to program through, e.g. /dev/ttyUSB0; repeat it to program "
                    "several devices at once")
@@ -130,6 +178,13 @@ int main(int argc, char** argv) {
                  "ports each line starts with its port");
     app.add_flag("--json", json,
                  "write every event as one JSON object per line on stdout (see the README)");
+    app.add_flag("--station", station,
+                 "program device after device on every port until SIGINT/SIGTERM (see above)");
+    app.add_option("--log", logPath,
+                   "append one JSON line per device run to FILE: times, host, port, image and "
+                   "its SHA-256, device version, questions, result, record sends (see the "
+                   "README); an existing FILE must be a regular file")
+        ->option_text("FILE");
     app.add_flag("--list-ports", listPorts,
                  "print the machine's serial ports with what the system knows of them (USB "
                  "ids, names, serial number, by-id name, in use) and exit");
@@ -209,27 +264,68 @@ int main(int argc, char** argv) {
                                zov::EscapeControls(startup.VersionText)};
     const auto recordCount = static_cast<std::int32_t>(image.Records.size());
 
+    // The record file is taken before any port opens: a target that cannot be written
+    // stops everything while no device has been touched.
+    std::unique_ptr<zov::TAppendFile> logFile;
+    zov::TRunLogContext logContext;
+    if (!logPath.empty()) {
+        try {
+            logFile = std::make_unique<zov::TAppendFile>(logPath);
+            logContext = LogContext(imagePath, image.VersionText, recordCount);
+        } catch (const std::exception& e) {
+            std::cerr << "zovflash: " << e.what() << std::endl;
+            return kExitUsage;
+        }
+    }
+
     std::unique_ptr<zov::TFlashView> view;
     if (json) {
         view = std::make_unique<zov::TJsonView>();
-    } else if (ports.size() == 1) {
+    } else if (ports.size() == 1 && !station) {
         view = std::make_unique<zov::TConsoleView>();
     } else {
-        view = std::make_unique<zov::TPortGroupView>(ports, zov::StdoutIsTerminal());
+        view = std::make_unique<zov::TPortGroupView>(ports, zov::StdoutIsTerminal(), station);
     }
     view->Begin(zov::EscapeControls(startup.Title), image.VersionText, recordCount);
+    std::unique_ptr<zov::TRunLog> runLog;
+    if (logFile) {
+        runLog = std::make_unique<zov::TRunLog>(*logFile, logContext, *view, LogPort,
+                                                [] { return std::chrono::system_clock::now(); });
+    }
+    zov::TRunEvents& events = runLog ? static_cast<zov::TRunEvents&>(*runLog) : *view;
+    const auto logFailed = [&runLog] { return runLog && runLog->Failed(); };
 
     std::optional<bool> preset;
+    std::string presetHow;
     if (yes || no) {
         preset = yes;
+    } else if (station) {
+        // Nobody sits at a station's terminal to answer.
+        preset = false;
+        presetHow = "station default";
     }
     // The JSON stream stays parseable: a question's prompt goes to stderr.
-    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout);
+    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout, presetHow);
     TStderrLog log(trace);
     zov::TSystemClock clock;
     const zov::TRunLimits limits{static_cast<std::uint32_t>(loaderSeconds * 1000),
                                  static_cast<std::uint32_t>(runSeconds * 1000)};
-    zov::TPortGroup group(image, limits, answers, *view, log, clock);
+    if (station) {
+        zov::TStation stationRuns(image, limits, answers, events, log, clock);
+        stationRuns.Start(ports);
+        // The ports' threads do the work; this one only waits for the operator's stop.
+        constexpr int kSignalWaitMs = 1000;
+        while (!signals.Pending(kSignalWaitMs)) {
+        }
+        stationRuns.Stop();
+        stationRuns.Wait();
+        const int code =
+            zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
+                                                                      : zov::TRunOutcome::Failed);
+        view->FinishStation(stationRuns.Totals(), code);
+        return code;
+    }
+    zov::TPortGroup group(image, limits, answers, events, log, clock);
     group.Start(ports);
     // Each run serves its own hand-overs; this thread only waits for a stop signal, and
     // wakes for it as seldom as a run's timer does.
@@ -239,7 +335,10 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    const zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
+    zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
+    if (combined == zov::TRunOutcome::Programmed && logFailed()) {
+        combined = zov::TRunOutcome::Failed;  // programmed, but not on record
+    }
     view->Finish(combined);
-    return static_cast<int>(combined);
+    return zov::ExitCode(combined);
 }

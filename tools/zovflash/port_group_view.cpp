@@ -28,10 +28,19 @@ std::string Padded(const std::string& Text, std::size_t Width) {
     return Text.size() >= Width ? Text : Text + std::string(Width - Text.size(), ' ');
 }
 
+const char* StatusWord(TRunOutcome Outcome) {
+    return Outcome == TRunOutcome::Programmed ? "OK    " : "FAILED";
+}
+
 }  // namespace
 
-TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal)
-    : FPorts(std::move(Ports)), FTerminal(Terminal) {
+std::string TPortGroupView::OutcomeText(const TDevice& Device) {
+    return std::string(OutcomeName(Device.Outcome)) + " (exit " +
+           std::to_string(ExitCode(Device.Outcome)) + ")  " + OneLine(Device.ResultText);
+}
+
+TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal, bool Station)
+    : FPorts(std::move(Ports)), FTerminal(Terminal), FStation(Station) {
     for (const auto& port : FPorts) {
         FDevices[port];
         FPortWidth = std::max(FPortWidth, port.size());
@@ -39,7 +48,10 @@ TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal)
 }
 
 void TPortGroupView::Begin(const std::string& Title, const std::string&, std::int32_t Records) {
-    std::cout << Title << " - " << Records << " records, " << FPorts.size() << " devices"
+    std::cout << Title << " - " << Records << " records, " << FPorts.size()
+              << (!FStation            ? " devices"
+                  : FPorts.size() == 1 ? " port"
+                                       : " ports")
               << std::endl;
 }
 
@@ -47,8 +59,19 @@ void TPortGroupView::Report(const TRunEvent& Event) {
     std::lock_guard lock(FLock);
     TDevice& device = FDevices[Event.Port];
     bool force = true;
+    if (Event.Device != device.Device) {
+        // A station's next device: awaited, or its run begun afresh.
+        device.Device = Event.Device;
+        device.Step = 0;
+        device.Done = -1;
+        device.Ended = false;
+    }
     switch (Event.Kind) {
+        case TRunEvent::TKind::Waiting:
+            device.Waiting = Event.Text;
+            break;
         case TRunEvent::TKind::Step:
+            device.Waiting.clear();
             device.Step = Event.Step;
             device.StepText = Event.Text;
             break;
@@ -61,9 +84,12 @@ void TPortGroupView::Report(const TRunEvent& Event) {
             device.Ended = true;
             device.Outcome = Event.Outcome;
             device.ResultText = Event.Text;
+            (Event.Outcome == TRunOutcome::Programmed ? device.Counts.Programmed
+                                                      : device.Counts.Failed) += 1;
             break;
         case TRunEvent::TKind::Question:
-            if (FTerminal) {
+            // A station answers by itself: its result says what was declined.
+            if (FTerminal && !FStation) {
                 // Asked below the table; the table is drawn anew under the answer.
                 std::cout << Event.Port << ": " << Event.Text << std::endl;
                 FDrawnLines = 0;
@@ -80,7 +106,8 @@ void TPortGroupView::Report(const TRunEvent& Event) {
 }
 
 void TPortGroupView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
-    const std::string prefix = Event.Port + ": ";
+    const std::string prefix =
+        Event.Port + (Event.Device > 0 ? " #" + std::to_string(Event.Device) : "") + ": ";
     switch (Event.Kind) {
         case TRunEvent::TKind::Step:
             if (Event.Step == 1) {
@@ -107,22 +134,38 @@ void TPortGroupView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
         case TRunEvent::TKind::Message:
             std::cout << prefix << "message: " << OneLine(Event.Text) << std::endl;
             break;
+        case TRunEvent::TKind::Waiting:
+            std::cout << prefix << Event.Text << std::endl;
+            break;
         case TRunEvent::TKind::Result:
             std::cout << prefix << "result: " << OutcomeName(Event.Outcome) << " (exit "
-                      << static_cast<int>(Event.Outcome) << ") " << OneLine(Event.Text)
-                      << std::endl;
+                      << ExitCode(Event.Outcome) << ") " << OneLine(Event.Text) << std::endl;
             break;
     }
 }
 
 std::string TPortGroupView::DeviceLine(const std::string& Port, const TDevice& Device) const {
+    std::string line = Padded(Port, FPortWidth) + "  ";
+    if (!FStation) {
+        return line + RunText(Device);
+    }
+    // The counts first, where a narrow terminal does not cut them off.
+    line += CountsText(Device.Counts) + "  #" + std::to_string(Device.Device) + "  ";
+    if (!Device.Waiting.empty() && !Device.Ended) {
+        return line + Device.Waiting;
+    }
+    if (!Device.Waiting.empty()) {
+        // What the operator must do first, then how the device's run ended.
+        return line + StatusWord(Device.Outcome) + "  " + Device.Waiting + "  " +
+               OutcomeText(Device);
+    }
+    return line + RunText(Device);
+}
+
+std::string TPortGroupView::RunText(const TDevice& Device) const {
     std::ostringstream line;
-    line << Padded(Port, FPortWidth) << "  ";
     if (Device.Ended) {
-        line << (Device.Outcome == TRunOutcome::Programmed ? "OK    " : "FAILED") << "  "
-             << OutcomeName(Device.Outcome) << " (exit " << static_cast<int>(Device.Outcome)
-             << ")  " << OneLine(Device.ResultText);
-        return line.str();
+        return std::string(StatusWord(Device.Outcome)) + "  " + OutcomeText(Device);
     }
     line << "[" << Device.Step << "/6] " << Device.StepText;
     if (Device.Done >= 0 && Device.Step == 5) {
@@ -167,9 +210,17 @@ void TPortGroupView::Finish(TRunOutcome Combined) {
     for (const auto& port : FPorts) {
         const TDevice& device = FDevices[port];
         std::cout << "  " << Padded(port, FPortWidth) << "  " << OutcomeName(device.Outcome)
-                  << " (exit " << static_cast<int>(device.Outcome) << ")  "
-                  << OneLine(device.ResultText) << std::endl;
+                  << " (exit " << ExitCode(device.Outcome) << ")  " << OneLine(device.ResultText)
+                  << std::endl;
     }
+}
+
+void TPortGroupView::FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) {
+    std::lock_guard lock(FLock);
+    if (FTerminal) {
+        Redraw(true);
+    }
+    TFlashView::FinishStation(Totals, ExitCode);
 }
 
 }  // namespace zov

@@ -1,6 +1,8 @@
 // Several runs on standard output. On a terminal: one line per device (port, step,
 // progress, result) redrawn in place. Otherwise: one line per event, prefixed with the
-// port. Both end with a summary of every port's result.
+// port. Both end with a summary of every port's result. For a station each port's line
+// shows its counts and its current device (or what it waits for), and each event line
+// the device's number.
 #pragma once
 
 #include <chrono>
@@ -15,10 +17,11 @@ namespace zov {
 class TPortGroupView final : public TFlashView {
   public:
     // Ports in the order of the command line; Terminal: redraw in place.
-    TPortGroupView(std::vector<std::string> Ports, bool Terminal);
+    TPortGroupView(std::vector<std::string> Ports, bool Terminal, bool Station = false);
     void Begin(const std::string& Title, const std::string& Version, std::int32_t Records) override;
     void Report(const TRunEvent& Event) override;
     void Finish(TRunOutcome Combined) override;
+    void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) override;
 
   private:
     struct TDevice {
@@ -30,14 +33,22 @@ class TPortGroupView final : public TFlashView {
         bool Ended = false;
         TRunOutcome Outcome = TRunOutcome::Programmed;
         std::string ResultText;
+        // A station's port.
+        int Device = 0;
+        std::string Waiting;  // what it waits for; empty while a run goes on
+        TStationCounts Counts;
     };
 
     void PrintEventLine(const TRunEvent& Event, TDevice& Device);
     std::string DeviceLine(const std::string& Port, const TDevice& Device) const;
+    std::string RunText(const TDevice& Device) const;
+    // "failed (exit 1)  Nie wykryto urządzenia".
+    static std::string OutcomeText(const TDevice& Device);
     void Redraw(bool Force);
 
     const std::vector<std::string> FPorts;
     const bool FTerminal;
+    const bool FStation;
     std::size_t FPortWidth = 0;
     std::mutex FLock;
     std::map<std::string, TDevice> FDevices;

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/run_outcome.h"
+
 namespace zov {
 
 struct TPackArguments {
@@ -19,9 +21,7 @@ struct TPackArguments {
     std::optional<std::uint64_t> Seed;
 };
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitRefused = 1;  // bad input, or a container the programmer refuses
-inline constexpr int kExitUsage = 2;    // as zovflash and zovsim
+inline constexpr int kExitRefused = kExitFailed;  // bad input, or a refused container
 
 int RunPack(const TPackArguments& Arguments, std::ostream& Out, std::ostream& Err);
 int RunInspect(const std::string& File, bool Json, std::ostream& Out, std::ostream& Err);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/run_outcome.h"
 #include "common/output_file.h"
 #include "image/intel_hex.h"
 #include "zovsim/port_symlink.h"
@@ -17,9 +18,9 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitRuntime = 1;
-constexpr int kExitUsage = 2;
+using zov::kExitOk;
+using zov::kExitUsage;
+constexpr int kExitRuntime = zov::kExitFailed;
 // Long enough for the programmer to repeat the final command and see the answer again.
 constexpr auto kLingerAfterFinal = std::chrono::milliseconds(200);
 
@@ -44,6 +45,9 @@ bool ValidBankCount(const std::string& Text) {
 bool ValidIndexCount(const std::string& Text) {
     return zov::ParseSimPair(Text).has_value();
 }
+bool ValidLateCommand(const std::string& Text) {
+    return zov::ParseSimLateCommand(Text).has_value();
+}
 
 sigset_t EndSignals() {
     sigset_t set;
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
         "Examples:\n"
         "  zovsim --link /tmp/zov --report run.json --dump memory.hex --exit-after-final\n"
         "  zovsim --version 1.99 --withhold-erase 1:2 --corrupt-reply 3\n"
+        "  zovsim --baud 9600 --latency 16\n"
         "Exit codes: 0 ok, 1 runtime failure, 2 usage error.");
 
     std::string version = "2.05";
@@ -83,6 +88,12 @@ int main(int argc, char** argv) {
     std::vector<int> corruptReplies;
     std::optional<int> hangupAfterRecord;
     std::optional<int> resetAfterRecord;
+    int baud = 0;
+    int latency = 0;
+    std::vector<std::string> answerLate;
+    std::vector<std::string> releaseLate;
+    std::vector<std::string> failErase;
+    std::vector<std::string> loseAnswer;
 
     app.add_option("--version", version,
                    "Firmware version D.DD given in the version reply (default 2.05). "
@@ -109,6 +120,18 @@ int main(int argc, char** argv) {
                    "On exit, write what was received and sent as JSON (- for standard output). "
                    "Example: --report run.json")
         ->type_name("FILE.json");
+    app.add_option("--baud", baud,
+                   "Give the line this bit rate (8N1: ten bits a byte): each byte reaches the "
+                   "device only after its time on the line, and the answers go out at the same "
+                   "pace. The programmer's write still returns at once, as into an adapter's "
+                   "buffer. 0 (default): bytes pass at once. Example: --baud 9600")
+        ->type_name("BITS/S")
+        ->check(CLI::Range(0, 1000000));
+    app.add_option("--latency", latency,
+                   "Hand the answers to the port in lumps every MS milliseconds, as a USB "
+                   "adapter does (16 ms on common ones). Example: --latency 16")
+        ->type_name("MS")
+        ->check(CLI::Range(0, 1000));
     app.add_flag("--exit-after-final", exitAfterFinal,
                  "End by itself about 200 ms after the final command. Example: --exit-after-final");
     app.add_flag("--silent", silent, "Fault: answer nothing at all. Example: --silent");
@@ -128,11 +151,36 @@ int main(int argc, char** argv) {
                    "Fault: send every answer MS milliseconds late. Example: --reply-delay 150")
         ->type_name("MS")
         ->check(CLI::Range(0, 600000));
-    app.add_option("--delay-record", recordReplyDelay,
-                   "Fault: send the answers to record INDEX (from 0, order of first reception) MS "
-                   "milliseconds later than the others; repeatable. Example: --delay-record 92:150")
+    app.add_option(
+           "--delay-record", recordReplyDelay,
+           "Fault: send the answers to record INDEX (from 0, order of first reception) MS "
+           "milliseconds late, while the answers to other records go out as usual; repeatable. "
+           "Example: --delay-record 92:150")
         ->type_name("INDEX:MS")
         ->check(Checked("INDEX:MS", ValidIndexCount));
+    app.add_option("--answer-late", answerLate,
+                   "Fault: answer each send of WHAT (probe, erase, start, end, or a record "
+                   "INDEX from 0 in order of first reception) only when its next send arrives, so "
+                   "that each answer carries the previous send's key; repeatable. "
+                   "Example: --answer-late end")
+        ->type_name("WHAT")
+        ->check(Checked("probe, erase, start, end or a record index", ValidLateCommand));
+    app.add_option("--release-late", releaseLate,
+                   "Fault: the answer still held for record INDEX by --answer-late goes out when "
+                   "record LATER's first send arrives; repeatable. Example: --release-late 3:5")
+        ->type_name("INDEX:LATER")
+        ->check(Checked("INDEX:LATER", ValidIndexCount));
+    app.add_option("--fail-erase", failErase,
+                   "Fault: answer the erase of BANK (1 or 2) N times with a failure (the bank code "
+                   "followed by 04 instead of 03) and leave the bank as it was; repeatable. "
+                   "Example: --fail-erase 1:1000")
+        ->type_name("BANK:N")
+        ->check(Checked("BANK:N", ValidBankCount));
+    app.add_option("--lose-answer", loseAnswer,
+                   "Fault: write record INDEX (from 0, order of first reception) but lose its "
+                   "answer N times; repeatable. Example: --lose-answer 3:1")
+        ->type_name("INDEX:N")
+        ->check(Checked("INDEX:N", ValidIndexCount));
     app.add_option(
            "--noise", noise,
            "Fault: send these bytes just before the next answer. Example: --noise \"00 FF 13\"")
@@ -180,6 +228,24 @@ int main(int argc, char** argv) {
         const auto [index, milliseconds] = *zov::ParseSimPair(text);
         options.RecordReplyDelay[index] = std::chrono::milliseconds(milliseconds);
     }
+    for (const std::string& text : answerLate) {
+        const std::vector<zov::TSimCommandId> ids = *zov::ParseSimLateCommand(text);
+        options.AnswerLate.insert(ids.begin(), ids.end());
+    }
+    for (const std::string& text : releaseLate) {
+        const auto [index, later] = *zov::ParseSimPair(text);
+        options.ReleaseLateOn[index] = later;
+    }
+    for (const std::string& text : failErase) {
+        const auto [bank, times] = *zov::ParseSimPair(text);
+        options.FailErase[bank] += times;
+    }
+    for (const std::string& text : loseAnswer) {
+        const auto [index, times] = *zov::ParseSimPair(text);
+        options.LoseRecordAnswer[index] += times;
+    }
+    options.Baud = baud;
+    options.Latency = std::chrono::milliseconds(latency);
     if (!noise.empty()) {
         options.Noise = *zov::ParseSimHexBytes(noise);
     }

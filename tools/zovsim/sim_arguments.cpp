@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "zovsim/frame_reader.h"
+
 namespace zov {
 
 namespace {
@@ -63,6 +65,28 @@ std::optional<std::pair<int, int>> ParseSimPair(const std::string& Text) {
         return std::nullopt;
     }
     return std::pair{*first, *second};
+}
+
+std::optional<std::vector<TSimCommandId>> ParseSimLateCommand(const std::string& Text) {
+    const auto id = [](TRxKind Kind, int Index) {
+        return TSimCommandId{static_cast<int>(Kind), Index};
+    };
+    if (Text == "probe") {
+        return std::vector{id(TRxKind::Probe, -1)};
+    }
+    if (Text == "erase") {
+        return std::vector{id(TRxKind::Erase, 1), id(TRxKind::Erase, 2)};
+    }
+    if (Text == "start") {
+        return std::vector{id(TRxKind::WriteStart, -1)};
+    }
+    if (Text == "end") {
+        return std::vector{id(TRxKind::End, -1)};
+    }
+    if (const auto index = ParseCount(Text)) {
+        return std::vector{id(TRxKind::Record, *index)};
+    }
+    return std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> ParseSimHexBytes(const std::string& Text) {

@@ -32,6 +32,9 @@ const char* ReportKind(TRxKind Kind) {
     }
 }
 
+// What a failed erase leaves after the bank code, where a done one has 03.
+constexpr std::uint8_t kEraseFailed = 0x04;
+
 std::string Hex16(std::uint16_t Value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", Value);
@@ -52,7 +55,9 @@ TSimDevice::TSimDevice(TSimOptions Options)
       FInLoader(FOptions.StartInLoader),
       FNoisePending(!FOptions.Noise.empty()),
       FEraseWithheld(FOptions.WithholdErase),
-      FRecordWithheld(FOptions.WithholdRecord) {}
+      FRecordWithheld(FOptions.WithholdRecord),
+      FEraseFailures(FOptions.FailErase),
+      FRecordAnswersLost(FOptions.LoseRecordAnswer) {}
 
 std::vector<TSimAnswer> TSimDevice::Receive(const std::uint8_t* Data, std::size_t Length,
                                             TSteadyClock::time_point Now) {
@@ -95,11 +100,53 @@ void TSimDevice::Handle(const TRxFrame& Frame, std::vector<TSimAnswer>& Out) {
         default:
             break;
     }
+    FFrameRecord.reset();
+    const std::size_t before = Out.size();
     if (FInLoader) {
-        HandleInLoader(Frame, Out);
+        std::vector<TSimAnswer> fresh;
+        HandleInLoader(Frame, fresh);
+        AnswerOrHold(Frame, std::move(fresh), Out);
     } else {
         HandleInFirmware(Frame, Out);
     }
+    // Logged as they go out: a held answer when it is released.
+    for (std::size_t i = before; i < Out.size(); ++i) {
+        Log("tx", Out[i].Kind, Out[i].Bytes);
+    }
+}
+
+void TSimDevice::AnswerOrHold(const TRxFrame& Frame, std::vector<TSimAnswer> Fresh,
+                              std::vector<TSimAnswer>& Out) {
+    const auto release = [&Out](std::vector<TSimAnswer>& Held) {
+        Out.insert(Out.end(), std::make_move_iterator(Held.begin()),
+                   std::make_move_iterator(Held.end()));
+        Held.clear();
+    };
+    int index = -1;
+    if (Frame.Kind == TRxKind::Record) {
+        if (!FFrameRecord) {
+            release(Fresh);  // not counted as a record: nothing to hold or release
+            return;
+        }
+        index = *FFrameRecord;
+        if (FReport.Records[static_cast<std::size_t>(index)].TimesSent == 1) {
+            for (const auto& [late, on] : FOptions.ReleaseLateOn) {
+                if (on == index) {
+                    release(FHeld[{static_cast<int>(TRxKind::Record), late}]);
+                }
+            }
+        }
+    } else if (Frame.Kind == TRxKind::Erase) {
+        index = Frame.Payload[0];
+    }
+    const TSimCommandId what{static_cast<int>(Frame.Kind), index};
+    if (FOptions.AnswerLate.count(what) == 0) {
+        release(Fresh);
+        return;
+    }
+    std::vector<TSimAnswer>& held = FHeld[what];
+    release(held);
+    held = std::move(Fresh);
 }
 
 void TSimDevice::HandleInFirmware(const TRxFrame& Frame, std::vector<TSimAnswer>& Out) {
@@ -158,6 +205,12 @@ void TSimDevice::HandleInLoader(const TRxFrame& Frame, std::vector<TSimAnswer>& 
             if (auto withheld = FEraseWithheld.find(bank);
                 withheld != FEraseWithheld.end() && withheld->second > 0) {
                 --withheld->second;
+                return;
+            }
+            if (auto failing = FEraseFailures.find(bank);
+                failing != FEraseFailures.end() && failing->second > 0) {
+                --failing->second;
+                AnswerScrambled(Frame, {payload[0], kEraseFailed}, Frame.StateAfter, Out, false);
                 return;
             }
             FMemory.EraseBank(bank);
@@ -224,6 +277,7 @@ void TSimDevice::HandleRecord(const TRxFrame& Frame, std::vector<TSimAnswer>& Ou
         FReport.Records.push_back({index, Frame.Key, address, static_cast<int>(length), 0});
     }
     ++FReport.Records[static_cast<std::size_t>(index)].TimesSent;
+    FFrameRecord = index;
 
     if (auto withheld = FRecordWithheld.find(index);
         withheld != FRecordWithheld.end() && withheld->second > 0) {
@@ -231,6 +285,11 @@ void TSimDevice::HandleRecord(const TRxFrame& Frame, std::vector<TSimAnswer>& Ou
         return;
     }
     FMemory.Write(address, body.data() + 4, length);
+    if (auto lost = FRecordAnswersLost.find(index);
+        lost != FRecordAnswersLost.end() && lost->second > 0) {
+        --lost->second;
+        return;
+    }
     const bool firstAck = FAckedRecords.insert(index).second;
     const int acked = static_cast<int>(FAckedRecords.size());
     const bool hangUp = firstAck && FOptions.HangupAfterRecord == acked;
@@ -275,11 +334,9 @@ void TSimDevice::Send(std::vector<std::uint8_t> Bytes, const char* Kind,
     ++FAnswersSent;
     if (FNoisePending) {
         FNoisePending = false;
-        Log("tx", "unknown", FOptions.Noise);
-        Out.push_back({FOptions.Noise, false});
+        Out.push_back({FOptions.Noise, false, {}, "unknown"});
     }
-    Log("tx", Kind, Bytes);
-    Out.push_back({std::move(Bytes), HangUpAfter});
+    Out.push_back({std::move(Bytes), HangUpAfter, {}, Kind});
 }
 
 void TSimDevice::Log(const char* Dir, const char* Kind, std::vector<std::uint8_t> Bytes) {

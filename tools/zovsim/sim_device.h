@@ -21,6 +21,7 @@ struct TSimAnswer {
     std::vector<std::uint8_t> Bytes;
     bool HangUpAfter = false;            // close the line once these bytes are out
     std::chrono::milliseconds Delay{0};  // held back this much beyond the reply delay
+    const char* Kind = "answer";         // as the report names it
 };
 
 class TSimDevice {
@@ -39,6 +40,9 @@ class TSimDevice {
 
   private:
     void Handle(const TRxFrame& Frame, std::vector<TSimAnswer>& Out);
+    // Passes Fresh on, or holds it back as the late-answer faults ask.
+    void AnswerOrHold(const TRxFrame& Frame, std::vector<TSimAnswer> Fresh,
+                      std::vector<TSimAnswer>& Out);
     void HandleInFirmware(const TRxFrame& Frame, std::vector<TSimAnswer>& Out);
     void HandleInLoader(const TRxFrame& Frame, std::vector<TSimAnswer>& Out);
     void HandleRecord(const TRxFrame& Frame, std::vector<TSimAnswer>& Out);
@@ -67,6 +71,11 @@ class TSimDevice {
     std::set<int> FAckedRecords;
     std::map<int, int> FEraseWithheld;
     std::map<int, int> FRecordWithheld;
+    std::map<int, int> FEraseFailures;
+    std::map<int, int> FRecordAnswersLost;
+    // The record that the frame being handled carries, once it has been counted.
+    std::optional<int> FFrameRecord;
+    std::map<TSimCommandId, std::vector<TSimAnswer>> FHeld;
 };
 
 }  // namespace zov

@@ -20,7 +20,10 @@ constexpr auto kHangUpCheck = std::chrono::milliseconds(5);
 }  // namespace
 
 TSimulator::TSimulator(TSimOptions Options)
-    : FOptions(std::move(Options)), FPortPath(FLine.PortPath()), FDevice(FOptions) {
+    : FOptions(std::move(Options)),
+      FPortPath(FLine.PortPath()),
+      FDevice(FOptions),
+      FWire(FOptions.Baud, FOptions.Latency, TSteadyClock::now()) {
     FStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FStopFd < 0) {
         throw std::system_error(errno, std::generic_category(), "cannot create a stop descriptor");
@@ -91,8 +94,11 @@ int TSimulator::PollTimeout(TSteadyClock::time_point Now) const {
     using std::chrono::ceil;
     using std::chrono::milliseconds;
     TSteadyClock::time_point wake = TSteadyClock::time_point::max();
-    if (!FPending.empty() && FPending.front().Due > Now) {
+    if (!FPending.empty()) {
         wake = FPending.front().Due;
+    }
+    if (const auto onLine = FWire.NextDue()) {
+        wake = std::min(wake, *onLine);
     }
     if (FQuietUntil > Now) {
         wake = std::min(wake, FQuietUntil);
@@ -102,6 +108,9 @@ int TSimulator::PollTimeout(TSteadyClock::time_point Now) const {
     }
     if (wake == TSteadyClock::time_point::max()) {
         return -1;
+    }
+    if (wake <= Now) {
+        return 0;
     }
     return static_cast<int>(ceil<milliseconds>(wake - Now).count());
 }
@@ -118,7 +127,7 @@ void TSimulator::Run() {
             timeout = PollTimeout(now);
             if (!FHungUp && now >= FQuietUntil) {
                 short events = POLLIN;
-                if (!FPending.empty() && FPending.front().Due <= now) {
+                if (!FUnwritten.empty()) {
                     events |= POLLOUT;
                 }
                 fds[1] = {FLine.MasterFd(), events, 0};
@@ -140,7 +149,8 @@ void TSimulator::Run() {
             } else if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) {
                 FQuietUntil = now + kHangupPause;
             }
-            WriteDue(now);
+            Advance(now);
+            WriteDelivered(now);
             HangUpWhenRead(now);
         }
         FChanged.notify_all();
@@ -160,18 +170,42 @@ void TSimulator::ReadLine(TSteadyClock::time_point Now) {
             }
             return;
         }
-        for (TSimAnswer& answer :
-             FDevice.Receive(chunk.data(), static_cast<std::size_t>(got), Now)) {
-            FPending.push_back({Now + FOptions.ReplyDelay + answer.Delay, std::move(answer.Bytes),
-                                answer.HangUpAfter});
-        }
+        FWire.FromProgrammer(chunk.data(), static_cast<std::size_t>(got), Now);
     }
 }
 
-void TSimulator::WriteDue(TSteadyClock::time_point Now) {
-    while (!FHungUp && !FHangUpEarliest && !FPending.empty() && FPending.front().Due <= Now) {
+void TSimulator::Advance(TSteadyClock::time_point Now) {
+    const std::vector<std::uint8_t> arrived = FWire.ArrivedAtDevice(Now);
+    if (!arrived.empty()) {
+        for (TSimAnswer& answer : FDevice.Receive(arrived.data(), arrived.size(), Now)) {
+            const TSteadyClock::time_point due = Now + FOptions.ReplyDelay + answer.Delay;
+            // Behind the answers due no later, so that one late answer holds back no other.
+            const auto at =
+                std::upper_bound(FPending.begin(), FPending.end(), due,
+                                 [](TSteadyClock::time_point Due, const TPending& Pending) {
+                                     return Due < Pending.Due;
+                                 });
+            FPending.insert(at, {due, std::move(answer.Bytes), answer.HangUpAfter});
+        }
+    }
+    while (!FHangUpMark && !FPending.empty() && FPending.front().Due <= Now) {
         TPending& front = FPending.front();
-        const ssize_t sent = write(FLine.MasterFd(), front.Bytes.data(), front.Bytes.size());
+        FWire.FromDevice(front.Bytes, front.Due);
+        FOnLine += front.Bytes.size();
+        if (front.HangUpAfter) {
+            FHangUpMark = FOnLine;
+            FPending.clear();
+            break;
+        }
+        FPending.pop_front();
+    }
+    const std::vector<std::uint8_t> delivered = FWire.DeliveredToProgrammer(Now);
+    FUnwritten.insert(FUnwritten.end(), delivered.begin(), delivered.end());
+}
+
+void TSimulator::WriteDelivered(TSteadyClock::time_point Now) {
+    while (!FHungUp && !FHangUpEarliest && !FUnwritten.empty()) {
+        const ssize_t sent = write(FLine.MasterFd(), FUnwritten.data(), FUnwritten.size());
         if (sent < 0) {
             if (errno == EINTR) {
                 continue;
@@ -181,16 +215,11 @@ void TSimulator::WriteDue(TSteadyClock::time_point Now) {
             }
             return;  // full: POLLOUT brings us back
         }
-        front.Bytes.erase(front.Bytes.begin(), front.Bytes.begin() + sent);
-        if (!front.Bytes.empty()) {
-            return;
-        }
-        const bool hangUp = front.HangUpAfter;
-        FPending.pop_front();
-        if (hangUp) {
+        FUnwritten.erase(FUnwritten.begin(), FUnwritten.begin() + sent);
+        FWritten += static_cast<std::uint64_t>(sent);
+        if (FHangUpMark && FWritten >= *FHangUpMark) {
             FHangUpEarliest = Now + kHangUpSettle;
             FHangUpDeadline = Now + kHangUpLinger;
-            FPending.clear();
         }
     }
 }

@@ -12,6 +12,7 @@
 
 #include "zovsim/pty_line.h"
 #include "zovsim/sim_device.h"
+#include "zovsim/sim_line.h"
 #include "zovsim/sim_options.h"
 #include "zovsim/sim_report.h"
 
@@ -37,8 +38,8 @@ class TSimulator {
 
     // True once the final command has been acknowledged (or received, when silent).
     bool WaitFinal(std::chrono::milliseconds Timeout) const;
-    // Waits until Done holds for the report; answers to what the report shows have
-    // already been written to the line by then.
+    // Waits until Done holds for the report. Without a line time, a delay or a held
+    // answer, the answers to what the report shows have been written to the port by then.
     bool WaitReport(const std::function<bool(const TSimReport&)>& Done,
                     std::chrono::milliseconds Timeout) const;
     // True once the line has been hung up (--hangup-after-record).
@@ -55,7 +56,10 @@ class TSimulator {
     void Run();
     int PollTimeout(TSteadyClock::time_point Now) const;
     void ReadLine(TSteadyClock::time_point Now);
-    void WriteDue(TSteadyClock::time_point Now);
+    // Moves bytes along: arrived ones to the device, its due answers onto the line, and
+    // what the line has delivered to the port.
+    void Advance(TSteadyClock::time_point Now);
+    void WriteDelivered(TSteadyClock::time_point Now);
     void HangUpWhenRead(TSteadyClock::time_point Now);
 
     TSimOptions FOptions;
@@ -67,7 +71,16 @@ class TSimulator {
     mutable std::mutex FMutex;
     mutable std::condition_variable FChanged;
     TSimDevice FDevice;
+    TSimLine FWire;
+    // Answers not yet on the line, in the order of their due times.
     std::deque<TPending> FPending;
+    // Delivered by the line, not yet taken by the port.
+    std::vector<std::uint8_t> FUnwritten;
+    // Counts of answer bytes put on the line and written to the port; the line is hung
+    // up once the bytes up to FHangUpMark have been written.
+    std::uint64_t FOnLine = 0;
+    std::uint64_t FWritten = 0;
+    std::optional<std::uint64_t> FHangUpMark;
     bool FHungUp = false;
     // A hang-up waits until the programmer has read the last answer (a closing master
     // drops what the port still holds): not before the earliest time, by which the
