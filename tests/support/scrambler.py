@@ -11,13 +11,18 @@ def _advance(state, wire):
     return ((state & 0xFF) << 8) | (state >> 8)
 
 
-def scramble(plain, key):
-    out, s = bytearray(), key
+def scramble_on(plain, state):
+    """The scrambled bytes and the state after them."""
+    out = bytearray()
     for p in plain:
-        c = (p + K - (s >> 8)) & 0xFF
-        s = _advance(s, c)
+        c = (p + K - (state >> 8)) & 0xFF
+        state = _advance(state, c)
         out.append(c)
-    return bytes(out)
+    return bytes(out), state
+
+
+def scramble(plain, key):
+    return scramble_on(plain, key)[0]
 
 
 def descramble(wire, key):
