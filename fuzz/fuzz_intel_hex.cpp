@@ -1,9 +1,9 @@
 // The Intel HEX reader on arbitrary text: a THexError or an image that the writer
 // writes and the reader reads back unchanged.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "hex_image_check.h"
 #include "image/intel_hex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -14,20 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     } catch (const zov::THexError&) {
         return 0;
     }
-    bool first = true;
-    std::size_t end = 0;
-    for (const auto& [address, bytes] : image) {
-        // Runs stay below 64 KiB, never overlap and never touch.
-        if (bytes.empty() || address + bytes.size() > 0x10000 || (!first && address <= end)) {
-            std::abort();
-        }
-        first = false;
-        end = address + bytes.size();
-    }
+    zov::fuzz::CheckRuns(image);
     for (const int perLine : {1, 16, 255}) {
-        if (zov::ReadIntelHex(zov::WriteIntelHex(image, perLine)) != image) {
-            std::abort();
-        }
+        zov::fuzz::Check(zov::ReadIntelHex(zov::WriteIntelHex(image, perLine)) == image);
     }
     return 0;
 }

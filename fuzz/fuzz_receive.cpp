@@ -1,9 +1,14 @@
 // The receive path: arbitrary chunks into the data module in every run state, between
 // arbitrary commands (each of which sets its expected reply), sometimes followed by the
-// expected reply itself so that the reply paths are reached.
+// expected reply itself so that the reply paths are reached. Every move that an answer
+// makes is held against a small reference of the answer rule (answer_reference.h), so
+// that a stale, foreign or negative answer that is taken shows as a crash.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
+#include "answer_reference.h"
 #include "app/flash_run.h"
 #include "fuzz_input.h"
 #include "protocol/datamod.h"
@@ -40,6 +45,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     run.ClosePort = [] {};
     const std::uint32_t seed = static_cast<std::uint32_t>(in.Word()) << 16 | in.Word();
     TDataMod dataMod(ui, log, records, run, seed);
+    // Every byte fed since the module's buffer was last empty: a superset of what it holds.
+    std::vector<std::uint8_t> fed;
+    // What each send left awaited, as the module said it right after the send.
+    fuzz::TAwaited awaited;
+    bool answeredSinceSend = false;
+
+    const auto sent = [&] {
+        answeredSinceSend = false;
+        const std::vector<std::uint16_t> keys = dataMod.AwaitedKeys();
+        const TDataMod::TExpected expected = dataMod.Expected();
+        if (keys.size() == 1) {
+            awaited.clear();
+        }
+        if (!keys.empty()) {
+            awaited[keys.back()].assign(expected.Bytes.begin(),
+                                        expected.Bytes.begin() + expected.Length);
+        }
+        std::erase_if(awaited, [&](const auto& entry) {
+            return std::find(keys.begin(), keys.end(), entry.first) == keys.end();
+        });
+    };
+
+    // Feeds a chunk and holds the move it caused, if any, against the answer rule.
+    const auto feed = [&](const std::vector<std::uint8_t>& Chunk) {
+        const TFlashState before = run.State();
+        const TDataMod::TReplyKind kind = dataMod.Expected().Kind;
+        fed.insert(fed.end(), Chunk.begin(), Chunk.end());
+        dataMod.AcceptChunk(Chunk.data(), static_cast<std::int32_t>(Chunk.size()));
+        const TFlashState after = run.State();
+        if (after != before && fuzz::EnteredByAnswer(after)) {
+            fuzz::Check(!answeredSinceSend);
+            fuzz::Check(fuzz::AnswerMoves(kind, before, after));
+            fuzz::Check(fuzz::HoldsAnswerFrame(fed, awaited));
+            answeredSinceSend = true;
+        }
+        if (dataMod.RxCount() == 0) {
+            fed.clear();
+        }
+    };
 
     while (!in.Empty()) {
         const std::uint8_t op = in.Byte();
@@ -71,20 +115,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                         dataMod.SendFinalize();
                         break;
                 }
+                sent();
                 break;
-            case 2: {
-                const std::vector<std::uint8_t> chunk = in.Bytes(in.Byte() * 8u);
-                dataMod.AcceptChunk(chunk.data(), static_cast<std::int32_t>(chunk.size()));
+            case 2:
+                feed(in.Bytes(in.Byte() * 8u));
                 break;
-            }
             default: {
+                // An answer frame: mostly one awaited now, sometimes another key with the
+                // newest answer's bytes.
                 std::vector<std::uint8_t> chunk = in.Bytes(in.Byte() % 16);
                 const TDataMod::TExpected expected = dataMod.Expected();
-                chunk.insert(chunk.end(),
-                             {kScrambledSync, kScrambledSync, 0, in.Byte(), in.Byte()});
-                chunk.insert(chunk.end(), expected.Bytes.begin(),
-                             expected.Bytes.begin() + expected.Length);
-                dataMod.AcceptChunk(chunk.data(), static_cast<std::int32_t>(chunk.size()));
+                const std::uint8_t pick = in.Byte();
+                std::vector<std::uint8_t> frame = fuzz::AnswerFrame(
+                    in.Word(), {expected.Bytes.begin(), expected.Bytes.begin() + expected.Length});
+                if (!awaited.empty() && pick % 4 != 0) {
+                    const auto chosen = std::next(awaited.begin(), pick % awaited.size());
+                    frame = fuzz::AnswerFrame(chosen->first, chosen->second);
+                }
+                chunk.insert(chunk.end(), frame.begin(), frame.end());
+                feed(chunk);
                 break;
             }
         }

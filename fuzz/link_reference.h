@@ -48,26 +48,25 @@ inline int RefFirstMatch(const std::vector<std::uint8_t>& Pattern,
     return -1;
 }
 
-// The search as defined: a broken partial match restarts at the byte that broke it.
+// The search as described in words: a candidate start is compared byte by byte; when the
+// comparison breaks after k > 0 matched bytes, the next candidate is the byte that broke
+// it (start + k), never one inside the broken run; a break at the first byte moves on by
+// one.
 inline int RefFindPattern(const std::vector<std::uint8_t>& Pattern,
                           const std::vector<std::uint8_t>& Buffer) {
     if (Pattern.empty() || Pattern.size() > Buffer.size()) {
         return -1;
     }
-    std::size_t m = 0;
     std::size_t start = 0;
-    for (std::size_t j = 0; j < Buffer.size(); ++j) {
-        if (Buffer[j] != Pattern[m]) {
-            m = 0;
+    while (start < Buffer.size()) {
+        std::size_t k = 0;
+        while (k < Pattern.size() && start + k < Buffer.size() && Buffer[start + k] == Pattern[k]) {
+            ++k;
         }
-        if (Buffer[j] == Pattern[m]) {
-            if (m == 0) {
-                start = j;
-            }
-            if (++m == Pattern.size()) {
-                return static_cast<int>(start);
-            }
+        if (k == Pattern.size()) {
+            return static_cast<int>(start);
         }
+        start += k > 0 ? k : 1;
     }
     return -1;
 }

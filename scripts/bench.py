@@ -166,10 +166,24 @@ def one_run(bin_dir, image, expected, run_dir, sim_args=()):
             "most_sends": max((r["times_sent"] for r in report["records"]), default=0)}
 
 
+def wakeup_budget(records, wall_ms):
+    """Between the worker's turns every thread sleeps until it has something to do. A
+    record needs about eight wake-ups: two worker turns, and the acknowledgement and the
+    written frame, each woken on by the port and handed over to the run's thread and back.
+    Nine a record, 25 a second for the timers' idle ticks, 60 for start-up and shutdown; a
+    timer polling every 20 ms would add 50 a second."""
+    return 9 * records + 25 * wall_ms / 1000.0 + 60
+
+
 def bench_case(bin_dir, work, records, length, runs):
     image, expected = pack(bin_dir, work, records, length)
     results = [one_run(bin_dir, image, expected, work / f"run-{records}x{length}-{i}")
                for i in range(runs)]
+    for r in results:
+        budget = wakeup_budget(records, r["wall_ms"])
+        if r["wakeups"] > budget:
+            raise SystemExit(f"bench: zovflash woke {r['wakeups']} times for {records} records "
+                             f"in {r['wall_ms']:.0f} ms (budget {budget:.0f})")
     gap_medians = [statistics.median(r["gaps"]) for r in results if r["gaps"]]
     gap_p95 = [percentile(r["gaps"], 0.95) for r in results if r["gaps"]]
     wall = statistics.median(r["wall_ms"] for r in results)

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(container intel_hex link frame_reader receive)
+targets=(container intel_hex srecord link frame_reader receive)
 
 ZOV_WITH_FUZZ=1 scripts/install-deps.sh
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -24,10 +24,6 @@ namespace {
 
 // Period of looking at modem lines, error counters and input left unread by a dispatch.
 constexpr int kSamplePeriodMs = 20;
-// Bytes that a dispatch left unread are reported again after this pause.
-constexpr auto kLeftOverPause = std::chrono::milliseconds(250);
-// Pause after a hang-up, which poll keeps reporting, so that the thread does not spin.
-constexpr int kHangUpPauseMs = 100;
 
 int NewEventDescriptor() {
     const int Fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -86,6 +82,8 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
     const int Fd = Link.Fd();  // open for the whole body: it holds a use of the link
     TLineWatch Watch(State->Mask);
     auto LastDispatch = std::chrono::steady_clock::now();
+    // Also after a hang-up, which poll keeps reporting.
+    const int FailedWaitPauseMs = static_cast<int>(Link.Intervals.FailedWaitPause.count());
     try {
         Watch.Sample({ReadModemLines(Fd), ReadLineCounters(Fd)});
         for (;;) {
@@ -99,7 +97,7 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
             const int R = ::poll(Fds, 3, Timeout);
             if (R < 0 && errno != EINTR) {
                 pollfd Stop = {State->StopFd, POLLIN, 0};
-                ::poll(&Stop, 1, kHangUpPauseMs);
+                ::poll(&Stop, 1, FailedWaitPauseMs);
             }
             // A stop wins over a port event that came at the same time.
             if (Fds[0].revents & POLLIN) {
@@ -109,7 +107,7 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
             const bool HungUp = (Fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
             if (HungUp && BytesWaiting(Fd) == 0) {
                 pollfd Stop = {State->StopFd, POLLIN, 0};
-                if (::poll(&Stop, 1, kHangUpPauseMs) > 0) {
+                if (::poll(&Stop, 1, FailedWaitPauseMs) > 0) {
                     break;
                 }
             }
@@ -122,7 +120,7 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
             }
             if (State->Mask & kEvRxChar) {
                 const bool Overdue =
-                    std::chrono::steady_clock::now() - LastDispatch >= kLeftOverPause;
+                    std::chrono::steady_clock::now() - LastDispatch >= Link.Intervals.LeftOverPause;
                 Events |= Watch.InputSeen(BytesWaiting(Fd), Overdue);
             }
             if (Watch.NeedsSampling()) {

@@ -13,9 +13,6 @@ namespace zov {
 
 namespace {
 
-// Pause after a line-event wait that failed, so that a broken line does not spin the thread.
-constexpr DWORD kFailedWaitPauseMs = 100;
-
 [[noreturn]] void ThrowLastError(const char* Operation) {
     throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), Operation);
 }
@@ -65,6 +62,8 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
     TPortLink& Link = *State->Link;
     const HANDLE Port = Link.Handle();  // open for the whole body: it holds a use of the link
     OVERLAPPED& Wait = State->Wait;
+    // After a line-event wait that failed, so that a broken line does not spin the thread.
+    const auto FailedWaitPauseMs = static_cast<DWORD>(Link.Intervals.FailedWaitPause.count());
     const HANDLE Waits[2] = {State->StopEvent, Wait.hEvent};
     // One WaitCommEvent at a time: a wait still pending after a time-out is kept, since
     // issuing another on the same overlapped block while the system holds it is not allowed.
@@ -76,7 +75,7 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
                 if (::WaitCommEvent(Port, &State->WaitMask, &Wait) ||
                     ::GetLastError() == ERROR_IO_PENDING) {
                     Pending = true;
-                } else if (::WaitForSingleObject(State->StopEvent, kFailedWaitPauseMs) ==
+                } else if (::WaitForSingleObject(State->StopEvent, FailedWaitPauseMs) ==
                            WAIT_OBJECT_0) {
                     break;
                 } else {
@@ -93,7 +92,7 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
                 DWORD Unused = 0;
                 if (::GetOverlappedResult(Port, &Wait, &Unused, FALSE)) {
                     State->HandOver(State->WaitMask);
-                } else if (::WaitForSingleObject(State->StopEvent, kFailedWaitPauseMs) ==
+                } else if (::WaitForSingleObject(State->StopEvent, FailedWaitPauseMs) ==
                            WAIT_OBJECT_0) {
                     break;
                 }

@@ -44,7 +44,7 @@ bool TComm64::Connect() {
         ReapRetired();
         Fail({});
         TSerialError Error;
-        TPortLinkPtr Link = OpenPortLink(DeviceName, Error);
+        TPortLinkPtr Link = OpenPortLink(DeviceName, Intervals, Error);
         if (!Link) {
             Fail(std::move(Error));
             return false;

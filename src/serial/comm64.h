@@ -17,6 +17,7 @@
 #include "serial/c32thread.h"
 #include "serial/comm_timeout.h"
 #include "serial/comm_types.h"
+#include "serial/link_intervals.h"
 #include "serial/port_link.h"
 #include "serial/serial_error.h"
 
@@ -44,6 +45,8 @@ class TComm64 {
     TC32EventType MonitorEvents = TC32EventType::All();
     std::int32_t ReadBufferSize = 1024;
     std::int32_t WriteBufferSize = 1024;
+    // The fixed waits of the line and the event thread.
+    TLinkIntervals Intervals;
 
     // Property writes take effect at once on an open port, otherwise at the next Connect.
     TBaudRate BaudRate() const { return FLine.BaudRate; }

@@ -314,7 +314,8 @@ std::int32_t BytesWaiting(int Fd) {
 
 // ---- operations ----
 
-TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error) {
+TPortLinkPtr OpenPortLink(const std::string& Name, const TLinkIntervals& Intervals,
+                          TSerialError& Error) {
     if (Name.empty()) {
         Error = {TSerialErrorCode::NotFound, "no port name"};
         return nullptr;
@@ -347,6 +348,7 @@ TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error) {
         return nullptr;
     }
     auto Link = std::make_shared<TPortLink>(Fd, WakeFd);
+    Link->Intervals = Intervals;
     Link->TakeErrorFlags(ReadLineCounters(Fd));
     return Link;
 }
@@ -433,7 +435,8 @@ std::int32_t ReadWhileHeld(TPortLink& Link, std::uint8_t* Dest, std::int32_t Cou
         if (Left == 0) {
             return Got > 0 ? Got : -1;
         }
-        const int Wait = Got > 0 ? std::min(Left, static_cast<int>(kReadIntervalLimit)) : Left;
+        const int Gap = static_cast<int>(Link.Intervals.ByteGap.count());
+        const int Wait = Got > 0 ? std::min(Left, Gap) : Left;
         const int Ready = WaitReady(Link, POLLIN, Wait);
         if (Ready == 0 && Got > 0) {
             return Got;  // silence after the last byte

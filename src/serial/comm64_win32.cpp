@@ -166,7 +166,8 @@ void TPortLink::CloseNow() {
 
 // ---- operations ----
 
-TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error) {
+TPortLinkPtr OpenPortLink(const std::string& Name, const TLinkIntervals& Intervals,
+                          TSerialError& Error) {
     if (Name.empty()) {
         Error = {TSerialErrorCode::NotFound, "no port name"};
         return nullptr;
@@ -200,7 +201,9 @@ TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error) {
         ::CloseHandle(Port);
         return nullptr;
     }
-    return std::make_shared<TPortLink>(Port, Wake);
+    auto Link = std::make_shared<TPortLink>(Port, Wake);
+    Link->Intervals = Intervals;
+    return Link;
 }
 
 bool ConfigurePort(TPortLink& Link, const TLineSettings& Line, const TQueueSizes& Queues,
@@ -216,7 +219,7 @@ bool ConfigurePort(TPortLink& Link, const TLineSettings& Line, const TQueueSizes
         COMMTIMEOUTS Timeouts{};
         ::GetCommTimeouts(Port, &Timeouts);
         // Only the gap between two bytes ends a read; CommTimeout bounds the rest.
-        Timeouts.ReadIntervalTimeout = kReadIntervalLimit;
+        Timeouts.ReadIntervalTimeout = static_cast<DWORD>(Link.Intervals.ByteGap.count());
         Timeouts.ReadTotalTimeoutMultiplier = 0;
         Timeouts.ReadTotalTimeoutConstant = 0;
         Timeouts.WriteTotalTimeoutMultiplier = 0;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <mutex>
 
+#include "serial/link_intervals.h"
+
 namespace zov {
 
 class TLinkUses {
@@ -55,6 +57,9 @@ class TLinkBase {
     bool Closed() const { return FUses.Closed(); }
     // Bounded wait for the handle to be closed; true once it is.
     bool WaitClosed(std::chrono::milliseconds Limit) const { return FUses.WaitClosed(Limit); }
+
+    // Set once when the port opens, before the link is shared.
+    TLinkIntervals Intervals;
 
   protected:
     // CloseHandle runs once, without a lock held; WakeWaiters at the first close request.

@@ -10,15 +10,13 @@
 #include <string>
 
 #include "serial/comm_types.h"
+#include "serial/link_intervals.h"
 #include "serial/serial_error.h"
 
 namespace zov {
 
 class TPortLink;  // defined per OS
 using TPortLinkPtr = std::shared_ptr<TPortLink>;
-
-// A read ends when more than this passes between two received bytes.
-inline constexpr std::int32_t kReadIntervalLimit = 250;  // milliseconds
 
 enum class TControlLine { Dtr, Rts };
 
@@ -30,8 +28,9 @@ struct TPortStatus {
 };
 
 // Opens Name, and failing that the OS's device-namespace form of it; takes the port
-// exclusively. Null with Error filled on failure.
-TPortLinkPtr OpenPortLink(const std::string& Name, TSerialError& Error);
+// exclusively. The link keeps Intervals. Null with Error filled on failure.
+TPortLinkPtr OpenPortLink(const std::string& Name, const TLinkIntervals& Intervals,
+                          TSerialError& Error);
 
 // The driver's queue sizes in bytes, where the system lets them be chosen.
 struct TQueueSizes {
@@ -50,7 +49,7 @@ bool ApplyStopbits(TPortLink& Link, TStopbits Value);
 bool ApplyDatabits(TPortLink& Link, TDatabits Value);
 
 // Bytes moved (above 0), 0 when none could be, -1 on failure or when Limit passed first.
-// A read waits up to Limit for its first byte, then ends after kReadIntervalLimit of silence.
+// A read waits up to Limit for its first byte, then ends after the link's byte gap of silence.
 // A write returns once its bytes have left the port.
 std::int32_t ReadPort(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
                       std::int32_t LimitMs);

@@ -7,6 +7,7 @@
 
 #include "link/frames.h"
 #include "support/direct_ui_thread.h"
+#include "support/sim_frames.h"
 
 namespace zov {
 namespace {
@@ -26,9 +27,7 @@ struct RunFixture : ::testing::Test {
 
 std::vector<std::uint8_t> VersionReply(std::uint8_t flag, std::uint8_t d1, std::uint8_t d2,
                                        std::uint8_t d3) {
-    std::vector<std::uint8_t> frame = {0xFF, 0xFF, 0x01, 0x06, 0x80, flag, d1, d2, d3, 0};
-    frame[9] = Checksum8(frame.data(), 10);
-    return frame;
+    return test::SimVersionReply({d1, d2, d3}, flag);
 }
 
 struct VersionCase {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
+#include <optional>
 
 #include "app/wizard_view.h"
 #include "handover/main_queue.h"
 #include "seen_widgets.h"
 #include "support/pty_pair.h"
 #include "support/scripted_dialogs.h"
+#include "support/sim_frames.h"
 
 namespace zov {
 namespace {
@@ -213,6 +216,88 @@ TEST_F(DriverFixture, VersionQuestionAnsweredNoRestartsWithThePortOpen) {
     EXPECT_EQ(run.State(), ssRestart);
     EXPECT_TRUE(comm.Connected());
 }
+
+// The tick after each version outcome, entered by the device's version reply on an open
+// port: what the box shows, whether the port is still open while it shows, and where the
+// run goes.
+struct TVersionTickCase {
+    const char* name;
+    std::array<std::uint8_t, 3> digits;
+    std::deque<bool> answers;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+    bool openWhileShown;
+    TFlashState after;
+    std::optional<TRunOutcome> outcome;
+};
+
+class VersionTick : public DriverFixture, public ::testing::WithParamInterface<TVersionTickCase> {};
+
+TEST_P(VersionTick, ShowsItsBoxWithThePortAsTheRuleSaysAndMovesOn) {
+    const TVersionTickCase& c = GetParam();
+    TPtyPair pty;
+    run.SetState(ssPortSelect);
+    ASSERT_TRUE(driver.NextOpenPort(pty.TerminalPath()));
+    const test::TFrame reply = test::SimVersionReply(c.digits, 0);
+    run.HandleVersionReply(reply.data(), static_cast<std::int32_t>(reply.size()));
+    std::vector<bool> openWhileShown;
+    std::vector<TFlashState> stateWhileShown;
+    const auto note = [&](const std::string&) {
+        openWhileShown.push_back(comm.Connected());
+        stateWhileShown.push_back(run.State());
+    };
+    dialogs.WhileAsking = note;
+    dialogs.WhileShowing = note;
+    dialogs.Answers = c.answers;
+
+    EXPECT_EQ(driver.Tick(), c.outcome);
+    EXPECT_EQ(dialogs.Questions, c.questions);
+    EXPECT_EQ(dialogs.Messages, c.messages);
+    EXPECT_EQ(openWhileShown,
+              std::vector<bool>(c.questions.size() + c.messages.size(), c.openWhileShown));
+    if (!c.messages.empty()) {
+        // The wizard has restarted before the message shows.
+        EXPECT_EQ(stateWhileShown, std::vector<TFlashState>{ssRestart});
+    }
+    EXPECT_EQ(run.State(), c.after);
+    EXPECT_EQ(comm.Connected(), c.openWhileShown);
+}
+
+const std::string kNotNewer =
+    "Ładowana wersja programu (2.05 PL) nie jest nowszą wersją programu dla tego urządzenia "
+    "(2.10)!\nCzy przeprowadzić programowanie ?";
+const std::string kNewer =
+    "Ładowana wersja programu (2.05 PL) jest nowszą wersją programu dla tego urządzenia "
+    "!\nCzy przeprowadzić programowanie ?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, VersionTick,
+    ::testing::Values(
+        TVersionTickCase{
+            "NotNewerYes", {2, 1, 0}, {true}, {kNotNewer}, {}, true, ssLoaderProbe, std::nullopt},
+        TVersionTickCase{"NotNewerNo",
+                         {2, 1, 0},
+                         {false},
+                         {kNotNewer},
+                         {},
+                         true,
+                         ssRestart,
+                         TRunOutcome::Declined},
+        TVersionTickCase{"Same", {2, 0, 5}, {}, {}, {}, true, ssLoaderProbe, std::nullopt},
+        TVersionTickCase{
+            "NewerYes", {2, 0, 4}, {true}, {kNewer}, {}, true, ssLoaderProbe, std::nullopt},
+        TVersionTickCase{
+            "NewerNo", {2, 0, 4}, {false}, {kNewer}, {}, true, ssRestart, TRunOutcome::Declined},
+        TVersionTickCase{"WrongDevice",
+                         {1, 9, 9},
+                         {},
+                         {},
+                         {"Połączono z urządzeniem ZOV-100 v1.99.\nTen program nie jest "
+                          "przeznaczony do tego urządzenia!"},
+                         false,
+                         ssRestart,
+                         TRunOutcome::WrongDevice}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DriverFixture, TypedNameIsRememberedAndSurvivesARefill) {
     driver.PortTyped("/dev/zov-typed");

@@ -20,22 +20,20 @@ struct TimerFixture : ::testing::Test {
 };
 
 // A run that is waiting (a 20 s erase pacing, a device that is silent) must not wake the
-// process every 20 ms: the timer ticks once per idle period and asks for a stop twice a tick.
+// process every 20 ms: each tick without a change waits a whole idle period, and asks for
+// a stop twice a tick at the most.
 TEST_F(TimerFixture, NothingChangingTicksOnlyOncePerIdlePeriod) {
-    int ticks = 0;
     int looks = 0;
-    const auto window = 5 * TRunTimer::kIdleTick;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < window) {
+    constexpr int kTicks = 5;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(timer.WaitForTick([&] {
             ++looks;
             return false;
         }));
-        ++ticks;
+        EXPECT_GE(std::chrono::steady_clock::now() - start, TRunTimer::kIdleTick) << tick;
     }
-    // Every 20 ms, as the loop used to, would be 25 ticks.
-    EXPECT_LE(ticks, 6);
-    EXPECT_LE(looks, 2 * ticks);
+    EXPECT_LE(looks, 2 * kTicks);
 }
 
 struct ChangeCase {
@@ -86,15 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
                                int I) { Run.SetState(I % 2 ? ssRecordAcked : ssWriteRecord); }}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Ctrl-C is looked at on every tick: at the latest one idle period after it came.
-TEST_F(TimerFixture, AStopEndsTheWait) {
+// A stop is looked at after every hand-over: the tick that served the one which set it
+// ends with it, without waiting for the idle period.
+TEST_F(TimerFixture, AStopEndsTheTickThatSawIt) {
     std::atomic<bool> stop = false;
+    int calls = 0;
+    int setDuringCall = -1;
     std::thread signal([&] {
-        std::this_thread::sleep_for(10ms);
-        stop = true;
+        ui.RunAndWait([&] {
+            setDuringCall = calls;
+            stop = true;
+        });
     });
-    EXPECT_TRUE(timer.WaitForTick([&] { return stop.load(); }));
+    bool stopped = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!stopped && std::chrono::steady_clock::now() - start < 10s) {
+        ++calls;
+        stopped = timer.WaitForTick([&] { return stop.load(); });
+    }
     signal.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(calls, setDuringCall);
     EXPECT_TRUE(timer.WaitForTick([] { return true; }));
 }
 

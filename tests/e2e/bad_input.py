@@ -18,31 +18,11 @@ import tempfile
 import threading
 import time
 
-K = 0x4D
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from scrambler import descramble, scramble  # noqa: E402
+from zovsim_process import start_zovsim  # noqa: E402
+
 LIMIT_S = 20
-
-
-def scramble(plain, key):
-    out, s = bytearray(), key
-    for p in plain:
-        c = (p + K - (s >> 8)) & 0xFF
-        s = (s + c) & 0xFFFF
-        s = ((s << 1) | (s >> 15)) & 0xFFFF
-        s ^= 0xFFFF
-        s = ((s & 0xFF) << 8) | (s >> 8)
-        out.append(c)
-    return bytes(out)
-
-
-def descramble(wire, key):
-    out, s = bytearray(), key
-    for c in wire:
-        out.append((c - K + (s >> 8)) & 0xFF)
-        s = (s + c) & 0xFFFF
-        s = ((s << 1) | (s >> 15)) & 0xFFFF
-        s ^= 0xFFFF
-        s = ((s & 0xFF) << 8) | (s >> 8)
-    return bytes(out)
 
 
 def short_header_passes(data):
@@ -119,16 +99,9 @@ class Sim:
     def __init__(self, bin_dir, work):
         self.report = work / f"sim-{time.monotonic_ns()}.json"
         out = work / f"sim-{time.monotonic_ns()}.out"
-        self.out = open(out, "w+")
-        self.proc = subprocess.Popen([str(bin_dir / "zovsim"), "--report", str(self.report)],
-                                     stdout=self.out, stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            self.out.seek(0)
-            self.port = self.out.readline().strip()
-            if self.port:
-                return
-            time.sleep(0.025)
-        raise SystemExit("bad_input: the simulator did not start")
+        self.proc, self.port = start_zovsim(bin_dir, out, ["--report", str(self.report)])
+        if not self.port:
+            raise SystemExit("bad_input: the simulator did not start")
 
     def frames_received(self):
         self.proc.terminate()

@@ -22,6 +22,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from zovsim_process import start_zovsim  # noqa: E402
+
 DOCUMENTED_FAILURES = {1, 3, 4, 5, 6}
 RUN_BOUND_S = 15          # zovflash --timeout on every run
 MARGIN_S = 3              # start-up and exit around the bound
@@ -86,19 +89,11 @@ def one_run(bin_dir, work, case, image, expected_memory, expected_records, tag):
     name, sim_options, flash_options, expected_code = case
     run_dir = work / tag
     run_dir.mkdir()
-    sim_out = open(run_dir / "sim.out", "w+")
-    sim = subprocess.Popen([str(bin_dir / "zovsim"), "--report", str(run_dir / "report.json"),
-                            "--dump", str(run_dir / "memory.hex")] + sim_options,
-                           stdout=sim_out, stderr=subprocess.DEVNULL)
+    sim, port = start_zovsim(bin_dir, run_dir / "sim.out",
+                             ["--report", str(run_dir / "report.json"),
+                              "--dump", str(run_dir / "memory.hex")] + sim_options)
     problems = []
     try:
-        port = ""
-        for _ in range(200):
-            sim_out.seek(0)
-            port = sim_out.readline().strip()
-            if port:
-                break
-            time.sleep(0.025)
         if not port:
             return {"problems": ["the simulator did not start"], "code": None, "wall": 0}
         start = time.monotonic()

@@ -14,12 +14,14 @@
 #include <sstream>
 #include <thread>
 
-#include "handmade_container.h"
 #include "image/container_inspect.h"
 #include "image/container_writer.h"
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/handmade_container.h"
+#include "support/sim_process.h"
+#include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace zov {
@@ -39,7 +41,6 @@ int CountOf(const std::string& text, const std::string& what) {
 
 struct TRunResult {
     int exit = -1;
-    long wakeUps = 0;  // zovflash's voluntary context switches
     double seconds = 0;
     std::string out;
     std::string err;
@@ -49,28 +50,13 @@ struct TRunResult {
 
 class ZovflashAgainstZovsim : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // A parameterised test's name holds a '/': one folder, not a folder left behind.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir = std::filesystem::temp_directory_path() /
-              ("zov-e2e-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     std::unique_ptr<TChildProcess> StartSim(std::vector<std::string> options) {
         std::vector<std::string> argv = {ZOVSIM_PATH, "--report", (dir / "report.json").string(),
                                          "--dump", (dir / "memory.hex").string()};
         argv.insert(argv.end(), options.begin(), options.end());
-        auto sim = std::make_unique<TChildProcess>(argv);
-        const auto line = sim->FirstLine(5s);
-        if (!line) {
-            ADD_FAILURE() << "zovsim printed no port: " << sim->Stderr();
-            return sim;
-        }
-        port = *line;
-        return sim;
+        test::TSimProcess sim = test::StartSimulator(argv);
+        port = sim.Port;
+        return std::move(sim.Process);
     }
 
     TRunResult Run(std::vector<std::string> simOptions, std::vector<std::string> flashOptions) {
@@ -85,7 +71,6 @@ class ZovflashAgainstZovsim : public ::testing::Test {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_TRUE(code.has_value()) << "zovflash did not end";
         result.exit = code.value_or(-1);
-        result.wakeUps = flash.Usage().ru_nvcsw;
         result.out = flash.Stdout();
         result.err = flash.Stderr();
         Finish(*sim, result);
@@ -102,7 +87,8 @@ class ZovflashAgainstZovsim : public ::testing::Test {
 
     static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
-    std::filesystem::path dir;
+    test::TTempDir scratch;
+    const std::filesystem::path dir = scratch.Root();
     std::string port;
 };
 
@@ -414,33 +400,6 @@ THexImage NinetyFourRecords() {
         image[0x0000][i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
     }
     return image;
-}
-
-// Between the worker's turns every thread sleeps until it has something to do. A record
-// needs about eight wake-ups: two worker turns, and the acknowledgement and the written
-// frame, each woken on by the port and handed over to the run's thread and back. A timer
-// polling every 20 ms (there were two) would add 100 a second.
-TEST_F(ZovflashAgainstZovsim, WakesUpForTheWorkOfEachRecordAndSeldomOtherwise) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's own thread wakes the process as well";
-#endif
-    constexpr int kRecords = 40;
-    THexImage image;
-    image[0x0000] = std::vector<std::uint8_t>(kRecords * 256);
-    for (std::size_t i = 0; i < image[0x0000].size(); ++i) {
-        image[0x0000][i] = static_cast<std::uint8_t>(i * 13 + (i >> 8));
-    }
-    const auto packed = dir / "forty.zov";
-    WriteFile(packed,
-              PackContainer(image, {.Version = "205 PL", .BuildTime = 1700000000, .Seed = 5}));
-    const TRunResult r = Run({}, {"--image", packed.string()});
-    ASSERT_EQ(r.exit, 0) << r.out << r.err;
-    EXPECT_EQ(ReadIntelHex(r.dump), image);
-    // Nine a record, 25 a second for the timers' idle ticks, 60 for start-up and shutdown.
-    const double budget = 9 * kRecords + 25 * r.seconds + 60;
-    EXPECT_LE(r.wakeUps, budget) << r.seconds << " s";
-    std::cout << "zovflash woke " << r.wakeUps << " times for " << kRecords << " records in "
-              << r.seconds << " s (budget " << budget << ")\n";
 }
 
 TEST_F(ZovflashAgainstZovsim, LateDuplicateAcknowledgementLeavesNoRecordOut) {

@@ -14,6 +14,8 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/sim_process.h"
+#include "support/temp_dir.h"
 #include "support/text_lines.h"
 #include "support/tmux_session.h"
 
@@ -35,14 +37,6 @@ struct TSim {
 
 class ZovflashPortGroup : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("zov-group-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     // One simulator per entry, with that entry's fault options.
     std::vector<TSim> StartSims(const std::vector<std::vector<std::string>>& options) {
         std::vector<TSim> sims;
@@ -53,10 +47,9 @@ class ZovflashPortGroup : public ::testing::Test {
             std::vector<std::string> argv = {ZOVSIM_PATH, "--report", sim.Report.string(), "--dump",
                                              sim.Dump.string()};
             argv.insert(argv.end(), options[i].begin(), options[i].end());
-            sim.Process = std::make_unique<TChildProcess>(argv);
-            const auto line = sim.Process->FirstLine(5s);
-            EXPECT_TRUE(line.has_value()) << "zovsim printed no port";
-            sim.Port = line.value_or("");
+            test::TSimProcess started = test::StartSimulator(argv);
+            sim.Process = std::move(started.Process);
+            sim.Port = started.Port;
             sims.push_back(std::move(sim));
         }
         return sims;
@@ -84,7 +77,8 @@ class ZovflashPortGroup : public ::testing::Test {
 
     static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
-    std::filesystem::path dir;
+    test::TTempDir scratch;
+    const std::filesystem::path dir = scratch.Root();
 };
 
 TEST_F(ZovflashPortGroup, EightDevicesAtOnceOneSilentOneWithholdingARecordForGood) {

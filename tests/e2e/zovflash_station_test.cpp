@@ -14,6 +14,8 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/sim_process.h"
+#include "support/temp_dir.h"
 #include "support/text_lines.h"
 #include "support/tmux_session.h"
 
@@ -57,14 +59,7 @@ struct TBoard {
 
 class ZovflashStation : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("zov-station-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        log = dir / "bench.jsonl";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { log = dir / "bench.jsonl"; }
 
     // A board plugged in at Link; it leaves by itself after the final command.
     TBoard Plug(const std::filesystem::path& Link, const std::string& Name,
@@ -76,8 +71,7 @@ class ZovflashStation : public ::testing::Test {
             ZOVSIM_PATH,           "--link", Link.string(),      "--report",
             board.Report.string(), "--dump", board.Dump.string()};
         argv.insert(argv.end(), Options.begin(), Options.end());
-        board.Process = std::make_unique<TChildProcess>(argv);
-        EXPECT_TRUE(board.Process->FirstLine(10s).has_value()) << "zovsim did not start";
+        board.Process = test::StartSimulator(argv).Process;
         return board;
     }
 
@@ -111,7 +105,8 @@ class ZovflashStation : public ::testing::Test {
         return test::ShellOutput(std::string("sha256sum ") + DEFAULT_IMAGE_PATH).substr(0, 64);
     }
 
-    std::filesystem::path dir;
+    test::TTempDir scratch;
+    const std::filesystem::path dir = scratch.Root();
     std::filesystem::path log;
 };
 

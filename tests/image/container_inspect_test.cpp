@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "handmade_container.h"
 #include "image/container_format.h"
 #include "image/firmware.h"
-#include "temp_dir.h"
+#include "support/handmade_container.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {

@@ -9,10 +9,10 @@
 #include <functional>
 #include <system_error>
 
-#include "handmade_container.h"
 #include "image/container_format.h"
 #include "support/ack_keys.h"
-#include "temp_dir.h"
+#include "support/handmade_container.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {

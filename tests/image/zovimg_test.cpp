@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "handmade_container.h"
 #include "image/container_format.h"
 #include "image/firmware.h"
 #include "image/intel_hex.h"
-#include "temp_dir.h"
+#include "support/handmade_container.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {

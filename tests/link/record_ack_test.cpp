@@ -6,7 +6,7 @@
 #include <set>
 
 #include "link/frames.h"
-#include "support/ack_keys.h"
+#include "support/sim_frames.h"
 
 namespace zov {
 namespace {
@@ -18,11 +18,10 @@ TEST(RecordAck, FrameIsTheKeyInClearThenTheScrambledAnswer) {
               (TBytes{0xEE, 0xEE, 0x00, 0x9D, 0xFF, 0xFF, 0x4C}));
 }
 
+// The keys below are listed by record_ack_keys.py from the scrambler's definition, apart
+// from the program.
 TEST(RecordAck, UnreadableKeysAreExactlyThoseWhoseFrameHoldsThePlainSync) {
-    const std::set<std::uint16_t> unreadable = test::UnreadableAckKeys();
-    // The two the receive path was seen to choke on.
-    EXPECT_TRUE(unreadable.count(0xFFFF));
-    EXPECT_TRUE(unreadable.count(0x9DFF));
+    const std::set<std::uint16_t> unreadable = {0x9DFF, 0xFFFF};
     for (std::uint32_t key = 0; key <= 0xFFFF; ++key) {
         const auto k = static_cast<std::uint16_t>(key);
         ASSERT_EQ(RecordAckReadable(k), unreadable.count(k) == 0) << "key " << key;

@@ -11,23 +11,16 @@ is answered with "O" 1 scrambled from the key itself).
 Run it and paste what it prints; it also checks that each frame holds no FF FF.
 """
 
-K = 0x4D
+import pathlib
+import sys
 
-
-def step(state, c):
-    s = (state + c) & 0xFFFF
-    s = ((s << 1) | (s >> 15)) & 0xFFFF
-    s ^= 0xFFFF
-    return ((s << 8) | (s >> 8)) & 0xFFFF
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from scrambler import scramble_on  # noqa: E402
 
 
 def scramble(plain, state):
-    out = []
-    for p in plain:
-        c = (p + K - (state >> 8)) & 0xFF
-        state = step(state, c)
-        out.append(c)
-    return out, state
+    out, state = scramble_on(plain, state)
+    return list(out), state
 
 
 def answer(key, payload, reply):

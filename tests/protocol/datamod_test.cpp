@@ -24,15 +24,7 @@ using test::AnswerFrame;
 using test::BytesOfTrace;
 using test::DescramblePayload;
 
-std::string HexOf(const TBytes& bytes) {
-    std::string hex;
-    for (auto b : bytes) {
-        char t[4];
-        std::snprintf(t, sizeof t, "%02X ", b);
-        hex += t;
-    }
-    return hex;
-}
+using test::HexBytes;
 
 // The run as the receive path sees it: a state and what was handed over.
 class TFakeRun final : public TReplyTarget {
@@ -49,7 +41,7 @@ class TFakeRun final : public TReplyTarget {
         }
     }
     void HandleVersionReply(const std::uint8_t* Frame, std::int32_t Length) override {
-        Calls.push_back("version " + HexOf(TBytes(Frame, Frame + Length)));
+        Calls.push_back("version " + HexBytes(TBytes(Frame, Frame + Length)));
         LastVersionFrame.assign(Frame, Frame + Length);
     }
     void HandleLoaderReply(TFlashState From) override {
@@ -58,21 +50,13 @@ class TFakeRun final : public TReplyTarget {
 };
 
 TLDane MakeRecord(std::uint16_t key, const TBytes& data, std::uint16_t address) {
-    TWorkBuffer body{};
-    body[0] = kRecordCommand;
-    body[1] = static_cast<std::uint8_t>(address >> 8);
-    body[2] = static_cast<std::uint8_t>(address & 0xFF);
-    body[3] = static_cast<std::uint8_t>(data.size() & 0xFF);
-    std::copy(data.begin(), data.end(), body.begin() + 4);
-    const int length = static_cast<int>(data.size()) + 5;
-    body[length - 1] = Checksum8(body.data(), length);
-    std::int32_t count = 0;
-    ScrambleBuffer(body, 0, length - 1, key, body, count);
+    // The record as the device receives it, from its key on.
+    const TBytes frame = test::SimRecord(key, address, data).Request;
     TLDane record;
     record.Key = key;
     record.Address = address;
-    record.Length = static_cast<std::uint16_t>(length);
-    record.RawBytes.assign(body.begin(), body.begin() + length);
+    record.RawBytes.assign(frame.begin() + kScrambledHeaderLength, frame.end());
+    record.Length = static_cast<std::uint16_t>(record.RawBytes.size());
     return record;
 }
 
@@ -117,7 +101,7 @@ TEST_F(DataModFixture, SendIdentifyWritesTheVersionRequestThenTheProbe) {
     // The device answers with the probe reversed, continuing the request's state.
     const TBytes answer = AnswerFrame(probe, plain.StateAfter, {0x96, 0xC3, 0x5A});
     EXPECT_EQ(TBytes(answer.begin() + 5, answer.end()), ExpectedBytes());
-    EXPECT_EQ(lines[1], "fndZov --- wOczek " + HexOf(ExpectedBytes()));
+    EXPECT_EQ(lines[1], "fndZov --- wOczek " + HexBytes(ExpectedBytes()));
 }
 
 TEST_F(DataModFixture, SendLoaderEntryTracesTheExpectedReplyLast) {
@@ -237,7 +221,7 @@ TEST(DataModLifetime, DestroyedWithThePortOpenAndBytesArrivingClosesThePortFirst
     stop = true;
     device.join();
     ASSERT_TRUE(receiving);
-    EXPECT_LT(took, 2s);  // the event thread was stopped, not waited out
+    EXPECT_LT(took, 10s);  // the event thread was stopped, not waited out (40 s)
     EXPECT_EQ(ReceivedLines(log), linesAtEnd);
     // The port was let go: another component takes it at once.
     TComm64 next(ui);
@@ -360,12 +344,28 @@ TEST_F(DataModFixture, CommandKeysAvoidTheRecordsKeysAndTheLastCommandsKeys) {
     EXPECT_EQ(keyed.AwaitedKeys(), (std::vector<std::uint16_t>{0x3C3C, 0x4B4B}));
 }
 
-TEST(DataModKeys, AreDrawnFromZeroUpToButNotIncludingFFFF) {
-    // A sample would meet either end only 1 time in 65535 draws: the bounds themselves.
-    const auto keys = TDataMod::KeyDistribution();
-    EXPECT_EQ(keys.a(), 0u);
-    EXPECT_EQ(keys.b(), 0xFFFEu);
+// Seeds whose first draw meets an end of 0..0xFFFE (std::mt19937 and libstdc++'s
+// uniform_int_distribution, found by a separate search). Over 0..0xFFFF the first seed
+// draws 0xFFFF; over 1..0xFFFE the second never draws 0.
+class KeyRangeEnd : public ::testing::TestWithParam<std::pair<std::uint32_t, std::uint16_t>> {};
+
+TEST_P(KeyRangeEnd, IsDrawn) {
+    const auto [seed, key] = GetParam();
+    test::TDirectUiThread ui;
+    test::TRecordingLog log;
+    TFakeRun run;
+    TRecordList records;
+    TDataMod dataMod{ui, log, records, run, seed};
+    dataMod.SendWriteStart();
+    const TBytes frame = BytesOfTrace(log.Lines().at(0));
+    ASSERT_GE(frame.size(), 5u);
+    EXPECT_EQ(frame[3] << 8 | frame[4], key);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KeyRangeEnd,
+                         ::testing::Values(std::pair<std::uint32_t, std::uint16_t>{91519, 0xFFFE},
+                                           std::pair<std::uint32_t, std::uint16_t>{111281,
+                                                                                   0x0000}));
 
 TEST_F(DataModFixture, RandomKeysStayBelowFFFF) {
     for (int i = 0; i < 2000; ++i) {
@@ -410,7 +410,7 @@ TEST_P(FirstKeyUnreadable, IsDrawnAgainSoThatTheAnswerCanBeMatched) {
     const TBytes reply = AnswerFrame(frame, plain.StateAfter, c.answer);
     const TBytes sync = {0xFF, 0xFF};
     EXPECT_TRUE(std::search(reply.begin(), reply.end(), sync.begin(), sync.end()) == reply.end())
-        << HexOf(reply);
+        << HexBytes(reply);
 }
 
 INSTANTIATE_TEST_SUITE_P(

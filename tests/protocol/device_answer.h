@@ -6,18 +6,10 @@
 #include <vector>
 
 #include "link/frames.h"
+#include "support/sim_frames.h"
+#include "support/trace_bytes.h"
 
 namespace zov::test {
-
-// Parses "TX:EE EE 00 12 34 " back into bytes.
-inline TBytes BytesOfTrace(const std::string& Line) {
-    TBytes bytes;
-    const auto colon = Line.find(':');
-    for (std::size_t i = colon + 1; i + 1 < Line.size(); i += 3) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(Line.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
 
 struct TDescrambled {
     TBytes Payload;
@@ -37,9 +29,8 @@ inline TDescrambled DescramblePayload(const TBytes& Frame) {
 // EE EE 00 kh kl + Answer scrambled from State: a reply frame as the device sends it.
 inline TBytes AnswerFrame(const TBytes& Request, std::uint16_t State, const TBytes& Answer) {
     TBytes frame = {0xEE, 0xEE, 0x00, Request[3], Request[4]};
-    for (std::uint8_t b : Answer) {
-        frame.push_back(ScrambleByte(b, State));
-    }
+    const TFrame scrambled = ScrambledBytes(Answer, State);
+    frame.insert(frame.end(), scrambled.begin(), scrambled.end());
     return frame;
 }
 

@@ -48,13 +48,25 @@ TEST_F(Comm64Events, ReceivedCharactersAreHandedToTheUiThreadInOrderWithTheirCou
 TEST_F(Comm64Events, BytesLeftUnreadAreNotReportedAgainAtOnce) {
     std::vector<std::int32_t> Counts;
     Comm->OnRxCharSignal = [&](TComm64&, std::int32_t Count) { Counts.push_back(Count); };
+    Comm->Intervals.LeftOverPause = 60s;
     ASSERT_TRUE(Comm->Connect());
     Pty.Send({1, 2, 3, 4});
     ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 1; }, kLimit));
-    EXPECT_FALSE(Ui.RunUntil([&] { return Counts.size() > 1; }, 100ms));
+    // Longer than the program's own 250 ms: the pause is the link's.
+    EXPECT_FALSE(Ui.RunUntil([&] { return Counts.size() > 1; }, 500ms));
     Pty.Send({5, 6});
     ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 2; }, kLimit));
     EXPECT_EQ(Counts, (std::vector<std::int32_t>{4, 6}));
+}
+
+TEST_F(Comm64Events, BytesLeftUnreadAreReportedAgainAfterThePause) {
+    std::vector<std::int32_t> Counts;
+    Comm->OnRxCharSignal = [&](TComm64&, std::int32_t Count) { Counts.push_back(Count); };
+    Comm->Intervals.LeftOverPause = 30ms;
+    ASSERT_TRUE(Comm->Connect());
+    Pty.Send({1, 2, 3, 4});
+    ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 2; }, kLimit));
+    EXPECT_EQ(Counts, (std::vector<std::int32_t>{4, 4}));
 }
 
 TEST_F(Comm64Events, BytesComingWhileAHandlerReadsEverythingAreReportedWithoutThePause) {
@@ -79,12 +91,13 @@ TEST_F(Comm64Events, BytesComingWhileAHandlerReadsEverythingAreReportedWithoutTh
         ASSERT_EQ(Pty.TerminalQueued(), 4);
         FirstEnded = std::chrono::steady_clock::now();
     };
+    Comm->Intervals.LeftOverPause = 60s;
     ASSERT_TRUE(Comm->Connect());
     Pty.Send({1, 2, 3, 4});
     ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 2; }, kLimit));
     EXPECT_EQ(Counts, (std::vector<std::int32_t>{4, 4}));
-    // Bytes left unread would wait 250 ms; these were new and are handed on at once.
-    EXPECT_LT(Gap, 150ms);
+    // Bytes left unread would wait the minute; these were new and are handed on at once.
+    EXPECT_LT(Gap, 30s);
 }
 
 TEST_F(Comm64Events, DisconnectFromInsideADispatchDoesNotDeadlock) {
@@ -126,7 +139,7 @@ TEST_F(Comm64Events, AStopWhileNoEventComesEndsTheThreadAtOnce) {
     ASSERT_EQ(CommTimeout.load(), 40000);
     const auto Start = std::chrono::steady_clock::now();
     Comm->Disconnect();
-    EXPECT_LT(Since(Start), 1000ms);
+    EXPECT_LT(Since(Start), 10s);  // against the 40 s wait for an event
     EXPECT_FALSE(Comm->Connected());
 }
 
@@ -199,7 +212,7 @@ TEST_F(Comm64Events, AHungUpLineFailsTransfersAtOnceAndDoesNotKeepTheThreadBusy)
         Sender.ReadBytes(Chunk.data(), static_cast<std::int32_t>(Chunk.size()));
     };
     ASSERT_TRUE(Comm->Connect());
-    LimitTransfers(5000);
+    LimitTransfers(30000);
     Pty.HangUp();
     const std::clock_t CpuBefore = std::clock();
     Ui.RunUntil([] { return false; }, 300ms);
@@ -210,7 +223,7 @@ TEST_F(Comm64Events, AHungUpLineFailsTransfersAtOnceAndDoesNotKeepTheThreadBusy)
     const TBytes Byte = {1};
     EXPECT_EQ(Comm->WriteBytes(Byte.data(), 1), -1);
     Comm->Disconnect();
-    EXPECT_LT(Since(Start), 1000ms);
+    EXPECT_LT(Since(Start), 10s);  // against the 30 s transfer limit
 }
 
 // ---- dispatch order, Tag and failing handlers, on a closed component ----

@@ -130,23 +130,31 @@ TEST_F(Comm64Port, AnOpenPortIsRefusedToASecondComponentUntilTheFirstIsDestroyed
 }
 
 TEST_F(Comm64Port, AReadEndsWhenTheLineFallsSilentAfterItsLastByte) {
+    // A short gap and a long transfer limit: a read that waited for the limit shows.
+    Comm->Intervals.ByteGap = 50ms;
     ASSERT_TRUE(Comm->Connect());
-    LimitTransfers(5000);
+    LimitTransfers(30000);
     Pty.Send({1, 2, 3});
     TBytes Got(10);
     const auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(Comm->ReadBytes(Got.data(), 10), 3);
-    EXPECT_GE(Since(Start), 240ms);
-    EXPECT_LT(Since(Start), 2000ms);
+    EXPECT_GE(Since(Start), 40ms);
+    EXPECT_LT(Since(Start), 15000ms);
     EXPECT_EQ(Comm->FailCount(), 0);
 }
 
-TEST_F(Comm64Port, AReadCollectsBytesThatKeepComing) {
+// The device pauses between two parts of its bytes: far inside the gap between bytes, and
+// past the program's own 250 ms while the gap is longer (the gap is the link's).
+class Comm64Pause : public CommFixture,
+                    public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(Comm64Pause, AReadCollectsBytesThatKeepComingWithinTheGap) {
+    Comm->Intervals.ByteGap = 30s;
     ASSERT_TRUE(Comm->Connect());
-    LimitTransfers(5000);
+    LimitTransfers(30000);
     Pty.Send({1, 2});
     std::thread Device([&] {
-        std::this_thread::sleep_for(40ms);  // well inside the 250 ms between bytes
+        std::this_thread::sleep_for(GetParam());
         Pty.Send({3, 4, 5});
     });
     TBytes Got(5);
@@ -154,6 +162,9 @@ TEST_F(Comm64Port, AReadCollectsBytesThatKeepComing) {
     Device.join();
     EXPECT_EQ(Got, (TBytes{1, 2, 3, 4, 5}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pauses, Comm64Pause, ::testing::Values(40ms, 400ms),
+                         [](const auto& Row) { return std::to_string(Row.param.count()) + "ms"; });
 
 struct TLimitRow {
     const char* Name;
@@ -172,7 +183,7 @@ TEST_P(Comm64Limit, ATransferThatCannotCompleteEndsAtCommTimeout) {
     const auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(GetParam().Write ? FailWrite() : FailRead(), -1);
     EXPECT_GE(Since(Start), 140ms);
-    EXPECT_LT(Since(Start), 3000ms);
+    EXPECT_LT(Since(Start), 10s);  // it ended
     EXPECT_EQ(Comm->FailCount(), 1);
     EXPECT_TRUE(Comm->Connected());
 }
@@ -261,12 +272,12 @@ TEST_F(Comm64Port, EmptyTransfersTouchNeitherThePortNorTheCount) {
 }
 
 TEST_F(Comm64Port, TransfersOnAClosedComponentFailAtOnceAndCount) {
-    LimitTransfers(5000);
+    LimitTransfers(30000);
     const auto Start = std::chrono::steady_clock::now();
     EXPECT_EQ(FailRead(), -1);
     std::uint8_t Byte = 1;
     EXPECT_EQ(Comm->WriteBytes(&Byte, 1), -1);
-    EXPECT_LT(Since(Start), 1000ms);
+    EXPECT_LT(Since(Start), 10s);  // against the 30 s transfer limit
     EXPECT_EQ(Comm->FailCount(), 2);
 }
 

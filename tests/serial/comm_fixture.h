@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "handover/main_queue.h"
 #include "serial/comm64.h"
+#include "support/blocked_thread.h"
 #include "support/pty_pair.h"
 
 namespace zov::test {
@@ -36,6 +40,24 @@ class CommFixture : public ::testing::Test {
     std::int32_t FailWrite() {
         static const std::vector<std::uint8_t> kFlood(1 << 20, 0x55);
         return Comm->WriteBytes(kFlood.data(), static_cast<std::int32_t>(kFlood.size()));
+    }
+    // Runs Transfer on a thread of its own and closes the port from this one once the
+    // transfer waits in poll; false when it never came to wait. Result: what it gave.
+    bool DisconnectWhileWaiting(const std::function<std::int32_t()>& Transfer, std::int32_t& Result,
+                                std::chrono::milliseconds& Took) {
+        std::atomic<pid_t> Tid{0};
+        std::atomic<std::int32_t> Given{0};
+        std::thread Thread([&] {
+            Tid = ThisThreadId();
+            Given = Transfer();
+        });
+        const bool Waiting = WaitUntilInPoll(Tid, std::chrono::seconds(10));
+        const auto Start = std::chrono::steady_clock::now();
+        Comm->Disconnect();
+        Thread.join();
+        Took = Since(Start);
+        Result = Given.load();
+        return Waiting;
     }
     std::int32_t GoodRead() {
         Pty.Send({0x42});

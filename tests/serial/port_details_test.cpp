@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/pty_pair.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {
@@ -25,10 +26,6 @@ namespace fs = std::filesystem;
 class PortDetailsTree : public ::testing::Test {
   protected:
     void SetUp() override {
-        Root = fs::path(::testing::TempDir()) /
-               ("zov_details_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Root);
         fs::create_directories(Root / "drivers" / "usbserial");
 
         const fs::path adapter = Root / "devices" / "usb1" / "1-1";
@@ -53,7 +50,6 @@ class PortDetailsTree : public ::testing::Test {
         fs::create_symlink("../../ttyUSB0",
                            Root / "by-id" / "usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0");
     }
-    void TearDown() override { fs::remove_all(Root); }
 
     void UsbDevice(const fs::path& Dir,
                    std::vector<std::pair<std::string, std::string>> Attributes) {
@@ -80,7 +76,8 @@ class PortDetailsTree : public ::testing::Test {
         return ListSerialPortDetails(sources);
     }
 
-    fs::path Root;
+    test::TTempDir Scratch;
+    const fs::path Root = Scratch.Root();
 };
 
 // One row a port, in ListSerialPorts' order: what the tree above gives it, empty where it

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {
@@ -14,14 +15,7 @@ namespace fs = std::filesystem;
 // UART type for ports of the serial core.
 class PortListTree : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Root = fs::path(::testing::TempDir()) /
-               ("zov_tty_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Root);
-        fs::create_directories(Root / "drivers" / "usb");
-    }
-    void TearDown() override { fs::remove_all(Root); }
+    void SetUp() override { fs::create_directories(Root / "drivers" / "usb"); }
 
     void Terminal(const std::string& Name, bool Driver, int UartType = -1) {
         const fs::path Entry = Root / "class" / Name;
@@ -41,7 +35,8 @@ class PortListTree : public ::testing::Test {
         return Ports;
     }
 
-    fs::path Root;
+    test::TTempDir Scratch;
+    const fs::path Root = Scratch.Root();
 };
 
 TEST_F(PortListTree, DevicesWithADriverAndARealUartAreListedInNameOrder) {

@@ -16,6 +16,7 @@
 #include "support/file_text.h"
 #include "support/sim_frames.h"
 #include "support/sim_host.h"
+#include "support/temp_dir.h"
 
 namespace zov::test {
 namespace {
@@ -38,16 +39,7 @@ std::string FirstLine(TChildProcess& Program) {
 
 class ZovsimProgram : public ::testing::Test {
   protected:
-    void SetUp() override {
-        FFolder = fs::temp_directory_path() /
-                  ("zovsim-test-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(FFolder);
-        fs::create_directories(FFolder);
-    }
-    void TearDown() override { fs::remove_all(FFolder); }
-
-    std::string PathOf(const std::string& Name) const { return (FFolder / Name).string(); }
+    std::string PathOf(const std::string& Name) const { return FFolder.Path(Name); }
 
     // A short programming run: one record of 256 bytes and one of 3.
     static void Program(TSimHost& Host) {
@@ -68,7 +60,7 @@ class ZovsimProgram : public ::testing::Test {
         }
     }
 
-    fs::path FFolder;
+    TTempDir FFolder;
 };
 
 TEST_F(ZovsimProgram, PlaysTheDeviceUntilSigtermAndWritesItsOutputs) {
@@ -327,7 +319,7 @@ TEST_F(ZovsimProgram, RefusesADumpTargetThatIsNotARegularFile) {
     TChildProcess program = Zovsim({"--dump", fifo});
     EXPECT_EQ(program.Wait(kWait), 1);
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FFolder.Root()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ZovsimProgram, ReportToStandardOutputFollowsThePortLine) {

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "support/fd_io.h"
+
 namespace zov::test {
 
 TPtyPair::TPtyPair() {
@@ -50,39 +52,13 @@ std::string TPtyPair::ShortName() const {
 }
 
 void TPtyPair::Send(const std::vector<std::uint8_t>& Bytes) {
-    std::size_t Sent = 0;
-    while (Sent < Bytes.size()) {
-        const ssize_t R = ::write(FController, Bytes.data() + Sent, Bytes.size() - Sent);
-        if (R > 0) {
-            Sent += static_cast<std::size_t>(R);
-        } else if (R < 0 && errno != EAGAIN && errno != EINTR) {
-            throw std::system_error(errno, std::system_category(), "write to pty");
-        } else {
-            pollfd Fd = {FController, POLLOUT, 0};
-            ::poll(&Fd, 1, 100);
-        }
+    if (!WriteAll(FController, Bytes, std::chrono::seconds(10))) {
+        throw std::system_error(errno, std::system_category(), "write to pty");
     }
 }
 
 std::vector<std::uint8_t> TPtyPair::Receive(std::size_t Count, std::chrono::milliseconds Limit) {
-    std::vector<std::uint8_t> Got;
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (Got.size() < Count) {
-        std::uint8_t Buffer[4096];
-        const ssize_t R = ::read(FController, Buffer, std::min(sizeof Buffer, Count - Got.size()));
-        if (R > 0) {
-            Got.insert(Got.end(), Buffer, Buffer + R);
-            continue;
-        }
-        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            Deadline - std::chrono::steady_clock::now());
-        if (Left.count() <= 0) {
-            break;
-        }
-        pollfd Fd = {FController, POLLIN, 0};
-        ::poll(&Fd, 1, static_cast<int>(Left.count()));
-    }
-    return Got;
+    return ReadUpTo(FController, Count, Limit);
 }
 
 termios TPtyPair::TerminalSettings() const {

@@ -30,7 +30,15 @@ class TScriptedDialogs final : public TDialogs {
         Answers.pop_front();
         return Answer;
     }
-    void Message(const std::string& Text) override { Messages.push_back(Text); }
+    // Runs while a message is "open".
+    std::function<void(const std::string&)> WhileShowing;
+
+    void Message(const std::string& Text) override {
+        Messages.push_back(Text);
+        if (WhileShowing) {
+            WhileShowing(Text);
+        }
+    }
 
     std::vector<std::string> Questions;
     std::vector<std::string> Messages;

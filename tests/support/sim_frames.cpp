@@ -8,22 +8,24 @@ namespace zov::test {
 
 namespace {
 
-// Header EE EE 00 kh kl, then Plain scrambled from State as the programmer does it.
+// Header EE EE 00 kh kl, then Plain scrambled from State.
 TFrame Scrambled(std::uint16_t Key, const TFrame& Plain, std::uint16_t& State) {
-    TWorkBuffer buffer{};
-    buffer[0] = kScrambledSync;
-    buffer[1] = kScrambledSync;
-    buffer[2] = 0x00;
-    buffer[3] = static_cast<std::uint8_t>(Key >> 8);
-    buffer[4] = static_cast<std::uint8_t>(Key & 0xFF);
-    std::copy(Plain.begin(), Plain.end(), buffer.begin() + kScrambledHeaderLength);
-    const auto last = static_cast<std::int32_t>(kScrambledHeaderLength + Plain.size() - 1);
-    std::int32_t count = 0;
-    State = ScrambleBuffer(buffer, kScrambledHeaderLength, last, State, buffer, count);
-    return TFrame(buffer.begin(), buffer.begin() + count);
+    TFrame frame = {kScrambledSync, kScrambledSync, 0x00, static_cast<std::uint8_t>(Key >> 8),
+                    static_cast<std::uint8_t>(Key & 0xFF)};
+    const TFrame scrambled = ScrambledBytes(Plain, State);
+    frame.insert(frame.end(), scrambled.begin(), scrambled.end());
+    return frame;
 }
 
 }  // namespace
+
+TFrame ScrambledBytes(const TFrame& Plain, std::uint16_t& State) {
+    TFrame out;
+    for (const std::uint8_t p : Plain) {
+        out.push_back(ScrambleByte(p, State));
+    }
+    return out;
+}
 
 TSimExchange SimCommand(std::uint16_t Key, const TFrame& PlainPayload, const TFrame& PlainAnswer) {
     std::uint16_t state = Key;

@@ -17,6 +17,9 @@ struct TSimExchange {
     TFrame Answer;
 };
 
+// Plain scrambled byte by byte from State, which advances with each byte.
+TFrame ScrambledBytes(const TFrame& Plain, std::uint16_t& State);
+
 // A scrambled command: payload scrambled from Key, answer continuing from the state after it.
 TSimExchange SimCommand(std::uint16_t Key, const TFrame& PlainPayload, const TFrame& PlainAnswer);
 TSimExchange SimProbe(std::uint16_t Key);

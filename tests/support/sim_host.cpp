@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "support/fd_io.h"
+
 namespace zov::test {
 
 TSimHost::TSimHost(const std::string& PortPath) {
@@ -34,56 +36,11 @@ void TSimHost::Close() {
 }
 
 bool TSimHost::Send(const std::vector<std::uint8_t>& Bytes) {
-    std::size_t done = 0;
-    while (done < Bytes.size()) {
-        const ssize_t sent = write(FFd, Bytes.data() + done, Bytes.size() - done);
-        if (sent < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN) {
-                pollfd out{FFd, POLLOUT, 0};
-                if (poll(&out, 1, 1000) <= 0) {
-                    return false;
-                }
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(sent);
-    }
-    return true;
+    return WriteAll(FFd, Bytes, std::chrono::seconds(1));
 }
 
 std::vector<std::uint8_t> TSimHost::Read(std::size_t Count, std::chrono::milliseconds Timeout) {
-    using TSteadyClock = std::chrono::steady_clock;
-    const auto deadline = TSteadyClock::now() + Timeout;
-    std::vector<std::uint8_t> bytes;
-    while (bytes.size() < Count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TSteadyClock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        pollfd in{FFd, POLLIN, 0};
-        if (poll(&in, 1, static_cast<int>(left.count())) <= 0 || (in.revents & POLLIN) == 0) {
-            if (in.revents & (POLLHUP | POLLERR)) {
-                break;
-            }
-            continue;
-        }
-        std::uint8_t chunk[512];
-        const std::size_t want = std::min(sizeof chunk, Count - bytes.size());
-        const ssize_t got = read(FFd, chunk, want);
-        if (got <= 0) {
-            if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            }
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return bytes;
+    return ReadUpTo(FFd, Count, Timeout);
 }
 
 std::vector<std::uint8_t> TSimHost::ReadFor(std::chrono::milliseconds Window) {

@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "file_checks.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {

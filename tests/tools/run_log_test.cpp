@@ -10,7 +10,7 @@
 
 #include "serial/port_details.h"
 #include "support/file_text.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {

@@ -5,12 +5,12 @@
 // every other request, and every other device, goes to the real ioctl.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+
+#include "support/pseudo_terminal_fd.h"
 
 namespace {
 
@@ -18,13 +18,6 @@ using TIoctl = int (*)(int, unsigned long, void*);
 
 std::atomic<int> OutputLines{TIOCM_DTR | TIOCM_RTS};
 constexpr int kInputLines = TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
-
-// Unix98 pseudo-terminal terminals have majors 136 to 143.
-bool IsPseudoTerminal(int Fd) {
-    struct stat Info {};
-    return ::fstat(Fd, &Info) == 0 && S_ISCHR(Info.st_mode) && major(Info.st_rdev) >= 136 &&
-           major(Info.st_rdev) <= 143;
-}
 
 bool IsModemRequest(unsigned long Request) {
     return Request == TIOCMGET || Request == TIOCMSET || Request == TIOCMBIS || Request == TIOCMBIC;
@@ -66,7 +59,7 @@ extern "C" int ioctl(int Fd, unsigned long Request, ...) noexcept {
         return Result;
     }
     const int Error = errno;
-    if (!IsPseudoTerminal(Fd)) {
+    if (!zov::test::IsPseudoTerminal(Fd)) {
         errno = Error;
         return Result;
     }

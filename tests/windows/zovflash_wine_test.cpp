@@ -16,6 +16,8 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/sim_process.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {
@@ -52,12 +54,7 @@ class ZovflashUnderWine : public ::testing::Test {
               "ZOV_WINE_IMAGE", "ZOV_WINE_ZOVIMG", "WINEPREFIX"}) {
             ASSERT_FALSE(Env(Name).empty()) << Name << " is not set (scripts/test-windows.sh)";
         }
-        Dir = fs::temp_directory_path() /
-              ("zov-wine-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     void StartSim(std::vector<std::string> Options) {
         std::vector<std::string> Argv = {ZOVSIM_PATH,
@@ -68,8 +65,8 @@ class ZovflashUnderWine : public ::testing::Test {
                                          "--link",
                                          Env("ZOV_WINE_PORT_LINK")};
         Argv.insert(Argv.end(), Options.begin(), Options.end());
-        Sim = std::make_unique<TChildProcess>(Argv);
-        ASSERT_TRUE(Sim->FirstLine(5s).has_value()) << Sim->Stderr();
+        Sim = test::StartSimulator(Argv).Process;
+        ASSERT_FALSE(HasFailure());
     }
 
     // zovflash.exe through Wine, with the fixture preloaded and a UTF-8 locale, so that
@@ -102,7 +99,8 @@ class ZovflashUnderWine : public ::testing::Test {
 
     static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
-    fs::path Dir;
+    test::TTempDir Scratch;
+    const fs::path Dir = Scratch.Root();
     std::unique_ptr<TChildProcess> Sim;
     nlohmann::json Report;
     std::string Dump;

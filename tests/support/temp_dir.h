@@ -1,4 +1,4 @@
-// A private scratch directory per test, removed with everything in it.
+// A private scratch directory per test (named after it), removed with everything in it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ class TTempDir {
   public:
     TTempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("zov-image-") + std::to_string(::getpid()) + "-" +
+        std::string name = std::string("zov-test-") + std::to_string(::getpid()) + "-" +
                            (info ? info->name() : "x");
         for (char& c : name) {
             if (c == '/') {
@@ -34,6 +34,7 @@ class TTempDir {
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
 
+    const std::filesystem::path& Root() const { return FPath; }
     std::string Path(const std::string& name) const { return (FPath / name).string(); }
 
     std::string Write(const std::string& name, const TBytes& bytes) const {

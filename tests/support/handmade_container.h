@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/frames.h"
+#include "support/sim_frames.h"
 
 namespace zov::test {
 
@@ -34,9 +35,8 @@ inline void AppendScrambled(TBytes& out, std::uint16_t key,
     out.push_back(static_cast<std::uint8_t>(key & 0xFF));  // little-endian key
     out.push_back(static_cast<std::uint8_t>(key >> 8));
     std::uint16_t state = key;
-    for (const std::uint8_t p : plain) {
-        out.push_back(ScrambleByte(p, state));
-    }
+    const TFrame scrambled = ScrambledBytes(plain, state);
+    out.insert(out.end(), scrambled.begin(), scrambled.end());
 }
 
 inline TBytes HandHeader(const THandHeader& h) {
