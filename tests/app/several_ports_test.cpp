@@ -65,6 +65,8 @@ class TTurnAnswers final : public TAnswers {
 // A running firmware that answers the version request with its version once every
 // device has been asked: the runs then reach their questions together.
 struct TDevice {
+    // The firmware version the device's running firmware replies with.
+    TDevice(std::array<std::uint8_t, 3> Firmware) : Version(Firmware) {}
     std::array<std::uint8_t, 3> Version;
     std::unique_ptr<test::TPtyPair> Pty = std::make_unique<test::TPtyPair>();
     std::vector<std::uint8_t> Received;  // the version request and the first probe

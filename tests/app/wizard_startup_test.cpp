@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/run_outcome.h"
-#include "handmade_container.h"
-#include "temp_dir.h"
+#include "support/handmade_container.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {
