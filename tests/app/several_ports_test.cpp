@@ -161,10 +161,10 @@ TEST_F(SeveralPorts, APortThatWillNotOpenEndsAloneWhileTheOthersRun) {
     EXPECT_EQ(outcomes, (std::vector<TRunOutcome>{TRunOutcome::Declined, TRunOutcome::PortNotOpened,
                                                   TRunOutcome::Declined}));
     const auto messages = events.Of(missing, TRunEvent::TKind::Message);
-    // The wizard's text, then the reason for a script.
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].Text, "Wybierz numer portu COM");
-    EXPECT_EQ(messages[1].Text.rfind("zovflash: ", 0), 0u) << messages[1].Text;
+    // The wizard's text, with the reason on the line below it.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text.rfind("Wybierz numer portu COM\n", 0), 0u) << messages[0].Text;
+    EXPECT_NE(messages[0].Text.find("zov-no-such-port"), std::string::npos) << messages[0].Text;
     EXPECT_TRUE(events.Of(missing, TRunEvent::TKind::Question).empty());
     EXPECT_EQ(events.Of(PortOf(0), TRunEvent::TKind::Question).size(), 1u);
     EXPECT_EQ(events.Of(PortOf(1), TRunEvent::TKind::Question).size(), 1u);
