@@ -487,7 +487,7 @@ THexImage SpacedRecords(int Records, int Length) {
 
 class LineRun : public ZovflashAgainstZovsim, public ::testing::WithParamInterface<LineCase> {};
 
-TEST_P(LineRun, ProgramsSendingEachRecordOnceAtTheLinesPace) {
+TEST_P(LineRun, ProgramsAtTheLinesPaceWithNoRepeatPassedOn) {
     const LineCase& c = GetParam();
     const THexImage image = SpacedRecords(c.records, c.length);
     const auto packed = dir / "line.zov";
