@@ -383,8 +383,8 @@ def main():
                 cases.append(bench_case(bin_dir, work, records, length, args.runs))
                 print(f"bench: {records} × {length} done", file=sys.stderr)
         lines = []
-        for spec in filter(None, args.line.split(",")):
-            records, length, latency = (int(x) for x in spec.split("x"))
+        for case in filter(None, args.line.split(",")):
+            records, length, latency = (int(x) for x in case.split("x"))
             lines.append(line_case(bin_dir, work, records, length, latency, args.line_runs))
             print(f"bench: {records} × {length} on the 9600 line done", file=sys.stderr)
         largest = largest_container(bin_dir, work)

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset tsan >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target handover_tests serial_tests protocol_tests sim_tests app_tests e2e_tests \
-    port_group_e2e_tests
+    port_group_e2e_tests station_e2e_tests serial_drain_tests
 # A report is a failure, also when the test itself passed.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 ctest --test-dir build-tsan -L 'handover|serial|sim|e2e' -LE 'matrix|xvfb' --output-on-failure -j "$(nproc)"
