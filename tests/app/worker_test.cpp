@@ -272,6 +272,31 @@ TEST_F(WorkerFixture, ARepeatHoldsBackTheRepeatsOfTheRecordsWrittenAfterIt) {
     EXPECT_EQ(at["record1"][1] - repeat0, 278u + 278u + 100u);
 }
 
+// The end of write, sent while the last record's repeat still goes out, is repeated only
+// 100 ms after its own 7 bytes (8 ms) have followed those 266 (278 ms).
+TEST_F(WorkerFixture, EndOfWriteWrittenBehindARepeatIsRepeatedAfterBoth) {
+    commands.RecordFrameBytes = 266;
+    run.SetState(ssWriteInit);
+    std::map<std::string, int> sends;
+    commands.OnSend = [&](const std::string& c) {
+        if (c.rfind("record", 0) == 0 && ++sends[c] == 2) {
+            run.MoveState(ssWriteRecord, ssRecordAcked);
+        }
+    };
+    for (int i = 0; i < 100000 && commands.Count("end") < 2; ++i) {
+        Step();
+    }
+    std::map<std::string, std::vector<std::uint32_t>> at;
+    for (const auto& s : commands.Sent()) {
+        at[s.Command].push_back(s.At);
+    }
+    ASSERT_EQ(at["record2"].size(), 2u);
+    ASSERT_EQ(at["end"].size(), 2u);
+    const std::uint32_t lastRepeat = at["record2"][1];
+    ASSERT_LT(at["end"][0] - lastRepeat, 278u);  // written behind the repeat
+    EXPECT_EQ(at["end"][1] - lastRepeat, 278u + 8u + 100u);
+}
+
 TEST_F(WorkerFixture, UnacknowledgedRecordFailsAfterItsTwelfthSend) {
     run.SetState(ssWriteStart);
     StepUntil(ssFailed);
