@@ -46,21 +46,23 @@ done
 link2=$work/com-port-2
 wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$link2" /f > /dev/null
 wineserver -w  # the ports are read when the server starts again
-# One Wine server for the run, its own output in a file: started by the first test instead,
-# it wrote into that test's log (about 10,000 lines a run), and came and went between tests,
-# so that the device map's volatile values were gone before the next program read them.
-# It stays 20 s after its last program ends, not for ever: the prefix's services live as
-# long as it does and hold the output of the build step or test that started them open,
-# which ninja and ctest wait for; and the installer test waits for the server's end. The
-# services start here, with nothing of ours open.
-export ZOV_WINESERVER_LOG=$work/wineserver.log
-wineserver -p20 > "$ZOV_WINESERVER_LOG" 2>&1
-wineboot < /dev/null > /dev/null 2>&1
 echo "test-windows: Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
 cmake --preset windows -B "$out" -DZOV_HOST_BUILD_DIR="$root/build" \
     -DZOV_WINE_PORT_LINK="$link" -DZOV_WINE_PORT_LINK2="$link2"
 cmake --build "$out" -j "$jobs"
+# One Wine server for the run, its own output in a file: started by the first test instead,
+# it wrote into that test's log (about 10,000 lines a run), and came and went between tests,
+# so that the device map's volatile values were gone before the next program read them.
+# It stays 20 s after its last program ends, not for ever: the prefix's services live as
+# long as it does and hold the output of the build step or test that started them open,
+# which ninja and ctest wait for; and the installer test waits for the server's end. It
+# starts after the build, which outlasts 20 s, and its services start here, with nothing of
+# ours open.
+export ZOV_WINESERVER_LOG=$work/wineserver.log
+wineserver -k 2> /dev/null || true
+wineserver -p20 > "$ZOV_WINESERVER_LOG" 2>&1
+wineboot < /dev/null > /dev/null 2>&1
 ctest --test-dir "$out" --output-on-failure -j "$jobs"
 # The installer and the zip, then the installer as a user meets it, in this prefix.
 ZOV_WINDOWS_BUILD_DIR=$out scripts/package-windows.sh

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <map>
 #include <memory>
 #include <thread>
@@ -44,12 +43,18 @@ class TRecordingEvents final : public TRunEvents {
 };
 
 // Yes to the question that says the image is newer, No to any other; notes whether two
-// questions were ever open at once.
+// questions were ever open at once. A question stays open until every device has had its
+// version reply, so that the other runs reach their questions meanwhile.
 class TTurnAnswers final : public TAnswers {
   public:
     TAnswer Answer(const std::string& Question, const std::function<bool()>& Serve) override {
         Overlapped = Overlapped || Open.fetch_add(1) > 0;
-        // Held open a while, serving, so that another run asking now would overlap.
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (Replied.load() < Devices && std::chrono::steady_clock::now() < limit) {
+            Serve();
+            std::this_thread::sleep_for(5ms);
+        }
+        // Held open a while longer, serving, so that another run asking now would overlap.
         for (int i = 0; i < 20; ++i) {
             Serve();
             std::this_thread::sleep_for(5ms);
@@ -60,10 +65,11 @@ class TTurnAnswers final : public TAnswers {
     }
     std::atomic<int> Open{0};
     std::atomic<bool> Overlapped{false};
+    std::atomic<int> Replied{0};  // devices that have sent their version reply
+    int Devices = 0;
 };
 
-// A running firmware that answers the version request with its version once every
-// device has been asked: the runs then reach their questions together.
+// A running firmware that answers the version request with its version at once.
 struct TDevice {
     // The firmware version the device's running firmware replies with.
     TDevice(std::array<std::uint8_t, 3> Firmware) : Version(Firmware) {}
@@ -83,19 +89,18 @@ struct SeveralPorts : ::testing::Test {
 
     // Ports in order; "-" stands for the next device, anything else is a name as given.
     std::vector<TRunOutcome> Run(const std::vector<std::string>& Ports) {
-        std::latch asked(static_cast<std::ptrdiff_t>(devices.size()));
         std::vector<std::thread> players;
         std::vector<std::string> names;
         std::size_t next = 0;
         for (const std::string& port : Ports) {
             names.push_back(port == "-" ? devices.at(next++).Pty->TerminalPath() : port);
         }
+        answers.Devices = static_cast<int>(devices.size());
         for (TDevice& device : devices) {
-            players.emplace_back([&device, &asked] {
+            players.emplace_back([this, &device] {
                 device.Received = device.Pty->Receive(13, 10s);
-                asked.count_down();
-                asked.wait();
                 device.Pty->Send(test::SimVersionReply(device.Version, 0));
+                ++answers.Replied;
             });
         }
         TPortGroup group(image, {1, 0}, answers, events, log, clock);

@@ -198,13 +198,19 @@ TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
 TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsListed) {
     const std::string key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
     const std::string value = "ZovTestNotAString";
-    auto add = Wine({"reg", "add", key, "/v", value, "/t", "REG_DWORD", "/d", "7", "/f"});
-    ASSERT_EQ(add->Wait(60s), 0) << Said(*add);
-    auto run = Flash({"--list-ports"});
-    const auto code = run->Wait(60s);
-    auto remove = Wine({"reg", "delete", key, "/v", value, "/f"});
-    EXPECT_EQ(remove->Wait(60s), 0) << Said(*remove);
-    EXPECT_EQ(code, 0) << Said(*run);
+    // The device map is volatile: it goes with the Wine server, which ends a few seconds
+    // after its last program. One console program holds the server from the entry's
+    // making to its removal, however slowly each program starts.
+    const std::string zovflash = "Z:" + std::string(Env("ZOV_WINE_ZOVFLASH"));
+    std::string windowsPath;
+    for (const char c : zovflash) {
+        windowsPath += c == '/' ? '\\' : c;
+    }
+    auto run = Wine({"cmd", "/c",
+                     "reg add " + key + " /v " + value + " /t REG_DWORD /d 7 /f >NUL && \"" +
+                         windowsPath + "\" --list-ports && reg delete " + key + " /v " + value +
+                         " /f >NUL"});
+    EXPECT_EQ(run->Wait(60s), 0) << Said(*run);
     EXPECT_NE(run->Stderr().find("Invalid data type for '" + value + "'"), std::string::npos)
         << Said(*run);
     EXPECT_NE(run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos) << Said(*run);
