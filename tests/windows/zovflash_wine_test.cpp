@@ -206,10 +206,10 @@ TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsLi
     for (const char c : zovflash) {
         windowsPath += c == '/' ? '\\' : c;
     }
-    auto run = Wine({"cmd", "/c",
-                     "reg add " + key + " /v " + value + " /t REG_DWORD /d 7 /f >NUL && \"" +
-                         windowsPath + "\" --list-ports && reg delete " + key + " /v " + value +
-                         " /f >NUL"});
+    auto run =
+        Wine({"cmd", "/c",
+              "reg add " + key + " /v " + value + " /t REG_DWORD /d 7 /f >NUL && \"" + windowsPath +
+                  "\" --list-ports && reg delete " + key + " /v " + value + " /f >NUL"});
     EXPECT_EQ(run->Wait(60s), 0) << Said(*run);
     EXPECT_NE(run->Stderr().find("Invalid data type for '" + value + "'"), std::string::npos)
         << Said(*run);
