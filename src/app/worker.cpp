@@ -77,6 +77,16 @@ std::uint32_t TMyThr::NoteLine(std::uint32_t Started, std::uint32_t Returned, st
     return leaves;
 }
 
+void TMyThr::LineProvenFree() {
+    // The line model assumes the slowest line; on a faster one the answers come before it
+    // says the bytes can have left, and its queue would delay a repeat by every record's
+    // time. An answer bounds it.
+    const std::uint32_t bound = FClock.TickCount() + LineMilliseconds(FRepeatBytes);
+    if (After(FLineFree, bound)) {
+        FLineFree = bound;
+    }
+}
+
 std::uint32_t TMyThr::UntilDue(std::uint32_t Pacing) const {
     if (FDueNow) {
         // The last-send time starts at 0: a first erase waits until the tick count
@@ -103,6 +113,7 @@ void TMyThr::Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit,
     const std::uint32_t started = FClock.TickCount();
     const TSendOutcome sent = (this->*Send)();
     FRepeatAt = NoteLine(started, FClock.TickCount(), sent.LineBytes) + Pacing;
+    FRepeatBytes = FDueNow ? 0 : FRepeatBytes + sent.LineBytes;
     FDueNow = false;
     if (Limit >= 0) {
         FRun.CountAttempt(Read, Limit);
@@ -154,7 +165,14 @@ void TMyThr::Turn() {
             // No attempt limit: repeated until the loader answers or the user stops.
             Paced(ssLoaderProbe, kRepeatPacing, -1, &TMyThr::SendLoaderEntry);
             break;
+        case ssImageNotNewer:
+        case ssImageSame:
+        case ssImageNewer:
+        case ssWrongDevice:
+            LineProvenFree();
+            break;
         case ssLoaderFound:
+            LineProvenFree();
             ResetPacing();
             Hand(&TRunView::ShowEraseStep);
             FRun.MoveState(ssLoaderFound, ssErase1);
@@ -163,6 +181,7 @@ void TMyThr::Turn() {
             Paced(ssErase1, kErasePacing, kEraseLimit, &TMyThr::SendErase1);
             break;
         case ssErase1Done:
+            LineProvenFree();
             ResetPacing();
             FRun.MoveState(ssErase1Done, ssErase2);
             break;
@@ -170,6 +189,7 @@ void TMyThr::Turn() {
             Paced(ssErase2, kErasePacing, kEraseLimit, &TMyThr::SendErase2);
             break;
         case ssEraseDone:
+            LineProvenFree();
             Hand(&TRunView::ShowProgramStep);
             FRun.MoveState(ssEraseDone, ssWriteStart);
             break;
@@ -197,6 +217,7 @@ void TMyThr::Turn() {
             break;
         case ssRecordAcked:
             if (FRun.TryMoveState(ssRecordAcked, ssWriteRecord)) {
+                LineProvenFree();
                 ++FRun.FRecordIndex;
                 ResetPacing();
             }
@@ -206,6 +227,7 @@ void TMyThr::Turn() {
             Paced(ssWriteEnd, kRepeatPacing, kWriteEndLimit, &TMyThr::SendEnd);
             break;
         case ssFinalize:
+            LineProvenFree();
             if (!SendUnpaced(&TRunCommands::SendFinalize).Written) {
                 FRun.MoveState(ssFinalize, ssFailed);
             } else {

@@ -57,6 +57,9 @@ class TMyThr {
     // Notes a send's bytes on the line, behind any still queued from earlier writes;
     // returns the tick at which its last byte can have left.
     std::uint32_t NoteLine(std::uint32_t Started, std::uint32_t Returned, std::int32_t Bytes);
+    // The device has answered the current command: every byte up to its first send has
+    // left the line, so at most its repeats are still queued.
+    void LineProvenFree();
     // Milliseconds until the current command's send, paced by Pacing, is due; 0 when it is.
     std::uint32_t UntilDue(std::uint32_t Pacing) const;
     // A command that is sent once: its bytes still hold the line for what follows.
@@ -86,6 +89,7 @@ class TMyThr {
     bool FDueNow = true;          // the current command has not been sent yet
     std::uint32_t FRepeatAt = 0;  // tick at which the current command is repeated
     std::uint32_t FLineFree = 0;  // tick at which every byte written so far has left
+    std::int32_t FRepeatBytes = 0;  // line bytes of the current command's repeats
 };
 
 }  // namespace zov

@@ -272,6 +272,37 @@ TEST_F(WorkerFixture, ARepeatHoldsBackTheRepeatsOfTheRecordsWrittenAfterIt) {
     EXPECT_EQ(at["record1"][1] - repeat0, 278u + 278u + 100u);
 }
 
+// On a line faster than the slowest one the device answers each 266-byte record before
+// its 278 ms can have passed. Each answer shows that the bytes have left: the record that
+// goes unanswered is repeated 278 + 100 ms after its own send, not after the line time of
+// every record before it.
+struct FastLineWorker : WorkerFixture {
+    FastLineWorker() : WorkerFixture(8) {}
+};
+
+TEST_F(FastLineWorker, AnAnswerShowsTheLineFreeSoTheNextRepeatWaitsOnlyForItsOwnRecord) {
+    commands.RecordFrameBytes = 266;
+    run.SetState(ssWriteInit);
+    std::map<std::string, int> sends;
+    commands.OnSend = [&](const std::string& c) {
+        // Records 0 to 6 are answered at once, record 7 on its second send.
+        if (c.rfind("record", 0) == 0 && (c != "record7" || ++sends[c] == 2)) {
+            run.MoveState(ssWriteRecord, ssRecordAcked);
+        }
+    };
+    for (int i = 0; i < 100000 && commands.Count("record7") < 2; ++i) {
+        Step();
+    }
+    std::map<std::string, std::vector<std::uint32_t>> at;
+    for (const auto& s : commands.Sent()) {
+        at[s.Command].push_back(s.At);
+    }
+    ASSERT_EQ(at["record6"].size(), 1u);
+    ASSERT_EQ(at["record7"].size(), 2u);
+    ASSERT_LT(at["record7"][0] - at["record0"][0], 7u * 278u);  // faster than the line model
+    EXPECT_EQ(at["record7"][1] - at["record7"][0], 278u + 100u);
+}
+
 // The end of write, sent while the last record's repeat still goes out, is repeated only
 // 100 ms after its own 7 bytes (8 ms) have followed those 266 (278 ms).
 TEST_F(WorkerFixture, EndOfWriteWrittenBehindARepeatIsRepeatedAfterBoth) {

@@ -51,7 +51,7 @@ class ZovflashUnderWine : public ::testing::Test {
     void SetUp() override {
         for (const char* Name :
              {"ZOV_WINE", "ZOV_WINE_ZOVFLASH", "ZOV_WINE_PORT", "ZOV_WINE_PORT_LINK",
-              "ZOV_WINE_IMAGE", "ZOV_WINE_ZOVIMG", "WINEPREFIX"}) {
+              "ZOV_WINE_IMAGE", "ZOV_WINE_ZOVIMG", "ZOV_WINE_HOLD", "WINEPREFIX"}) {
             ASSERT_FALSE(Env(Name).empty()) << Name << " is not set (scripts/test-windows.sh)";
         }
     }
@@ -199,18 +199,16 @@ TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsLi
     const std::string key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
     const std::string value = "ZovTestNotAString";
     // The device map is volatile: it goes with the Wine server, which ends a few seconds
-    // after its last program. One console program holds the server from the entry's
-    // making to its removal, however slowly each program starts.
-    const std::string zovflash = "Z:" + std::string(Env("ZOV_WINE_ZOVFLASH"));
-    std::string windowsPath;
-    for (const char c : zovflash) {
-        windowsPath += c == '/' ? '\\' : c;
-    }
-    auto run =
-        Wine({"cmd", "/c",
-              "reg add " + key + " /v " + value + " /t REG_DWORD /d 7 /f >NUL && \"" + windowsPath +
-                  "\" --list-ports && reg delete " + key + " /v " + value + " /f >NUL"});
-    EXPECT_EQ(run->Wait(60s), 0) << Said(*run);
+    // after its last program. A program that only sleeps holds the server from the
+    // entry's making to its removal, however slowly each of the others starts.
+    auto hold = Windows("ZOV_WINE_HOLD", {});
+    auto add = Wine({"reg", "add", key, "/v", value, "/t", "REG_DWORD", "/d", "7", "/f"});
+    ASSERT_EQ(add->Wait(60s), 0) << Said(*add);
+    auto run = Flash({"--list-ports"});
+    const auto code = run->Wait(60s);
+    auto remove = Wine({"reg", "delete", key, "/v", value, "/f"});
+    EXPECT_EQ(remove->Wait(60s), 0) << Said(*remove);
+    EXPECT_EQ(code, 0) << Said(*run);
     EXPECT_NE(run->Stderr().find("Invalid data type for '" + value + "'"), std::string::npos)
         << Said(*run);
     EXPECT_NE(run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos) << Said(*run);

@@ -1,0 +1,8 @@
+// Sleeps until it is killed. While it runs, the Wine server stays up, and with it the
+// volatile keys of the registry (the serial device map) that a test has set.
+#include <windows.h>
+
+int main() {
+    Sleep(INFINITE);
+    return 0;
+}
