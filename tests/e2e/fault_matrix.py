@@ -11,6 +11,7 @@ Checked on every run:
 The case's expected exit code is checked too. --table writes the outcomes as Markdown.
 """
 import argparse
+import concurrent.futures
 import fcntl
 import json
 import os
@@ -95,7 +96,8 @@ def one_run(bin_dir, work, case, image, expected_memory, expected_records, tag):
     problems = []
     try:
         if not port:
-            return {"problems": ["the simulator did not start"], "code": None, "wall": 0}
+            return {"problems": ["the simulator did not start"], "code": None, "wall": 0,
+                    "programmed": False, "message": ""}
         start = time.monotonic()
         try:
             flash = subprocess.run([str(bin_dir / "zovflash"), "--port", port, "--image",
@@ -163,8 +165,12 @@ def main():
     for index, case in enumerate(CASES):
         if args.only and args.only not in case[0]:
             continue
-        results = [one_run(bin_dir, work, case, *images[run], f"case{index}-run{run}")
-                   for run in range(args.runs)]
+        # A case's runs go at once, each with its own simulator and image: they mostly wait
+        # on the link's time, and one after another they took minutes.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.runs) as pool:
+            results = list(pool.map(
+                lambda run: one_run(bin_dir, work, case, *images[run], f"case{index}-run{run}"),
+                range(args.runs)))
         bad = [p for r in results for p in r["problems"]]
         failures += bool(bad)
         codes = sorted({r["code"] for r in results}, key=str)
