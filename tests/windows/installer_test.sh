@@ -87,6 +87,9 @@ PY
 
 if has_wizard; then
     echo "installer_test: the wizard starts from its Start-menu entry"
+    # The desktop process of a Wine server started without a display would take the
+    # wizard's window: the server of the console runs above must have ended first.
+    wineserver -w
     # A display number that no other X server holds, from Xvfb itself.
     Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5> "$work/display" 2> /dev/null &
     pids+=($!)

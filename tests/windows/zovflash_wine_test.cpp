@@ -198,8 +198,8 @@ TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
 TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsListed) {
     const std::string key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
     const std::string value = "ZovTestNotAString";
-    // The device map is volatile: it goes with the Wine server, which ends a few seconds
-    // after its last program. A program that only sleeps holds the server from the
+    // The device map is volatile: it goes with the Wine server, which may end as soon as
+    // its last program has. A program that only sleeps holds the server from the
     // entry's making to its removal, however slowly each of the others starts.
     auto hold = Windows("ZOV_WINE_HOLD", {});
     auto add = Wine({"reg", "add", key, "/v", value, "/t", "REG_DWORD", "/d", "7", "/f"});
