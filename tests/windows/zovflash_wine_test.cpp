@@ -202,6 +202,7 @@ TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsLi
     // its last program has. A program that only sleeps holds the server from the
     // entry's making to its removal, however slowly each of the others starts.
     auto hold = Windows("ZOV_WINE_HOLD", {});
+    ASSERT_TRUE(hold->WaitForOutput("holding", 60s)) << Said(*hold);
     auto add = Wine({"reg", "add", key, "/v", value, "/t", "REG_DWORD", "/d", "7", "/f"});
     ASSERT_EQ(add->Wait(60s), 0) << Said(*add);
     auto run = Flash({"--list-ports"});
