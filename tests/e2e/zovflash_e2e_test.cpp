@@ -539,6 +539,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineRun,
 struct LateAnswerCase {
     const char* name;
     std::uint16_t record2Key;
+    bool line;  // on the simulator's 9600 bit/s line with 16 ms lumps, not a bare terminal
 };
 
 class LateAnswerMeetsALostRecord : public ZovflashAgainstZovsim,
@@ -559,9 +560,12 @@ TEST_P(LateAnswerMeetsALostRecord, NeverEndsProgrammedWithTheRecordMissing) {
     }
     const auto path = dir / "late.zov";
     WriteFile(path, test::HandContainer({}, records));
-    const TRunResult r =
-        Run({"--answer-late", "2", "--release-late", "2:4", "--withhold-record", "4:1"},
-            {"--image", path.string(), "--yes"});
+    std::vector<std::string> faults = {"--answer-late",     "2",  "--release-late", "2:4",
+                                       "--withhold-record", "4:1"};
+    if (GetParam().line) {
+        faults.insert(faults.end(), {"--baud", "9600", "--latency", "16"});
+    }
+    const TRunResult r = Run(faults, {"--image", path.string(), "--yes"});
     // The fault took place: record 2 was repeated, record 4 reached the device.
     ASSERT_GE(r.report["records"].size(), 5u) << r.err;
     EXPECT_GE(r.report["records"][2]["times_sent"].get<int>(), 2);
@@ -574,10 +578,13 @@ TEST_P(LateAnswerMeetsALostRecord, NeverEndsProgrammedWithTheRecordMissing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LateAnswerMeetsALostRecord,
-                         ::testing::Values(LateAnswerCase{"SameKey", 0x3C5A},
-                                           LateAnswerCase{"KeyHoldsTheExpectedBytes", 0x60C3}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateAnswerMeetsALostRecord,
+    ::testing::Values(LateAnswerCase{"SameKey", 0x3C5A, false},
+                      LateAnswerCase{"KeyHoldsTheExpectedBytes", 0x60C3, false},
+                      LateAnswerCase{"SameKeyOnTheLine", 0x3C5A, true},
+                      LateAnswerCase{"KeyHoldsTheExpectedBytesOnTheLine", 0x60C3, true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // An erase answered with a failure (the bank, then 04 instead of 03) is no erase: the run
 // waits for a good answer until its bound and never writes.
