@@ -86,9 +86,9 @@ class TMyThr {
     // Used by the loop's thread only.
     std::uint32_t FPause = 20;
     std::uint32_t FSleep = 20;
-    bool FDueNow = true;          // the current command has not been sent yet
-    std::uint32_t FRepeatAt = 0;  // tick at which the current command is repeated
-    std::uint32_t FLineFree = 0;  // tick at which every byte written so far has left
+    bool FDueNow = true;            // the current command has not been sent yet
+    std::uint32_t FRepeatAt = 0;    // tick at which the current command is repeated
+    std::uint32_t FLineFree = 0;    // tick at which every byte written so far has left
     std::int32_t FRepeatBytes = 0;  // line bytes of the current command's repeats
 };
 
