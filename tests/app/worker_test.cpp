@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,29 @@ struct WorkerFixture : ::testing::Test {
             Step();
         }
         ASSERT_EQ(run.State(), state);
+    }
+    // Steps until Command has gone out Count times.
+    void StepUntilSent(const std::string& command, int count) {
+        for (int i = 0; i < 100000 && commands.Count(command) < count; ++i) {
+            Step();
+        }
+    }
+    // The device acknowledges each record on the send that SendNumber names for it.
+    void AcknowledgeRecordsOnSend(std::function<int(const std::string& record)> sendNumber) {
+        commands.OnSend = [this, sendNumber,
+                           sends = std::map<std::string, int>()](const std::string& c) mutable {
+            if (c.rfind("record", 0) == 0 && ++sends[c] == sendNumber(c)) {
+                run.MoveState(ssWriteRecord, ssRecordAcked);
+            }
+        };
+    }
+    // The ticks at which each command went out, in order.
+    std::map<std::string, std::vector<std::uint32_t>> SendTimes() const {
+        std::map<std::string, std::vector<std::uint32_t>> at;
+        for (const auto& s : commands.Sent()) {
+            at[s.Command].push_back(s.At);
+        }
+        return at;
     }
 };
 
@@ -250,20 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WorkerFixture, ARepeatHoldsBackTheRepeatsOfTheRecordsWrittenAfterIt) {
     commands.RecordFrameBytes = 266;
     run.SetState(ssWriteInit);
-    std::map<std::string, int> sends;
-    commands.OnSend = [&](const std::string& c) {
-        // Every record is acknowledged on its second send.
-        if (c.rfind("record", 0) == 0 && ++sends[c] == 2) {
-            run.MoveState(ssWriteRecord, ssRecordAcked);
-        }
-    };
-    for (int i = 0; i < 100000 && commands.Count("record1") < 2; ++i) {
-        Step();
-    }
-    std::map<std::string, std::vector<std::uint32_t>> at;
-    for (const auto& s : commands.Sent()) {
-        at[s.Command].push_back(s.At);
-    }
+    AcknowledgeRecordsOnSend([](const std::string&) { return 2; });  // each on its second send
+    StepUntilSent("record1", 2);
+    auto at = SendTimes();
     ASSERT_EQ(at["record0"].size(), 2u);
     ASSERT_EQ(at["record1"].size(), 2u);
     const std::uint32_t repeat0 = at["record0"][1];
@@ -283,20 +296,10 @@ struct FastLineWorker : WorkerFixture {
 TEST_F(FastLineWorker, AnAnswerShowsTheLineFreeSoTheNextRepeatWaitsOnlyForItsOwnRecord) {
     commands.RecordFrameBytes = 266;
     run.SetState(ssWriteInit);
-    std::map<std::string, int> sends;
-    commands.OnSend = [&](const std::string& c) {
-        // Records 0 to 6 are answered at once, record 7 on its second send.
-        if (c.rfind("record", 0) == 0 && (c != "record7" || ++sends[c] == 2)) {
-            run.MoveState(ssWriteRecord, ssRecordAcked);
-        }
-    };
-    for (int i = 0; i < 100000 && commands.Count("record7") < 2; ++i) {
-        Step();
-    }
-    std::map<std::string, std::vector<std::uint32_t>> at;
-    for (const auto& s : commands.Sent()) {
-        at[s.Command].push_back(s.At);
-    }
+    // Records 0 to 6 are answered at once, record 7 on its second send.
+    AcknowledgeRecordsOnSend([](const std::string& c) { return c == "record7" ? 2 : 1; });
+    StepUntilSent("record7", 2);
+    auto at = SendTimes();
     ASSERT_EQ(at["record6"].size(), 1u);
     ASSERT_EQ(at["record7"].size(), 2u);
     ASSERT_LT(at["record7"][0] - at["record0"][0], 7u * 278u);  // faster than the line model
@@ -308,19 +311,9 @@ TEST_F(FastLineWorker, AnAnswerShowsTheLineFreeSoTheNextRepeatWaitsOnlyForItsOwn
 TEST_F(WorkerFixture, EndOfWriteWrittenBehindARepeatIsRepeatedAfterBoth) {
     commands.RecordFrameBytes = 266;
     run.SetState(ssWriteInit);
-    std::map<std::string, int> sends;
-    commands.OnSend = [&](const std::string& c) {
-        if (c.rfind("record", 0) == 0 && ++sends[c] == 2) {
-            run.MoveState(ssWriteRecord, ssRecordAcked);
-        }
-    };
-    for (int i = 0; i < 100000 && commands.Count("end") < 2; ++i) {
-        Step();
-    }
-    std::map<std::string, std::vector<std::uint32_t>> at;
-    for (const auto& s : commands.Sent()) {
-        at[s.Command].push_back(s.At);
-    }
+    AcknowledgeRecordsOnSend([](const std::string&) { return 2; });
+    StepUntilSent("end", 2);
+    auto at = SendTimes();
     ASSERT_EQ(at["record2"].size(), 2u);
     ASSERT_EQ(at["end"].size(), 2u);
     const std::uint32_t lastRepeat = at["record2"][1];
