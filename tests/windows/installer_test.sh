@@ -22,7 +22,10 @@ cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
     rm -rf "$work"
 }
-trap cleanup EXIT
+# The wait and the X server of the wizard's scripts.
+BIN=$(dirname "$zovsim")
+source "$(dirname "$0")/../../scripts/lib/wizard_x.sh"
+trap 'cleanup; wx_cleanup' EXIT
 fail() {
     echo "installer_test: $*" >&2
     exit 1
@@ -51,11 +54,7 @@ echo "installer_test: the installed zovflash.exe programs zovsim on $port"
 "$zovsim" --version 2.04 --link "$link" --dump "$work/memory.hex" --exit-after-final \
     > "$work/sim.out" &
 pids+=($!)
-for _ in $(seq 200); do
-    [ -L "$link" ] && break
-    sleep 0.05
-done
-[ -L "$link" ] || fail "zovsim made no link at $link"
+wx_wait_until 10 test -L "$link" || fail "zovsim made no link at $link"
 if ! LD_PRELOAD=$shim wine 'C:\Program Files\zovprog\zovflash.exe' --port "$port" --yes \
     > "$work/flash.out" 2>&1; then
     cat "$work/flash.out" >&2
@@ -90,15 +89,7 @@ if has_wizard; then
     # The desktop process of a Wine server started without a display would take the
     # wizard's window: the server of the console runs above must have ended first.
     wineserver -w
-    # A display number that no other X server holds, from Xvfb itself.
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5> "$work/display" 2> /dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=:$(cat "$work/display")
+    wx_start_x
     wine start /unix "$shortcut"
     window=$(timeout 60 xdotool search --sync --name 'ZOV-100' | head -1) ||
         fail "no wizard window appeared"
