@@ -143,26 +143,44 @@ PY
         --build-time 1767312000 >/dev/null
 }
 
-# The simulator's memory (written when it ends), byte by byte against image.hex.
+# The simulator's memory (written when it ends), byte by byte against the image's data:
+# IMAGE_HEX and MEMORY_HEX, by default image.hex and memory.hex of $wx_work.
 wx_check_memory() {
-    /usr/bin/env python3 - "$wx_work/image.hex" "$wx_work/memory.hex" <<'PY' ||
+    /usr/bin/env python3 - "${1:-$wx_work/image.hex}" "${2:-$wx_work/memory.hex}" <<'PY' ||
 import sys
 def load(path):
-    memory = {}
+    memory, base = {}, 0
     for line in open(path):
-        raw = bytes.fromhex(line.strip()[1:])
-        if raw and raw[3] == 0:
-            address = raw[1] << 8 | raw[2]
+        line = line.strip()
+        if not line.startswith(":"):
+            continue
+        raw = bytes.fromhex(line[1:])
+        if raw[3] == 0:
+            address = base + (raw[1] << 8 | raw[2])
             for i, b in enumerate(raw[4:4 + raw[0]]):
                 memory[address + i] = b
+        elif raw[3] == 4:
+            base = (raw[4] << 8 | raw[5]) << 16
     return memory
 sent, held = load(sys.argv[1]), load(sys.argv[2])
+if not sent:
+    print("the image holds no data", file=sys.stderr)
+    sys.exit(1)
 if sent != held:
     print("sent %d bytes, device holds %d; first differences: %s" % (len(sent), len(held),
           sorted(set(sent.items()) ^ set(held.items()))[:5]), file=sys.stderr)
     sys.exit(1)
 PY
         wx_fail "device memory differs from the file's data"
+}
+
+# The device ends by itself after the final command and writes out its memory: waits up
+# to SECONDS for that, then holds the memory against the image.
+wx_expect_programmed() {
+    wx_sim_gone() { ! kill -0 "$wx_sim_pid" 2>/dev/null; }
+    wx_wait_until "$1" wx_sim_gone || wx_fail "the device saw no final command"
+    wait "$wx_sim_pid" || wx_fail "zovsim failed: $(cat "$wx_work/sim.err")"
+    wx_check_memory
 }
 
 # Waits until the bar along the bottom of step 5 shows 4 of the 11 records of the embedded

@@ -54,10 +54,5 @@ caption=$(xprop -id "$about" _NET_WM_NAME)
 xdotool mousemove --window "$about" 200 100 click 3
 wx_wait_until 10 no_other_window || wx_fail "a right click did not close the about window"
 
-# The device ends by itself after the final command and writes out its memory.
-sim_gone() { ! kill -0 "$wx_sim_pid" 2>/dev/null; }
-wx_wait_until 10 sim_gone || wx_fail "the device saw no final command"
-wait "$wx_sim_pid" || wx_fail "zovsim failed: $(cat "$wx_work/sim.err")"
-
-wx_check_memory
+wx_expect_programmed 10
 echo "zovprog_clicks: the device holds the file's data"

@@ -61,28 +61,9 @@ if ! LD_PRELOAD=$shim wine 'C:\Program Files\zovprog\zovflash.exe' --port "$port
     fail "zovflash.exe did not program the device"
 fi
 wait "${pids[-1]}" || fail "zovsim ended with an error"
-# The device's memory against the image, read by a reader of its own.
-python3 - "$demo_hex" "$work/memory.hex" << 'PY' || fail "the device's memory differs from the image"
-import sys
-def read(path):
-    data, base = {}, 0
-    for line in open(path):
-        line = line.strip()
-        if not line.startswith(":"):
-            continue
-        raw = bytes.fromhex(line[1:])
-        count, address, kind = raw[0], raw[1] << 8 | raw[2], raw[3]
-        if kind == 0:
-            for i in range(count):
-                data[base + address + i] = raw[4 + i]
-        elif kind == 4:
-            base = (raw[4] << 8 | raw[5]) << 16
-    return data
-image, memory = read(sys.argv[1]), read(sys.argv[2])
-wrong = [a for a in image if memory.get(a) != image[a]]
-print(f"installer_test: {len(image)} image bytes, {len(wrong)} differ in the device")
-sys.exit(1 if wrong or not image else 0)
-PY
+# The device's memory against the image.
+wx_check_memory "$demo_hex" "$work/memory.hex"
+echo "installer_test: the device holds the image's data"
 
 if has_wizard; then
     echo "installer_test: the wizard starts from its Start-menu entry"

@@ -100,10 +100,7 @@ xdotool mousemove --window "$about" 200 100 click 3
 about_gone() { ! ww_finds about_window; }
 wx_wait_until 20 about_gone || wx_fail "a right click did not close the about window"
 
-sim_gone() { ! kill -0 "$wx_sim_pid" 2>/dev/null; }
-wx_wait_until 20 sim_gone || wx_fail "the device saw no final command"
-wait "$wx_sim_pid" || wx_fail "zovsim failed: $(cat "$wx_work/sim.err")"
-wx_check_memory
+wx_expect_programmed 20
 echo "zovprog_wine_clicks: the device holds the file's data"
 
 # --- Stop while the memory is erased: the first bank's erase goes unanswered for minutes.
