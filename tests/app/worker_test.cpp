@@ -306,6 +306,20 @@ TEST_F(FastLineWorker, AnAnswerShowsTheLineFreeSoTheNextRepeatWaitsOnlyForItsOwn
     EXPECT_EQ(at["record7"][1] - at["record7"][0], 278u + 100u);
 }
 
+// The same for the end of write after eight records answered at once: its repeat comes
+// 100 ms after its own 7 bytes (8 ms), not after the line time of the records.
+TEST_F(FastLineWorker, EndOfWriteAfterAnsweredRecordsWaitsOnlyForItsOwnBytes) {
+    commands.RecordFrameBytes = 266;
+    run.SetState(ssWriteInit);
+    AcknowledgeRecordsOnSend([](const std::string&) { return 1; });
+    StepUntilSent("end", 2);
+    auto at = SendTimes();
+    ASSERT_EQ(at["record7"].size(), 1u);
+    ASSERT_EQ(at["end"].size(), 2u);
+    ASSERT_LT(at["end"][0] - at["record0"][0], 8u * 278u);  // faster than the line model
+    EXPECT_EQ(at["end"][1] - at["end"][0], 8u + 100u);
+}
+
 // The end of write, sent while the last record's repeat still goes out, is repeated only
 // 100 ms after its own 7 bytes (8 ms) have followed those 266 (278 ms).
 TEST_F(WorkerFixture, EndOfWriteWrittenBehindARepeatIsRepeatedAfterBoth) {
