@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Lines;
-using test::LinesWith;
+using test::LinesNaming;
 using test::ReadFile;
 using test::TChildProcess;
 
@@ -156,6 +156,19 @@ TEST_F(ZovflashPortGroup, InterruptStopsEveryRunAndGivesEveryPortBack) {
     }
 }
 
+// The screens below name /dev/pts/1 beside /dev/pts/10 whenever the numbers fall so.
+TEST(ScreenLines, APortIsCountedOnlyWhereItsWholeNameStands) {
+    const std::string screen = "/dev/pts/1   OK      programmed (exit 0)\n"
+                               "/dev/pts/10  OK      programmed (exit 0)\n"
+                               "  /dev/pts/1   programmed (exit 0)\n"
+                               "/dev/pts/1\n"
+                               "/dev/pts/1: result: interrupted (exit 130)\n";
+    EXPECT_EQ(LinesNaming(screen, "/dev/pts/1"), 4u);
+    EXPECT_EQ(LinesNaming(screen, "/dev/pts/10"), 1u);
+    EXPECT_EQ(LinesNaming(screen, "/dev/pts/9"), 0u);
+    EXPECT_EQ(LinesNaming("/tmp/zs-1/a  /tmp/zs-1/a.b", "/tmp/zs-1/a"), 1u);
+}
+
 // On a terminal each device keeps one line, redrawn in place, as the bench's operator
 // watches it; the summary follows once all have ended.
 TEST_F(ZovflashPortGroup, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
@@ -186,7 +199,7 @@ TEST_F(ZovflashPortGroup, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     ASSERT_NE(during.find(column(sims[2].Port) + "[5/6] Programowanie  [#"), std::string::npos)
         << during;
     for (const auto& sim : sims) {
-        EXPECT_EQ(LinesWith(during, sim.Port), 1u) << sim.Port << "\n" << during;
+        EXPECT_EQ(LinesNaming(during, sim.Port), 1u) << sim.Port << "\n" << during;
     }
 
     const std::string after = terminal.WaitForScreen(
@@ -203,7 +216,7 @@ TEST_F(ZovflashPortGroup, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     EXPECT_NE(after.find("exit=1"), std::string::npos) << after;
     // Its line in the table and its line in the summary: no step or progress left behind.
     for (const auto& sim : sims) {
-        EXPECT_EQ(LinesWith(after, sim.Port), 2u) << sim.Port << "\n" << after;
+        EXPECT_EQ(LinesNaming(after, sim.Port), 2u) << sim.Port << "\n" << after;
     }
     EXPECT_EQ(after.find("[5/6]"), std::string::npos) << after;
     terminal.Kill();

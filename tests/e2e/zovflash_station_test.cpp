@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Lines;
-using test::LinesWith;
+using test::LinesNaming;
 using test::ReadFile;
 using test::TChildProcess;
 using TJson = nlohmann::json;
@@ -362,8 +362,8 @@ TEST_F(ZovflashStation, TerminalShowsOneLinePerPortWithItsCounts) {
     const std::string later = shows({a2, b1});
     EXPECT_NE(later.find(a2), std::string::npos) << later;
     EXPECT_NE(later.find(b1), std::string::npos) << later;
-    EXPECT_EQ(LinesWith(later, a.string()), 1u) << later;
-    EXPECT_EQ(LinesWith(later, b.string()), 1u) << later;
+    EXPECT_EQ(LinesNaming(later, a.string()), 1u) << later;
+    EXPECT_EQ(LinesNaming(later, b.string()), 1u) << later;
 
     terminal.SendKeys("C-c");
     const std::string after = shows({"exit="});
