@@ -158,11 +158,12 @@ TEST_F(ZovflashPortGroup, InterruptStopsEveryRunAndGivesEveryPortBack) {
 
 // The screens below name /dev/pts/1 beside /dev/pts/10 whenever the numbers fall so.
 TEST(ScreenLines, APortIsCountedOnlyWhereItsWholeNameStands) {
-    const std::string screen = "/dev/pts/1   OK      programmed (exit 0)\n"
-                               "/dev/pts/10  OK      programmed (exit 0)\n"
-                               "  /dev/pts/1   programmed (exit 0)\n"
-                               "/dev/pts/1\n"
-                               "/dev/pts/1: result: interrupted (exit 130)\n";
+    const std::string screen =
+        "/dev/pts/1   OK      programmed (exit 0)\n"
+        "/dev/pts/10  OK      programmed (exit 0)\n"
+        "  /dev/pts/1   programmed (exit 0)\n"
+        "/dev/pts/1\n"
+        "/dev/pts/1: result: interrupted (exit 130)\n";
     EXPECT_EQ(LinesNaming(screen, "/dev/pts/1"), 4u);
     EXPECT_EQ(LinesNaming(screen, "/dev/pts/10"), 1u);
     EXPECT_EQ(LinesNaming(screen, "/dev/pts/9"), 0u);
