@@ -9,8 +9,8 @@
 #include <QStyle>
 
 #include "app/version_text.h"
-#include "app/wizard_view.h"
 #include "app/wizard_texts.h"
+#include "app/wizard_view.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
 #include "image/default_image.h"

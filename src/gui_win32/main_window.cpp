@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/version_text.h"
-#include "app/wizard_view.h"
 #include "app/wizard_texts.h"
+#include "app/wizard_view.h"
 #include "gui_win32/board_picture.h"
 #include "gui_win32/panel.h"
 #include "gui_win32/resource_ids.h"

@@ -8,7 +8,7 @@
 namespace zov {
 
 class TUiThread {
-public:
+  public:
     virtual ~TUiThread() = default;
 
     // Runs Routine on the user interface thread and returns once it has run.

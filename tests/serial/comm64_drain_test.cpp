@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "comm_fixture.h"
 
 namespace zov::test {
