@@ -81,7 +81,8 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
     TPortLink& Link = *State->Link;
     const int Fd = Link.Fd();  // open for the whole body: it holds a use of the link
     TLineWatch Watch(State->Mask);
-    auto LastDispatch = std::chrono::steady_clock::now();
+    // Other events (every write's transmit-empty) do not count: they read nothing.
+    auto LastInputDispatch = std::chrono::steady_clock::now();
     // Also after a hang-up, which poll keeps reporting.
     const int FailedWaitPauseMs = static_cast<int>(Link.Intervals.FailedWaitPause.count());
     try {
@@ -119,21 +120,22 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
                 Events |= kEvTxEmpty & State->Mask;
             }
             if (State->Mask & kEvRxChar) {
-                const bool Overdue =
-                    std::chrono::steady_clock::now() - LastDispatch >= Link.Intervals.LeftOverPause;
+                const bool Overdue = std::chrono::steady_clock::now() - LastInputDispatch >=
+                                     Link.Intervals.LeftOverPause;
                 Events |= Watch.InputSeen(BytesWaiting(Fd), Overdue);
             }
             if (Watch.NeedsSampling()) {
                 Events |= Watch.Sample({ReadModemLines(Fd), ReadLineCounters(Fd)});
             }
             if (Events != 0) {
-                const std::int32_t Before = BytesWaiting(Fd);
                 const std::uint64_t TakenBefore = Link.BytesTaken();
                 State->HandOver(Events);
                 const auto Taken = static_cast<std::int32_t>(std::min<std::uint64_t>(
                     Link.BytesTaken() - TakenBefore, std::numeric_limits<std::int32_t>::max()));
-                Watch.AfterDispatch(Before, Taken, BytesWaiting(Fd));
-                LastDispatch = std::chrono::steady_clock::now();
+                Watch.AfterDispatch(Taken, BytesWaiting(Fd));
+                if (Events & kEvRxChar) {
+                    LastInputDispatch = std::chrono::steady_clock::now();
+                }
             }
             if (State->Terminated) {
                 break;

@@ -83,18 +83,19 @@ std::uint32_t TLineWatch::InputSeen(std::int32_t BytesWaiting, bool Overdue) {
     if ((FMask & kEvRxChar) == 0) {
         return 0;
     }
-    if (BytesWaiting > FLeftOver || (Overdue && BytesWaiting > 0)) {
+    FSeen = std::max(BytesWaiting, 0);
+    if (FSeen > FLeftOver || (Overdue && FSeen > 0)) {
         return kEvRxChar;
     }
     // Someone read part of what was left: watch from the smaller queue on.
-    FLeftOver = std::max(BytesWaiting, 0);
+    FLeftOver = FSeen;
     return 0;
 }
 
-void TLineWatch::AfterDispatch(std::int32_t Before, std::int32_t Taken, std::int32_t After) {
+void TLineWatch::AfterDispatch(std::int32_t Taken, std::int32_t After) {
     // A handler that takes bytes gets what is left (or came meanwhile) at once; one that
-    // took nothing is told again only of what is new.
-    FLeftOver = Taken > 0 ? 0 : std::clamp(After, 0, std::max(Before, 0));
+    // took nothing is told again only of what is new since the last look.
+    FLeftOver = Taken > 0 ? 0 : std::clamp(After, 0, FSeen);
 }
 
 }  // namespace zov

@@ -50,14 +50,16 @@ class TLineWatch {
 
     // BytesWaiting: the input queue now. Reports received characters when there are more
     // than the last dispatch left unread, or when bytes still wait and Overdue (a pause
-    // has passed since that dispatch).
+    // has passed since the last dispatch that reported them). The watch keeps this count
+    // as what it has seen.
     std::uint32_t InputSeen(std::int32_t BytesWaiting, bool Overdue);
 
-    // Before: the input queue when a dispatch was handed over; Taken: the bytes that its
-    // reads took; After: the queue when it returned. A dispatch that took nothing leaves
-    // its bytes marked as reported. The queue's sizes alone cannot tell: a handler that
+    // Taken: the bytes that a dispatch's reads took; After: the queue when it returned.
+    // A dispatch that took nothing leaves as reported only bytes that the watch had seen
+    // at its last look: bytes that came after it were never reported, whatever the
+    // dispatch was for. The queue's sizes alone cannot tell what was taken: a handler that
     // read everything while as many new bytes came leaves the queue as it found it.
-    void AfterDispatch(std::int32_t Before, std::int32_t Taken, std::int32_t After);
+    void AfterDispatch(std::int32_t Taken, std::int32_t After);
 
   private:
     std::uint32_t FMask;
@@ -67,6 +69,7 @@ class TLineWatch {
     std::uint32_t FLines = 0;
     TLineCounters FCounters;
     std::int32_t FLeftOver = 0;
+    std::int32_t FSeen = 0;  // the queue at the last look
 };
 
 }  // namespace zov

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,30 @@ TEST_F(Comm64Events, BytesLeftUnreadAreReportedAgainAfterThePause) {
     ASSERT_TRUE(Comm->Connect());
     Pty.Send({1, 2, 3, 4});
     ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 2; }, kLimit));
+    EXPECT_EQ(Counts, (std::vector<std::int32_t>{4, 4}));
+}
+
+// Every write ends in a transmit-empty dispatch; a stream of them must not keep the pause
+// from passing, or a reply left unread waits as long as the worker keeps sending.
+TEST_F(Comm64Events, BytesLeftUnreadAreReportedAgainAfterThePauseWhileWritesGoOn) {
+    std::vector<std::int32_t> Counts;
+    Comm->OnRxCharSignal = [&](TComm64&, std::int32_t Count) { Counts.push_back(Count); };
+    Comm->Intervals.LeftOverPause = 200ms;
+    ASSERT_TRUE(Comm->Connect());
+    Pty.Send({1, 2, 3, 4});
+    ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 1; }, kLimit));
+    std::atomic<bool> Writing{true};
+    std::thread Writer([&] {
+        const TBytes Byte = {0x55};
+        while (Writing) {
+            Comm->WriteBytes(Byte.data(), 1);
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    const bool ReportedAgain = Ui.RunUntil([&] { return Counts.size() == 2; }, kLimit);
+    Writing = false;
+    Writer.join();
+    EXPECT_TRUE(ReportedAgain);
     EXPECT_EQ(Counts, (std::vector<std::int32_t>{4, 4}));
 }
 

@@ -72,7 +72,7 @@ TEST(LineWatch, ADeviceWithoutModemLinesOrCountersIsNeverSampled) {
 
 struct TInputRow {
     const char* Name;
-    std::int32_t Before;   // queue when the dispatch was handed over
+    std::int32_t Before;   // queue at the look that reported it
     std::int32_t Taken;    // bytes that the handler's reads took
     std::int32_t After;    // queue when it returned
     std::int32_t Now;      // queue at the next look
@@ -92,7 +92,7 @@ TEST_P(LineWatchInput, BytesLeftUnreadAreNotReportedAgainAtOnce) {
     TLineWatch Watch(kEvRxChar);
     EXPECT_TRUE(Watch.WatchInput());
     EXPECT_EQ(Watch.InputSeen(Row.Before, false), kEvRxChar);
-    Watch.AfterDispatch(Row.Before, Row.Taken, Row.After);
+    Watch.AfterDispatch(Row.Taken, Row.After);
     EXPECT_EQ(Watch.WatchInput(), Row.WatchInput);
     EXPECT_EQ(Watch.InputSeen(Row.Now, Row.Overdue), Row.Events);
 }
@@ -114,9 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineWatch, ReadingPartOfTheLeftoverLowersTheMark) {
     TLineWatch Watch(kEvRxChar);
-    Watch.AfterDispatch(5, 0, 5);
+    EXPECT_EQ(Watch.InputSeen(5, false), kEvRxChar);
+    Watch.AfterDispatch(0, 5);
     EXPECT_EQ(Watch.InputSeen(2, false), 0u);
     EXPECT_EQ(Watch.InputSeen(3, false), kEvRxChar);
+}
+
+// A transmit-empty dispatch handed over after a look that saw an empty queue: a reply that
+// came meanwhile was never reported, so it is not left as if it had been.
+TEST(LineWatch, BytesThatCameAfterTheLookAreNotMarkedByADispatchOfAnotherEvent) {
+    TLineWatch Watch(kEvRxChar | kEvTxEmpty);
+    EXPECT_EQ(Watch.InputSeen(0, false), 0u);
+    Watch.AfterDispatch(0, 10);
+    EXPECT_TRUE(Watch.WatchInput());
+    EXPECT_EQ(Watch.InputSeen(10, false), kEvRxChar);
+    // Its handler read nothing: the ten are left, and a later look that sees them
+    // reports nothing. Three more come before the next dispatch of another event: only
+    // the ten seen stay marked.
+    Watch.AfterDispatch(0, 10);
+    EXPECT_FALSE(Watch.WatchInput());
+    EXPECT_EQ(Watch.InputSeen(10, false), 0u);
+    Watch.AfterDispatch(0, 13);
+    EXPECT_EQ(Watch.InputSeen(13, false), kEvRxChar);
 }
 
 TEST(LineWatch, InputIsNotWatchedWithoutTheReceivedCharacterEvent) {
