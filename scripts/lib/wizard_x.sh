@@ -54,16 +54,31 @@ wx_start_x() {
     Xvfb -displayfd 1 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$wx_work/display" \
         2>"$wx_work/xvfb.err" &
     wx_pids+=($!)
-    wx_wait_until 5 test -s "$wx_work/display" || wx_fail "Xvfb did not start: $(cat "$wx_work/xvfb.err")"
+    wx_wait_until 20 test -s "$wx_work/display" ||
+        wx_fail "Xvfb did not start: $(cat "$wx_work/xvfb.err")"
     export DISPLAY=":$(head -n 1 "$wx_work/display")"
+    wx_wait_until 20 xprop -root >/dev/null 2>&1 ||
+        wx_fail "Xvfb on $DISPLAY takes no client: $(cat "$wx_work/xvfb.err")"
 }
 
 # Starts a window manager, for pictures with the title bar.
 wx_start_window_manager() {
     command -v openbox >/dev/null || wx_fail "needs openbox"
-    openbox --sm-disable >"$wx_work/wm.out" 2>&1 &
-    wx_pids+=($!)
-    wx_wait_until 5 wx_has_window_manager || wx_fail "openbox did not start: $(cat "$wx_work/wm.out")"
+    # One that ends at once is started again, up to three times.
+    local attempt wm
+    for attempt in 1 2 3; do
+        openbox --sm-disable >"$wx_work/wm.out" 2>&1 &
+        wm=$!
+        wx_pids+=("$wm")
+        wx_wait_until 20 wx_window_manager_settled "$wm" && wx_has_window_manager && return 0
+        kill "$wm" 2>/dev/null || true
+    done
+    wx_fail "openbox did not start: $(cat "$wx_work/wm.out")"
+}
+
+# True once the window manager PID has ended or has taken the screen.
+wx_window_manager_settled() {
+    ! kill -0 "$1" 2>/dev/null || wx_has_window_manager
 }
 
 wx_has_window_manager() {

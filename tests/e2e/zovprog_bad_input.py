@@ -11,6 +11,7 @@ import argparse
 import ctypes
 import os
 import pathlib
+import select
 import shutil
 import signal
 import subprocess
@@ -57,6 +58,21 @@ def wait_until(seconds, probe):
     return None
 
 
+def read_line(fd, seconds):
+    """The first line written to FD within SECONDS, without its newline; None if none."""
+    text = b""
+    deadline = time.monotonic() + seconds
+    while b"\n" not in text:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            return None
+        chunk = os.read(fd, 64)
+        if not chunk:
+            return None
+        text += chunk
+    return text.split(b"\n")[0].decode()
+
+
 def out(argv):
     p = subprocess.run(argv, capture_output=True, text=True)
     return p.stdout.rstrip("\n") if p.returncode == 0 else ""
@@ -71,25 +87,44 @@ def die_with_parent():
 class Screen:
     """Xvfb with a window manager (closing a window is Alt+F4, as for a person)."""
 
-    def __init__(self, work):
+    def __init__(self):
         self.procs = []
-        display_file = open(work / "display", "w+")
+        # Xvfb writes its display number and then a newline: a pipe read up to the newline
+        # never sees half of it (a file shared with the server also shares its offset).
+        read_end, write_end = os.pipe()
         self.procs.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(display_file.fileno()), "-screen", "0", "1024x768x24",
-             "-dpi", "96", "-nolisten", "tcp"], pass_fds=[display_file.fileno()],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-dpi", "96", "-nolisten", "tcp"], pass_fds=[write_end],
             stderr=subprocess.DEVNULL, preexec_fn=die_with_parent))
+        os.close(write_end)
         # Generous: on a loaded machine the server and the window manager start slowly.
-        number = wait_until(20, lambda: (display_file.seek(0), display_file.read().strip())[1])
+        number = read_line(read_end, 20)
+        os.close(read_end)
         if not number:
             self.close()
             raise SystemExit("zovprog_bad_input: Xvfb did not start")
         os.environ["DISPLAY"] = ":" + number
-        self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL, preexec_fn=die_with_parent))
-        if not wait_until(20, lambda: "window id" in out(["xprop", "-root",
-                                                         "_NET_SUPPORTING_WM_CHECK"])):
+        if not wait_until(20, lambda: subprocess.run(["xprop", "-root"], capture_output=True)
+                          .returncode == 0):
             self.close()
-            raise SystemExit("zovprog_bad_input: openbox did not start")
+            raise SystemExit(f"zovprog_bad_input: Xvfb on :{number} takes no client")
+        # A window manager that ends at once is started again, with what it said kept.
+        said = ""
+        for _ in range(3):
+            log = tempfile.TemporaryFile("w+")
+            wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log,
+                                  preexec_fn=die_with_parent)
+            self.procs.append(wm)
+            if wait_until(20, lambda: wm.poll() is not None or "window id" in out(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])) and wm.poll() is None:
+                return
+            if wm.poll() is None:
+                wm.terminate()
+                wm.wait()
+            log.seek(0)
+            said = log.read().strip()
+        self.close()
+        raise SystemExit(f"zovprog_bad_input: openbox did not start: {said}")
 
     def close(self):
         for p in reversed(self.procs):
@@ -214,7 +249,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     screen, sim = None, None
     try:
-        screen = Screen(work)
+        screen = Screen()
         sim = Sim(bin_dir, work)
 
         directory = work / "a-directory"
