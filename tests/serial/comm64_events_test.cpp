@@ -19,6 +19,15 @@ constexpr auto kLimit = 5s;
 
 using Comm64Events = CommFixture;
 
+// Connects with a handler that notes the count of each report and reads nothing, and
+// the given pause before unread bytes are reported again.
+void ConnectLeavingInputUnread(TComm64& Comm, std::vector<std::int32_t>& Counts,
+                               std::chrono::milliseconds Pause) {
+    Comm.OnRxCharSignal = [&Counts](TComm64&, std::int32_t Count) { Counts.push_back(Count); };
+    Comm.Intervals.LeftOverPause = Pause;
+    ASSERT_TRUE(Comm.Connect());
+}
+
 TEST_F(Comm64Events, ReceivedCharactersAreHandedToTheUiThreadInOrderWithTheirCount) {
     TBytes Received;
     bool AllOnUiThread = true;
@@ -48,9 +57,7 @@ TEST_F(Comm64Events, ReceivedCharactersAreHandedToTheUiThreadInOrderWithTheirCou
 
 TEST_F(Comm64Events, BytesLeftUnreadAreNotReportedAgainAtOnce) {
     std::vector<std::int32_t> Counts;
-    Comm->OnRxCharSignal = [&](TComm64&, std::int32_t Count) { Counts.push_back(Count); };
-    Comm->Intervals.LeftOverPause = 60s;
-    ASSERT_TRUE(Comm->Connect());
+    ASSERT_NO_FATAL_FAILURE(ConnectLeavingInputUnread(*Comm, Counts, 60s));
     Pty.Send({1, 2, 3, 4});
     ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 1; }, kLimit));
     // Longer than the program's own 250 ms: the pause is the link's.
@@ -62,9 +69,7 @@ TEST_F(Comm64Events, BytesLeftUnreadAreNotReportedAgainAtOnce) {
 
 TEST_F(Comm64Events, BytesLeftUnreadAreReportedAgainAfterThePause) {
     std::vector<std::int32_t> Counts;
-    Comm->OnRxCharSignal = [&](TComm64&, std::int32_t Count) { Counts.push_back(Count); };
-    Comm->Intervals.LeftOverPause = 30ms;
-    ASSERT_TRUE(Comm->Connect());
+    ASSERT_NO_FATAL_FAILURE(ConnectLeavingInputUnread(*Comm, Counts, 30ms));
     Pty.Send({1, 2, 3, 4});
     ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 2; }, kLimit));
     EXPECT_EQ(Counts, (std::vector<std::int32_t>{4, 4}));
@@ -74,9 +79,7 @@ TEST_F(Comm64Events, BytesLeftUnreadAreReportedAgainAfterThePause) {
 // from passing, or a reply left unread waits as long as the worker keeps sending.
 TEST_F(Comm64Events, BytesLeftUnreadAreReportedAgainAfterThePauseWhileWritesGoOn) {
     std::vector<std::int32_t> Counts;
-    Comm->OnRxCharSignal = [&](TComm64&, std::int32_t Count) { Counts.push_back(Count); };
-    Comm->Intervals.LeftOverPause = 200ms;
-    ASSERT_TRUE(Comm->Connect());
+    ASSERT_NO_FATAL_FAILURE(ConnectLeavingInputUnread(*Comm, Counts, 200ms));
     Pty.Send({1, 2, 3, 4});
     ASSERT_TRUE(Ui.RunUntil([&] { return Counts.size() == 1; }, kLimit));
     std::atomic<bool> Writing{true};
