@@ -203,10 +203,13 @@ wx_expect_programmed() {
 # filled start.
 wx_wait_four_of_eleven_written() {
     local bar_y=$((WX_PANEL_Y[4] + 12))
+    # The filled part reaches x = 150 and differs from the empty end: an empty bar has one
+    # colour all along, which alone would pass.
     four_written() {
         local start
         start=$(wx_pixel 8 "$bar_y")
-        [ -n "$start" ] && [ "$start" != "$WX_LIME" ] && wx_pixel_is 150 "$bar_y" "$start"
+        [ -n "$start" ] && [ "$start" != "$WX_LIME" ] && wx_pixel_is 150 "$bar_y" "$start" &&
+            ! wx_pixel_is 400 "$bar_y" "$start"
     }
     wx_wait_until "$1" four_written || wx_fail "the bar did not move"
 }
