@@ -16,9 +16,22 @@ WX_NEXT=(39 452)
 WX_INFO=(393 452)
 WX_LIME="#00FF00"
 
-# WX_KEEP names a folder where a failure leaves the screen and the programs' output.
+# A failure says what was on the screen and what the programs said; WX_KEEP names a folder
+# where it also leaves a picture of the screen and the programs' whole output.
 wx_fail() {
     echo "wizard_x: $*" >&2
+    local window file
+    if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+        for window in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+            echo "wizard_x: window $window: '$(xdotool getwindowname "$window" 2>/dev/null)'" >&2
+        done
+    fi
+    for file in "$wx_work"/*.out "$wx_work"/*.err; do
+        if [ -s "$file" ]; then
+            echo "--- ${file##*/} (its end):" >&2
+            tail -n 20 "$file" >&2
+        fi
+    done
     if [ -n "${WX_KEEP:-}" ] && [ -n "${DISPLAY:-}" ]; then
         mkdir -p "$WX_KEEP"
         import -window root "$WX_KEEP/screen.png" 2>/dev/null || true

@@ -296,6 +296,25 @@ INSTANTIATE_TEST_SUITE_P(
                           "przeznaczony do tego urządzenia!"},
                          false,
                          ssRestart,
+                         TRunOutcome::WrongDevice},
+        // Two digits after the point, a leading zero kept: 105 is 1.05, not 1.5.
+        TVersionTickCase{"WrongDeviceOneOhFive",
+                         {1, 0, 5},
+                         {},
+                         {},
+                         {"Połączono z urządzeniem ZOV-100 v1.05.\nTen program nie jest "
+                          "przeznaczony do tego urządzenia!"},
+                         false,
+                         ssRestart,
+                         TRunOutcome::WrongDevice},
+        TVersionTickCase{"WrongDeviceFive",
+                         {0, 0, 5},
+                         {},
+                         {},
+                         {"Połączono z urządzeniem ZOV-100 v0.05.\nTen program nie jest "
+                          "przeznaczony do tego urządzenia!"},
+                         false,
+                         ssRestart,
                          TRunOutcome::WrongDevice}),
     [](const auto& row) { return std::string(row.param.name); });
 

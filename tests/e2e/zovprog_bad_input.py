@@ -148,6 +148,12 @@ def box_text(window):
     return wait_until(3, lambda: out(["xclip", "-o", "-selection", "primary"])) or ""
 
 
+def focused():
+    """The window that has the keyboard, with its title."""
+    window = out(["xdotool", "getwindowfocus"])
+    return (window, out(["xdotool", "getwindowname", window]) if window else "")
+
+
 def press(window, key):
     subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
     subprocess.run(["xdotool", "key", "--clearmodifiers", key])
@@ -178,11 +184,18 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
     kind, wanted = expect
     problems, seen = [], "-"
     leaked = []
+    # What was seen and done, with the time since the start: printed when the case fails.
+    started = time.monotonic()
+    steps = []
+
+    def note(what):
+        steps.append(f"{time.monotonic() - started:6.2f} s  {what}")
 
     def shown():
         return windows() or (proc.poll() is not None and [("", "")])
 
     first = wait_until(LIMIT_S, shown)
+    note(f"first seen: {first}")
     if first and first[0][0]:
         leaked = [f for f in open_files(proc.pid)
                   if f.startswith(("/dev/pts", "/dev/tty")) or f in inputs]
@@ -200,20 +213,27 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
             if title != wanted:
                 problems.append(f"title '{title}'")
             press(window, "alt+F4")
+            note(f"alt+F4 pressed on {window}; windows now {windows()}")
         else:
             seen = box_text(window) if window else ""
+            note(f"the box says {seen!r}")
             if title != "ZOV-100" or not seen.startswith(wanted):
                 problems.append(f"box '{title}' says '{seen}'")
             press(window, "Return")
+            note(f"Return pressed on {window}; windows now {windows()}")
             if kind == "box, window":
                 rest = wait_until(5, windows)
+                note(f"after the box: {rest}")
                 if not rest or rest[0][1] != BARE_TITLE:
                     problems.append(f"after the box: {rest}")
                 else:
                     press(rest[0][0], "alt+F4")
+                    note(f"alt+F4 pressed on {rest[0][0]}; windows now {windows()}")
     try:
         code = proc.wait(timeout=LIMIT_S)
+        note(f"ended with {code}")
     except subprocess.TimeoutExpired:
+        note(f"still running; windows now {windows()}, focus on {focused()}")
         proc.kill()
         code = proc.wait()
         problems.append("hung (killed)")
@@ -226,6 +246,9 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
         problems.append(f"exit {code}, expected {wanted_code}")
     if leaked:
         problems.append(f"opened {leaked}")
+    if problems:
+        print(f"--- zovprog {argument}: what was seen", *steps, "--- its standard error:",
+              text.rstrip() or "(nothing)", "---", sep="\n", flush=True)
     return code, seen, problems
 
 
