@@ -77,10 +77,13 @@ wx_start_x() {
 # Starts a window manager, for pictures with the title bar.
 wx_start_window_manager() {
     command -v openbox >/dev/null || wx_fail "needs openbox"
-    # One that ends at once is started again, up to three times.
+    # One that ends at once is started again, up to three times. openbox claims the screen
+    # before it reads its configuration and binds its keys; its start-up command runs once
+    # that is done.
     local attempt wm
     for attempt in 1 2 3; do
-        openbox --sm-disable >"$wx_work/wm.out" 2>&1 &
+        rm -f "$wx_work/wm.ready"
+        openbox --sm-disable --startup "touch $wx_work/wm.ready" >"$wx_work/wm.out" 2>&1 &
         wm=$!
         wx_pids+=("$wm")
         wx_wait_until 20 wx_window_manager_settled "$wm" && wx_has_window_manager && return 0
@@ -95,7 +98,8 @@ wx_window_manager_settled() {
 }
 
 wx_has_window_manager() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+    [ -e "$wx_work/wm.ready" ] &&
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # Starts the simulated device with the given options. The wizard runs in $wx_work, where

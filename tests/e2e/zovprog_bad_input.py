@@ -109,14 +109,21 @@ class Screen:
             self.close()
             raise SystemExit(f"zovprog_bad_input: Xvfb on :{number} takes no client")
         # A window manager that ends at once is started again, with what it said kept.
+        # openbox claims the screen (_NET_SUPPORTING_WM_CHECK) before it reads its
+        # configuration and binds Alt+F4; its start-up command runs once all that is done.
         said = ""
-        for _ in range(3):
+        for attempt in range(3):
             log = tempfile.TemporaryFile("w+")
-            wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log,
-                                  preexec_fn=die_with_parent)
+            ready = pathlib.Path(tempfile.gettempdir()) / f"zovprog-bad-wm-{os.getpid()}-{attempt}"
+            ready.unlink(missing_ok=True)
+            wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
+                                  stdout=log, stderr=log, preexec_fn=die_with_parent)
             self.procs.append(wm)
-            if wait_until(20, lambda: wm.poll() is not None or "window id" in out(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])) and wm.poll() is None:
+            settled = wait_until(20, lambda: wm.poll() is not None or ready.exists() and
+                                 "window id" in out(["xprop", "-root",
+                                                     "_NET_SUPPORTING_WM_CHECK"]))
+            ready.unlink(missing_ok=True)
+            if settled and wm.poll() is None:
                 return
             if wm.poll() is None:
                 wm.terminate()
