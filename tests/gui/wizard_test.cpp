@@ -241,13 +241,14 @@ class WizardTest : public QObject {
         StopSim();
     }
 
+    // 1.05: the version's two digits after the point, the first of them a zero.
     void WrongDeviceClosesThePortAndSaysSo() {
-        StartSim({"--version", "1.50"});
+        StartSim({"--version", "1.05"});
         StartProgram(&Dialogs);
         ToIdentification();
         QTRY_COMPARE(Dialogs.Messages.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(Dialogs.Messages[0]),
-                 QStringLiteral("Połączono z urządzeniem ZOV-100 v1.50.\nTen program nie jest "
+                 QStringLiteral("Połączono z urządzeniem ZOV-100 v1.05.\nTen program nie jest "
                                 "przeznaczony do tego urządzenia!"));
         QVERIFY(!PortOpen());
         QTRY_COMPARE(State(), ssDipSwitch);
