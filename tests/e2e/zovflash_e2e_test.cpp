@@ -374,6 +374,66 @@ void WriteFile(const std::filesystem::path& path, const TBytes& bytes) {
                static_cast<std::streamsize>(bytes.size()));
 }
 
+// Below the wizard's sentence the terminal says which file and why, with what to do.
+TEST_F(ZovflashAgainstZovsim, RefusedImageSaysWhyBelowTheSentence) {
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::string sentence = "Wskazany plik nie jest prawidłowym plikiem\n";
+    for (const TCase& c :
+         {TCase{"empty.zov", "", "the file is empty; a firmware container has at least 60 bytes"},
+          TCase{"short.zov", "abc\x01",
+                "too short: 4 bytes, but a firmware container's key and "
+                "header alone take 60"},
+          TCase{"image.hex", ":0100000001FE\n:00000001FF\n",
+                "this is an Intel HEX file, not a firmware container: pack it with zovimg pack "
+                "(zovimg pack IN -o OUT.zov --version 2.05)"}}) {
+        const auto file = dir / c.name;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", file.string()});
+        EXPECT_EQ(flash.Wait(10s), 3) << c.name;
+        EXPECT_EQ(flash.Stderr(), sentence + "zovflash: " + file.string() + ": " + c.reason + "\n");
+    }
+    const auto kind = dir / "kind.zov";
+    WriteFile(kind, test::HandContainer({.KindCode = "01"}, {}));
+    TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", kind.string()});
+    EXPECT_EQ(flash.Wait(10s), 3);
+    EXPECT_EQ(flash.Stderr(), "zovflash: " + kind.string() +
+                                  ": kind code \"01\": the programmer takes only images of kind "
+                                  "\"00\" (zovimg pack --kind 00)\n");
+}
+
+// A script reading the JSON stream learns of a refused image as of any other ending.
+TEST_F(ZovflashAgainstZovsim, RefusedImageEndsTheJsonStreamWithResultAndSummary) {
+    const auto bad = dir / "bad.zov";
+    std::ofstream(bad, std::ios::binary) << "\x01\x02\x03";
+    TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--port", "/dev/zero", "--image",
+                         bad.string(), "--json"});
+    EXPECT_EQ(flash.Wait(10s), 3);
+    std::istringstream lines(flash.Stdout());
+    std::vector<nlohmann::json> events;
+    for (std::string line; std::getline(lines, line);) {
+        events.push_back(nlohmann::json::parse(line));
+    }
+    const std::string message = bad.string() +
+                                ": too short: 3 bytes, but a firmware "
+                                "container's key and header alone take 60";
+    ASSERT_EQ(events.size(), 3u) << flash.Stdout();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(events[i]["event"], "result");
+        EXPECT_EQ(events[i]["port"], i == 0 ? "/dev/null" : "/dev/zero");
+        EXPECT_EQ(events[i]["result"], "image_refused");
+        EXPECT_EQ(events[i]["exit_code"], 3);
+        EXPECT_EQ(events[i]["message"], message);
+    }
+    EXPECT_EQ(events[2]["event"], "summary");
+    EXPECT_EQ(events[2]["exit_code"], 3);
+    EXPECT_EQ(events[2]["ports"].size(), 2u);
+    EXPECT_EQ(events[2]["ports"][1]["result"], "image_refused");
+}
+
 TEST_F(ZovflashAgainstZovsim, ControlCharactersOfTheHeaderAreShownEscaped) {
     const auto image = dir / "esc.zov";
     const TBytes container = test::HandContainer({.Version = "2\x1b"

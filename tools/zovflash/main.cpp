@@ -279,23 +279,26 @@ int main(int argc, char** argv) {
     // port is opened.
     TStderrMessages messages;
     zov::TFirmWare firmware(messages, zov::DefaultImage());
-    if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
-        std::cerr << "zovflash: no image file " << imagePath << std::endl;
+    // A script reading --json sees the refusal as the end of every port's run.
+    const auto refused = [&](const std::string& Line) {
+        std::cerr << "zovflash: " << Line << std::endl;
+        if (json) {
+            zov::TJsonView::ImageRefused(ports, Line);
+        }
         return kExitImageRefused;
+    };
+    if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
+        return refused("no image file " + imagePath);
     }
     const zov::TStartupImage startup = zov::LoadStartupImage(firmware, imagePath);
     switch (startup.Verdict) {
         case zov::TStartupVerdict::Accepted:
             break;
         case zov::TStartupVerdict::LoadRefused:
-            std::cerr << "zovflash: image refused" << std::endl;
-            return kExitImageRefused;
-        case zov::TStartupVerdict::ReadError:
-            std::cerr << "zovflash: cannot read the image: " << startup.ErrorText << std::endl;
-            return kExitImageRefused;
         case zov::TStartupVerdict::KindRefused:
-            std::cerr << "zovflash: image refused: kind code is not 00" << std::endl;
-            return kExitImageRefused;
+            return refused(zov::ImageRefusedLine(imagePath, zov::DefaultImage()));
+        case zov::TStartupVerdict::ReadError:
+            return refused("cannot read the image: " + startup.ErrorText);
     }
     // The header's texts come from the file: shown on a terminal, never obeyed by it.
     const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
