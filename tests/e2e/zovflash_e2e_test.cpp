@@ -170,6 +170,57 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"NewerNo", "2.00", "--no", 6, "jest nowszą wersją"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A script without a terminal learns that the question can be answered for it.
+TEST_F(ZovflashAgainstZovsim, NoTerminalToAskOnNamesYesAndNo) {
+    const TRunResult r = Run({"--version", "2.10"}, {});
+    EXPECT_EQ(r.exit, 6);
+    EXPECT_EQ(CountOf(r.err,
+                      "zovflash: a version question was answered No: no terminal to ask "
+                      "on; give --yes or --no to answer it\n"),
+              1)
+        << r.err;
+}
+
+// The person at the terminal reads the question there while the JSON goes to a file; the
+// default taken with Enter says what it did.
+TEST_F(ZovflashAgainstZovsim, JsonRunAsksInFullOnTheTerminalAndEnterSaysWhatHappened) {
+    auto sim = StartSim({"--version", "2.10"});
+    const auto events = dir / "events.jsonl";
+    test::TTmuxSession terminal(dir / "t.sock", 160, 30,
+                                std::string(ZOVFLASH_PATH) + " --port " + port + " --json > " +
+                                    events.string() + "; echo exit=$?; sleep 30");
+    const std::string asked = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("[t/N]") != std::string::npos; }, 20s);
+    EXPECT_NE(asked.find("Ładowana wersja programu (2.05 PL) nie jest nowszą wersją programu dla "
+                         "tego urządzenia (2.10)!\nCzy przeprowadzić programowanie ?\n[t/N]"),
+              std::string::npos)
+        << asked;
+    terminal.SendKeys("Enter");
+    const std::string ended = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("exit=") != std::string::npos; }, 20s);
+    EXPECT_NE(ended.find("[t/N]\nNie: nothing written\nexit=6"), std::string::npos) << ended;
+    const std::string json = ReadFile(events);
+    EXPECT_EQ(json.find("[t/N]"), std::string::npos) << json;
+    std::istringstream lines(json);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_NO_THROW(nlohmann::json::parse(line)) << line;
+    }
+}
+
+// On a pipe, an image of a few records shows each one, none seeming skipped.
+TEST_F(ZovflashAgainstZovsim, ProgressOnAPipeShowsEveryRecordOfASmallImage) {
+    const TRunResult r = Run({}, {});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string image = ReadFile(DEFAULT_IMAGE_PATH);
+    const auto records = DescribeContainer(TBytes(image.begin(), image.end())).Records.size();
+    ASSERT_LE(records, 20u);
+    for (std::size_t done = 0; done <= records; ++done) {
+        const std::string line =
+            "% (" + std::to_string(done) + "/" + std::to_string(records) + ")\n";
+        EXPECT_EQ(CountOf(r.out, line), 1) << line << r.out;
+    }
+}
+
 TEST_F(ZovflashAgainstZovsim, WrongDeviceIsRefused) {
     const TRunResult r = Run({"--version", "1.99"}, {"--yes"});
     EXPECT_EQ(r.exit, 5);

@@ -22,6 +22,7 @@
 #include "common/input_file.h"
 #include "common/option_checks.h"
 #include "common/sha256.h"
+#include "common/tool_conventions.h"
 #include "console_answers.h"
 #include "console_system.h"
 #include "console_view.h"
@@ -131,9 +132,10 @@ std::string Description(const zov::TSystemWords& Words) {
         "waits until it has been taken away. Version questions are answered by --yes or\n"
         "--no, else No; the terminal is never asked. Exit code 0 when every device was\n"
         "programmed, else 1.\n\n";
-    text += "Examples: zovflash --port " + port + " --image firmware.zov --yes\n";
-    text += "          zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
-    text += "          zovflash --station --port A --port B --log bench.jsonl --yes";
+    text += "Examples:\n";
+    text += "  zovflash --port " + port + " --image firmware.zov --yes\n";
+    text += "  zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
+    text += "  zovflash --station --port A --port B --log bench.jsonl --yes";
     return text;
 }
 
@@ -187,7 +189,8 @@ int main(int argc, char** argv) {
     bool json = false;
     bool station = false;
     std::string logPath;
-    app.add_option("--port", ports,
+    zov::ToolConventions(app, "zovflash");
+    app.add_option("-p,--port", ports,
                    "serial port to program through, e.g. " + port +
                        "; repeat it to program several devices at once")
         // One name per --port: a stray word after it is an error, not another port.
@@ -197,10 +200,10 @@ int main(int argc, char** argv) {
                    "file naming the ports, one per line ('#' starts a comment line)")
         ->check(zov::NonEmpty("a file name"));
     // Leaving --image out takes the embedded image; an empty name is a mistake.
-    app.add_option("--image", imagePath, "firmware container file (default: the embedded image)")
+    app.add_option("-i,--image", imagePath, "firmware container file (default: the embedded image)")
         ->check(zov::NonEmpty("a file name; leave --image out for the embedded image"));
-    auto* yesFlag = app.add_flag("--yes", yes, "answer Yes to the version questions");
-    app.add_flag("--no", no, "answer No to the version questions")->excludes(yesFlag);
+    app.add_flag("-y,--yes", yes, "answer Yes to the version questions");
+    app.add_flag("-n,--no", no, "answer No to the version questions (not with --yes)");
     app.add_flag("--trace", trace,
                  "write the link trace (TX:, RX:, expected replies) to stderr; with several "
                  "ports each line starts with its port");
@@ -238,6 +241,10 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : kExitUsage;
     }
 
+    if (yes && no) {
+        std::cerr << "zovflash: --yes and --no exclude each other (see --help)" << std::endl;
+        return kExitUsage;
+    }
     if (listPorts) {
         ListPorts(json);
         return 0;
@@ -346,7 +353,7 @@ int main(int argc, char** argv) {
         presetHow = "station default";
     }
     // The JSON stream stays parseable: a question's prompt goes to stderr.
-    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout, presetHow);
+    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout, presetHow, json);
     TStderrLog log(trace);
     zov::TSystemClock clock;
     if (station) {

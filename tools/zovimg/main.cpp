@@ -5,6 +5,7 @@
 
 #include "common/console_output.h"
 #include "common/option_checks.h"
+#include "common/tool_conventions.h"
 #include "image/utf8_files.h"
 #include "zovimg_commands.h"
 
@@ -81,9 +82,8 @@ int main(int argc, char** argv) {
         "Exit status: 0 success; 1 bad input or a refused container; 2 usage error.");
 
     // One line per problem, like every other refusal of this tool.
-    app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return std::string("zovimg: ") + e.what() + " (see --help)\n";
-    });
+    zov::ToolConventions(app, "zovimg");
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
     try {
         zov::TUtf8Arguments arguments(argc, argv);
         app.parse(arguments.Argc(), arguments.Argv());
