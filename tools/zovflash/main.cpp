@@ -193,14 +193,17 @@ int main(int argc, char** argv) {
     app.add_option("-p,--port", ports,
                    "serial port to program through, e.g. " + port +
                        "; repeat it to program several devices at once")
+        ->option_text("PORT ...")
         // One name per --port: a stray word after it is an error, not another port.
         ->allow_extra_args(false)
         ->check(zov::NonEmpty("a port name"));
     app.add_option("--ports-from", portsFrom,
                    "file naming the ports, one per line ('#' starts a comment line)")
+        ->option_text("FILE")
         ->check(zov::NonEmpty("a file name"));
     // Leaving --image out takes the embedded image; an empty name is a mistake.
     app.add_option("-i,--image", imagePath, "firmware container file (default: the embedded image)")
+        ->option_text("FILE")
         ->check(zov::NonEmpty("a file name; leave --image out for the embedded image"));
     app.add_flag("-y,--yes", yes, "answer Yes to the version questions");
     app.add_flag("-n,--no", no, "answer No to the version questions (not with --yes)");
