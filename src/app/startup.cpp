@@ -40,6 +40,12 @@ std::string ImageRefusedLine(const std::string& Path, std::span<const std::uint8
            (reason.empty() ? std::string("image refused") : reason);
 }
 
+std::string EmbeddedInsteadMessage(const std::string& Missing, const std::string& VersionText) {
+    return "Nie znaleziono pliku z programem urządzenia:\n" + Missing +
+           "\nUrządzenie zostanie zaprogramowane programem wbudowanym (wersja " + VersionText +
+           ").";
+}
+
 std::string ImageUnreadableMessage(const std::string& Path, std::error_code Error) {
     std::string text = "Nie można odczytać pliku z programem urządzenia:\n" + Path;
     if (Error == std::errc::permission_denied) {

@@ -35,6 +35,10 @@ std::string ImageUnreadableMessage(const std::string& Path, std::error_code Erro
 // the file (or the embedded image) and why, with what to do.
 std::string ImageRefusedLine(const std::string& Path, std::span<const std::uint8_t> Embedded);
 
+// The wizard's word, before a run can start, that P= named no file and the embedded image
+// (VersionText, "2.05 PL") is the one to be programmed.
+std::string EmbeddedInsteadMessage(const std::string& Missing, const std::string& VersionText);
+
 // Path empty or naming no file: the embedded image. Nothing after a failed load runs,
 // as in the wizard; a refused kind code still gets its texts, the caller ends at once.
 TStartupImage LoadStartupImage(TFirmWare& FirmWare, const std::string& Path);
