@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/command_answer.h"
+#include "protocol/device_line.h"
 #include "text/hex_text.h"
 
 namespace zov {
@@ -40,10 +41,10 @@ TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyT
 }
 
 void TDataMod::ConfigureComm() {
-    Comm.SetBaudRate(TBaudRate::cbr9600);
-    Comm.SetParity(TParity::paNone);
-    Comm.SetStopbits(TStopbits::sb1_0);
-    Comm.SetDatabits(TDatabits::da8);
+    Comm.SetBaudRate(kDeviceLine.BaudRate);
+    Comm.SetParity(kDeviceLine.Parity);
+    Comm.SetStopbits(kDeviceLine.Stopbits);
+    Comm.SetDatabits(kDeviceLine.Databits);
     Comm.ReadBufferSize = 1024;
     Comm.WriteBufferSize = 1024;
     Comm.OnRxCharSignal = [this](TComm64& Sender, std::int32_t Count) {
