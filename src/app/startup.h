@@ -2,6 +2,7 @@
 // header, check the kind code, derive the version text and the window title.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -28,6 +29,15 @@ struct TStartupImage {
 // The wizard's message for an image file that cannot be read, in the wizard's language:
 // the path, and why where the system said so.
 std::string ImageUnreadableMessage(const std::string& Path, std::error_code Error);
+
+// Who starts with the image: a wizard has a window to stay in, a command line has not.
+enum class TStartupFrontEnd { Wizard, CommandLine };
+
+// The exit code when the program is to end at once for its image's verdict, nothing when
+// it goes on. A refused image ends every program with kExitImageRefused; a file that
+// cannot be read ends the command line so too, while the wizard has shown the error and
+// stays, with no run.
+std::optional<int> StartupExitCode(TStartupVerdict Verdict, TStartupFrontEnd FrontEnd);
 
 // Path empty or naming no file: the embedded image. Nothing after a failed load runs,
 // as in the wizard; a refused kind code still gets its texts, the caller ends at once.

@@ -38,7 +38,6 @@
 
 namespace {
 
-using zov::kExitImageRefused;
 using zov::kExitUsage;
 
 class TStderrMessages final : public zov::TImageMessages {
@@ -279,9 +278,10 @@ int main(int argc, char** argv) {
     // port is opened.
     TStderrMessages messages;
     zov::TFirmWare firmware(messages, zov::DefaultImage());
+    constexpr auto kCommandLine = zov::TStartupFrontEnd::CommandLine;
     if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
         std::cerr << "zovflash: no image file " << imagePath << std::endl;
-        return kExitImageRefused;
+        return *zov::StartupExitCode(zov::TStartupVerdict::ReadError, kCommandLine);
     }
     const zov::TStartupImage startup = zov::LoadStartupImage(firmware, imagePath);
     switch (startup.Verdict) {
@@ -289,13 +289,16 @@ int main(int argc, char** argv) {
             break;
         case zov::TStartupVerdict::LoadRefused:
             std::cerr << "zovflash: image refused" << std::endl;
-            return kExitImageRefused;
+            break;
         case zov::TStartupVerdict::ReadError:
             std::cerr << "zovflash: cannot read the image: " << startup.ErrorText << std::endl;
-            return kExitImageRefused;
+            break;
         case zov::TStartupVerdict::KindRefused:
             std::cerr << "zovflash: image refused: kind code is not 00" << std::endl;
-            return kExitImageRefused;
+            break;
+    }
+    if (const auto code = zov::StartupExitCode(startup.Verdict, kCommandLine)) {
+        return *code;
     }
     // The header's texts come from the file: shown on a terminal, never obeyed by it.
     const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
@@ -357,8 +360,7 @@ int main(int argc, char** argv) {
         stationRuns.Wait();
         signals.RunsEnded();
         const int code =
-            zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
-                                                                      : zov::TRunOutcome::Failed);
+            zov::ExitCode(zov::StationOutcome(stationRuns.AllProgrammed(), logFailed()));
         view->FinishStation(stationRuns.Totals(), code);
         return code;
     }
@@ -372,11 +374,9 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
+    const zov::TRunOutcome outcomes = zov::CombinedOutcome(group.Wait());
     signals.RunsEnded();
-    if (combined == zov::TRunOutcome::Programmed && logFailed()) {
-        combined = zov::TRunOutcome::Failed;  // programmed, but not on record
-    }
+    const zov::TRunOutcome combined = zov::RecordedOutcome(outcomes, logFailed());
     view->Finish(combined);
     return zov::ExitCode(combined);
 }
