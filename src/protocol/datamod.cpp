@@ -108,11 +108,8 @@ bool TDataMod::SendPlain(const std::array<std::uint8_t, 5>& Request) {
 
 void TDataMod::StartScrambledFrame(std::uint16_t Key) {
     FWork.fill(0);
-    FWork[0] = kScrambledSync;
-    FWork[1] = kScrambledSync;
-    FWork[2] = 0x00;
-    FWork[3] = static_cast<std::uint8_t>(Key >> 8);
-    FWork[4] = static_cast<std::uint8_t>(Key & 0xFF);
+    const auto header = ScrambledHeader(Key);
+    std::copy(header.begin(), header.end(), FWork.begin());
 }
 
 std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload, int Length) {
@@ -126,12 +123,10 @@ std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Pa
 std::uint16_t TDataMod::StoreExpected(std::uint16_t Key, std::uint16_t State,
                                       const std::uint8_t* Answer, int Length, TReplyKind Kind,
                                       std::int32_t Index) {
-    TWorkBuffer answer{};
-    std::memcpy(answer.data() + kScrambledHeaderLength, Answer, static_cast<std::size_t>(Length));
-    std::int32_t count = 0;
-    const std::uint16_t after = ScrambleBuffer(
-        answer, kScrambledHeaderLength, kScrambledHeaderLength + Length - 1, State, answer, count);
-    const std::uint8_t* expected = answer.data() + kScrambledHeaderLength;
+    std::uint16_t after = State;
+    const TBytes scrambled =
+        ScrambledAnswer(std::span(Answer, static_cast<std::size_t>(Length)), after);
+    const std::uint8_t* expected = scrambled.data();
     TAwaitedAnswer awaited;
     awaited.Key = Key;
     std::memcpy(awaited.Bytes.data(), expected, static_cast<std::size_t>(Length));
