@@ -13,6 +13,7 @@
 #include "seen_widgets.h"
 #include "support/fake_clock.h"
 #include "support/handmade_container.h"
+#include "support/recorded_messages.h"
 #include "support/recording_log.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -22,18 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TDroppedMessages final : public TImageMessages {
-  public:
-    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
-    std::vector<std::string> Shown;
-};
-
 struct WizardRunFixture : ::testing::Test {
     TMainQueue ui;
     test::TFakeClock clock;
     test::TScriptedDialogs dialogs;
     test::TSeenWidgets seen;
-    TDroppedMessages messages;
+    test::TRecordedMessages messages;
     test::TTempDir dir;
     TBytes embedded = test::HandContainer({}, {test::THandRecord{}, test::THandRecord{}});
     std::vector<std::string> steps;
