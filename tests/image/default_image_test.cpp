@@ -9,6 +9,7 @@
 #include "image/container_inspect.h"
 #include "image/firmware.h"
 #include "image/intel_hex.h"
+#include "support/demo_image.h"
 #include "support/file_text.h"
 
 namespace zov {
@@ -33,7 +34,7 @@ TEST(DefaultImage, LoadsAsTheEmbeddedImage) {
 }
 
 TEST(DefaultImage, CarriesTheDemoFirmwareAndIsTheFileThatWasBuilt) {
-    const THexImage demo = ReadIntelHex(test::ReadFile(DEMO_HEX_PATH));
+    const THexImage demo = test::DemoImageData();
     EXPECT_EQ(demo.size(), 3u);  // separate address runs
     EXPECT_EQ(UnpackContainer(DefaultImage()), demo);
 
