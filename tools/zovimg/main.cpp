@@ -3,9 +3,9 @@
 #include <iostream>
 #include <limits>
 
+#include "app/program_arguments.h"
 #include "common/console_output.h"
 #include "common/option_checks.h"
-#include "image/utf8_files.h"
 #include "zovimg_commands.h"
 
 int main(int argc, char** argv) {
