@@ -8,7 +8,7 @@
 # Usage: [RUNS=5] scripts/bench-timing.sh [RECORDS] [N ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/sim-port.sh
+. scripts/lib/sim_port.sh
 records=${1:-240}
 shift || true
 counts=("$@")

@@ -5,7 +5,7 @@
 # ZOVSIM_OPTIONS (e.g. ZOVSIM_OPTIONS="--version 2.10").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/sim-port.sh
+. scripts/lib/sim_port.sh
 scripts/build.sh >/dev/null
 
 work=$(mktemp -d)
