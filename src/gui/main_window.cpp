@@ -13,8 +13,8 @@
 #include "app/wizard_view.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
-#include "image/default_image.h"
 #include "protocol/datamod.h"
+#include "resources/default_image.h"
 #include "ui_main_window.h"
 
 namespace zov {

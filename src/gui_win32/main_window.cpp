@@ -12,7 +12,7 @@
 #include "gui_win32/resource_ids.h"
 #include "gui_win32/wide_text.h"
 #include "gui_win32/window_class.h"
-#include "image/default_image.h"
+#include "resources/default_image.h"
 
 namespace zov {
 

@@ -1,5 +1,5 @@
 // The image compiled into the programmer: what start-up loads when no file is named.
-#include "image/default_image.h"
+#include "resources/default_image.h"
 
 #include <gtest/gtest.h>
 
