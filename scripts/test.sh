@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
+# Local and parameter names, in the folders that follow CONTRIBUTING's rule throughout.
+scripts/check-names.sh src/link src/handover src/protocol src/text
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 # The whole suite once more under AddressSanitizer + UndefinedBehaviorSanitizer.
 scripts/test-asan.sh
