@@ -239,7 +239,7 @@ TEST_P(VersionTick, ShowsItsBoxWithThePortAsTheRuleSaysAndMovesOn) {
     TPtyPair pty;
     run.SetState(ssPortSelect);
     ASSERT_TRUE(driver.NextOpenPort(pty.TerminalPath()));
-    const test::TFrame reply = test::SimVersionReply(c.digits, 0);
+    const TBytes reply = test::SimVersionReply(c.digits, 0);
     run.HandleVersionReply(reply.data(), static_cast<std::int32_t>(reply.size()));
     std::vector<bool> openWhileShown;
     std::vector<TFlashState> stateWhileShown;
