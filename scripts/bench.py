@@ -51,8 +51,14 @@ def record_period_ms(length=None, latency_ms=0):
     return TURN_MS * max(1, -(-arrives // TURN_MS)) + TURN_MS
 
 
+def record_phase_ms(records, period=2 * TURN_MS):
+    """From the first record's send to the final command's. The worker's tests run it
+    (--record-phase-model) against the worker's own turns on a fake clock."""
+    return period * records + TURN_MS + REPEAT_TURN_MS
+
+
 def device_model_ms(records, period=2 * TURN_MS):
-    return 8 * REPEAT_TURN_MS + TURN_MS + period * records + TURN_MS + REPEAT_TURN_MS
+    return 8 * REPEAT_TURN_MS + TURN_MS + record_phase_ms(records, period)
 
 
 def model_ms(records):
@@ -448,10 +454,16 @@ def main():
     parser.add_argument("--devices",
                         help="only programs this many devices at once, comma-separated (e.g."
                              " 1,8,32), with images of --records records of 256 bytes")
+    parser.add_argument("--record-phase-model", type=int, metavar="RECORDS",
+                        help="only prints the model's record phase in ms for RECORDS records"
+                             " on a pseudo-terminal")
     parser.add_argument("--json", help="also write the figures here")
     parser.add_argument("--keep", action="store_true", help="keep the run files")
     args = parser.parse_args()
 
+    if args.record_phase_model is not None:
+        print(record_phase_ms(args.record_phase_model))
+        return
     bin_dir = pathlib.Path(args.bin).resolve()
     work = pathlib.Path(tempfile.mkdtemp(prefix="zovbench-"))
     try:
