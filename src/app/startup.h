@@ -2,7 +2,9 @@
 // header, check the kind code, derive the version text and the window title.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -29,6 +31,14 @@ struct TStartupImage {
 // The wizard's message for an image file that cannot be read, in the wizard's language:
 // the path, and why where the system said so.
 std::string ImageUnreadableMessage(const std::string& Path, std::error_code Error);
+
+// The terminal's line for an image that start-up refused, below the wizard's sentence:
+// the file (or the embedded image) and why, with what to do.
+std::string ImageRefusedLine(const std::string& Path, std::span<const std::uint8_t> Embedded);
+
+// The wizard's word, before a run can start, that P= named no file and the embedded image
+// (VersionText, "2.05 PL") is the one to be programmed.
+std::string EmbeddedInsteadMessage(const std::string& Missing, const std::string& VersionText);
 
 // Who starts with the image: a wizard has a window to stay in, a command line has not.
 enum class TStartupFrontEnd { Wizard, CommandLine };
