@@ -1,5 +1,7 @@
 #include "app/run_driver.h"
 
+#include "app/progress_bar.h"
+
 #include <vector>
 
 #include "app/wizard_texts.h"
@@ -56,7 +58,7 @@ bool TRunDriver::NextToPortSelect() {
     FWidgets.PaintPanel(TStepPanel::DipSwitch, TPanelColour::Neutral);
     FWidgets.PaintPanel(TStepPanel::RS232, TPanelColour::Lit);
     FActivePanel = TStepPanel::RS232;
-    FWidgets.SetBarRange(FRun.RecordCount());
+    FWidgets.SetBarRange(BarEnd(FRun.RecordCount()));
     FRun.SetState(ssPortSelect);
     return true;
 }
@@ -160,7 +162,17 @@ void TRunDriver::PortTyped(const std::string& Name) {
 }
 
 void TRunDriver::AppIdle() {
-    FWidgets.ShowBar(FRun.FRecordIndex.load());
+    FWidgets.ShowBar(BarPosition(FRun.FRecordIndex.load(), FRun.RecordCount()));
+}
+
+void WizardTimerTick(TRunDriver* Driver) {
+    try {
+        if (Driver) {
+            Driver->Tick();
+        }
+    } catch (...) {
+        // A failure in the timer's handling is dropped; the timer runs on.
+    }
 }
 
 }  // namespace zov

@@ -3,6 +3,7 @@
 // questions through TDialogs, without widgets.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,5 +68,11 @@ class TRunDriver {
     std::string FPortName;
     TPortLister FListPorts;
 };
+
+// The wizard's timer: how often it ticks, and one tick of the window's driver (none
+// before the run is attached or after shutdown), whose failure is dropped so that the
+// timer runs on.
+inline constexpr std::chrono::milliseconds kWizardTimerPeriod{300};
+void WizardTimerTick(TRunDriver* Driver);
 
 }  // namespace zov

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/run_outcome.h"
 #include "app/version_text.h"
 #include "image/image_refusal.h"
 
@@ -58,6 +59,22 @@ std::string ImageUnreadableMessage(const std::string& Path, std::error_code Erro
         text += "\nBłąd odczytu (kod systemu " + std::to_string(Error.value()) + ").";
     }
     return text;
+}
+
+std::optional<int> StartupExitCode(TStartupVerdict Verdict, TStartupFrontEnd FrontEnd) {
+    switch (Verdict) {
+        case TStartupVerdict::Accepted:
+            return std::nullopt;
+        case TStartupVerdict::ReadError:
+            if (FrontEnd == TStartupFrontEnd::Wizard) {
+                return std::nullopt;
+            }
+            return kExitImageRefused;
+        case TStartupVerdict::LoadRefused:
+        case TStartupVerdict::KindRefused:
+            return kExitImageRefused;
+    }
+    return kExitImageRefused;
 }
 
 }  // namespace zov

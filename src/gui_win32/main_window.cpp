@@ -12,7 +12,7 @@
 #include "gui_win32/resource_ids.h"
 #include "gui_win32/wide_text.h"
 #include "gui_win32/window_class.h"
-#include "image/default_image.h"
+#include "resources/default_image.h"
 
 namespace zov {
 
@@ -30,7 +30,7 @@ constexpr int kBarHeight = 8;
 
 enum : int { kIdNext = 101, kIdStop, kIdLog, kIdInfo, kIdPort };
 constexpr UINT_PTR kTimerId = 1;
-constexpr UINT kTimerInterval = 300;
+constexpr auto kTimerInterval = static_cast<UINT>(kWizardTimerPeriod.count());
 
 constexpr COLORREF kLime = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -335,13 +335,7 @@ void TForm1::ComboBox1Change(int Index) {
 
 void TForm1::Timer1Timer() {
     ::KillTimer(FWindow, kTimerId);
-    try {
-        if (FDriver) {
-            FDriver->Tick();
-        }
-    } catch (...) {
-        // A failure in the timer's handling is dropped; the timer runs on.
-    }
+    WizardTimerTick(FDriver);
     if (FTimerRunning) {
         ::SetTimer(FWindow, kTimerId, kTimerInterval, nullptr);
     }
@@ -411,9 +405,7 @@ void TForm1::FitDropDown(const std::vector<std::wstring>& Items) {
 }
 
 void TForm1::SetBarRange(std::int32_t Maximum) {
-    FBarMaximum = Maximum;
-    // An image without records shows an empty bar.
-    ::SendMessageW(Bar, PBM_SETRANGE32, 0, std::max(Maximum, 1));
+    ::SendMessageW(Bar, PBM_SETRANGE32, 0, Maximum);
     ::SendMessageW(Bar, PBM_SETPOS, 0, 0);
 }
 
@@ -422,9 +414,8 @@ void TForm1::ShowBar(std::int32_t Position) {
         ::ShowWindow(Bar, SW_HIDE);
         return;
     }
-    const auto shown = std::min(Position, std::max(FBarMaximum, 1));
-    if (::SendMessageW(Bar, PBM_GETPOS, 0, 0) != shown) {
-        ::SendMessageW(Bar, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
+    if (::SendMessageW(Bar, PBM_GETPOS, 0, 0) != Position) {
+        ::SendMessageW(Bar, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
     }
     if (!::IsWindowVisible(Bar)) {
         ::ShowWindow(Bar, SW_SHOWNA);

@@ -107,7 +107,6 @@ class TForm1 final : private TWizardWidgets {
     TRunDriver* FDriver = nullptr;
     TForm2* FForm2 = nullptr;
     TFAbout* FAbout = nullptr;
-    std::int32_t FBarMaximum = 0;
 };
 
 }  // namespace zov

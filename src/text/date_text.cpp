@@ -22,10 +22,10 @@ struct TCivilDate {
 };
 
 // Proleptic Gregorian date of a day counted from 1970-01-01.
-TCivilDate CivilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
+TCivilDate CivilFromDays(std::int64_t Days) {
+    Days += 719468;
+    const std::int64_t era = (Days >= 0 ? Days : Days - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(Days - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const unsigned mp = (5 * doy + 2) / 153;

@@ -8,30 +8,30 @@ namespace zov {
 
 std::optional<std::string> LocaleShortDate(int Year, int Month, int Day,
                                            const std::string& TimeLocale) {
-    std::wstring Name;
-    for (const char C : TimeLocale.substr(0, TimeLocale.find_first_of(".@"))) {
-        Name.push_back(C == '_' ? L'-' : static_cast<wchar_t>(static_cast<unsigned char>(C)));
+    std::wstring name;
+    for (const char c : TimeLocale.substr(0, TimeLocale.find_first_of(".@"))) {
+        name.push_back(c == '_' ? L'-' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
     }
-    if (Name.empty() || !::IsValidLocaleName(Name.c_str())) {
+    if (name.empty() || !::IsValidLocaleName(name.c_str())) {
         return std::nullopt;
     }
-    SYSTEMTIME Date{};
-    Date.wYear = static_cast<WORD>(Year);
-    Date.wMonth = static_cast<WORD>(Month);
-    Date.wDay = static_cast<WORD>(Day);
-    wchar_t Wide[64];
-    const int Length =
-        ::GetDateFormatEx(Name.c_str(), DATE_SHORTDATE, &Date, nullptr, Wide, 64, nullptr);
-    if (Length <= 1) {
+    SYSTEMTIME date{};
+    date.wYear = static_cast<WORD>(Year);
+    date.wMonth = static_cast<WORD>(Month);
+    date.wDay = static_cast<WORD>(Day);
+    wchar_t wide[64];
+    const int length =
+        ::GetDateFormatEx(name.c_str(), DATE_SHORTDATE, &date, nullptr, wide, 64, nullptr);
+    if (length <= 1) {
         return std::nullopt;
     }
-    char Text[256];
-    const int Size =
-        ::WideCharToMultiByte(CP_UTF8, 0, Wide, Length - 1, Text, sizeof Text, nullptr, nullptr);
-    if (Size <= 0) {
+    char text[256];
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide, length - 1, text, sizeof text, nullptr, nullptr);
+    if (size <= 0) {
         return std::nullopt;
     }
-    return std::string(Text, static_cast<std::size_t>(Size));
+    return std::string(text, static_cast<std::size_t>(size));
 }
 
 }  // namespace zov

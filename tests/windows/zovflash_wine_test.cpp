@@ -16,6 +16,7 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/reporting_sim.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 
@@ -57,15 +58,9 @@ class ZovflashUnderWine : public ::testing::Test {
     }
 
     void StartSim(std::vector<std::string> Options) {
-        std::vector<std::string> Argv = {ZOVSIM_PATH,
-                                         "--report",
-                                         (Dir / "report.json").string(),
-                                         "--dump",
-                                         (Dir / "memory.hex").string(),
-                                         "--link",
-                                         Env("ZOV_WINE_PORT_LINK")};
-        Argv.insert(Argv.end(), Options.begin(), Options.end());
-        Sim = test::StartSimulator(Argv).Process;
+        Options.insert(Options.begin(), {"--link", Env("ZOV_WINE_PORT_LINK")});
+        Sim = test::StartReportingSim(ZOVSIM_PATH, Dir / "report.json", Dir / "memory.hex", Options)
+                  .Process;
         ASSERT_FALSE(HasFailure());
     }
 
@@ -92,12 +87,9 @@ class ZovflashUnderWine : public ::testing::Test {
     void StopSim() {
         Sim->Signal(SIGTERM);
         EXPECT_TRUE(Sim->Wait(5s).has_value());
-        const std::string Text = ReadFile(Dir / "report.json");
-        Report = Text.empty() ? nlohmann::json::object() : nlohmann::json::parse(Text);
+        Report = test::SimReport(Dir / "report.json");
         Dump = ReadFile(Dir / "memory.hex");
     }
-
-    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
     test::TTempDir Scratch;
     const fs::path Dir = Scratch.Root();
@@ -117,7 +109,7 @@ TEST_F(ZovflashUnderWine, ProgramsTheEmbeddedImage) {
         EXPECT_NE(Run->Stdout().find(Step), std::string::npos) << Step;
     }
     EXPECT_NE(Run->Stderr().find("TX:FF FF 00 80 7E"), std::string::npos);
-    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
     EXPECT_TRUE(Report["errors"].empty()) << Report["errors"].dump();
     EXPECT_TRUE(Report["final"].get<bool>());
 }
@@ -129,7 +121,7 @@ TEST_F(ZovflashUnderWine, AnImageWithAPolishFileNameIsProgrammed) {
     auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--image", Image.string()});
     EXPECT_EQ(Run->Wait(120s), 0) << Said(*Run);
     StopSim();
-    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashUnderWine, ZovimgPacksAndChecksUnderPolishFileNames) {
@@ -241,7 +233,7 @@ TEST_F(ZovflashUnderWine, TwoDevicesAtOnceOneSilent) {
     StopSim();
     Silent.Signal(SIGTERM);
     EXPECT_TRUE(Silent.Wait(5s).has_value());
-    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
     const std::string Out = Run->Stdout();
     EXPECT_NE(Out.find(Good + ": result: programmed (exit 0)"), std::string::npos) << Out;
     EXPECT_NE(Out.find(Quiet + ": result: failed (exit 1) Nie wykryto urządzenia"),
@@ -262,7 +254,7 @@ TEST_F(ZovflashUnderWine, CtrlCInTheMiddleClosesThePortAndExits130) {
     auto Again = Flash({"--port", Env("ZOV_WINE_PORT")});
     EXPECT_EQ(Again->Wait(120s), 0) << Said(*Again);
     StopSim();
-    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
 }
 
 }  // namespace

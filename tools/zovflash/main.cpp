@@ -13,6 +13,7 @@
 #include "app/clock.h"
 #include "app/port_details_text.h"
 #include "app/port_group.h"
+#include "app/program_arguments.h"
 #include "app/run_bounds.h"
 #include "app/run_timer.h"
 #include "app/startup.h"
@@ -27,11 +28,10 @@
 #include "console_system.h"
 #include "console_view.h"
 #include "host_name.h"
-#include "image/default_image.h"
 #include "image/firmware.h"
-#include "image/utf8_files.h"
 #include "json_view.h"
 #include "port_group_view.h"
+#include "resources/default_image.h"
 #include "run_log.h"
 #include "run_signals.h"
 #include "serial/port_details.h"
@@ -39,7 +39,6 @@
 
 namespace {
 
-using zov::kExitImageRefused;
 using zov::kExitUsage;
 
 class TStderrMessages final : public zov::TImageMessages {
@@ -289,16 +288,17 @@ int main(int argc, char** argv) {
     // port is opened.
     TStderrMessages messages;
     zov::TFirmWare firmware(messages, zov::DefaultImage());
-    // A script reading --json sees the refusal as the end of every port's run.
-    const auto refused = [&](const std::string& Line) {
+    // A script reading --json sees the refusal as the end of every port's run; the code is
+    // start-up's for the verdict.
+    const auto refused = [&](zov::TStartupVerdict Verdict, const std::string& Line) {
         std::cerr << "zovflash: " << Line << std::endl;
         if (json) {
             zov::TJsonView::ImageRefused(ports, Line);
         }
-        return kExitImageRefused;
+        return *zov::StartupExitCode(Verdict, zov::TStartupFrontEnd::CommandLine);
     };
     if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
-        return refused("no image file " + imagePath);
+        return refused(zov::TStartupVerdict::ReadError, "no image file " + imagePath);
     }
     const zov::TStartupImage startup = zov::LoadStartupImage(firmware, imagePath);
     switch (startup.Verdict) {
@@ -306,9 +306,9 @@ int main(int argc, char** argv) {
             break;
         case zov::TStartupVerdict::LoadRefused:
         case zov::TStartupVerdict::KindRefused:
-            return refused(zov::ImageRefusedLine(imagePath, zov::DefaultImage()));
+            return refused(startup.Verdict, zov::ImageRefusedLine(imagePath, zov::DefaultImage()));
         case zov::TStartupVerdict::ReadError:
-            return refused("cannot read the image: " + startup.ErrorText);
+            return refused(startup.Verdict, "cannot read the image: " + startup.ErrorText);
     }
     // The header's texts come from the file: shown on a terminal, never obeyed by it.
     const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
@@ -370,8 +370,7 @@ int main(int argc, char** argv) {
         stationRuns.Wait();
         signals.RunsEnded();
         const int code =
-            zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
-                                                                      : zov::TRunOutcome::Failed);
+            zov::ExitCode(zov::StationOutcome(stationRuns.AllProgrammed(), logFailed()));
         view->FinishStation(stationRuns.Totals(), code);
         return code;
     }
@@ -385,11 +384,9 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
+    const zov::TRunOutcome outcomes = zov::CombinedOutcome(group.Wait());
     signals.RunsEnded();
-    if (combined == zov::TRunOutcome::Programmed && logFailed()) {
-        combined = zov::TRunOutcome::Failed;  // programmed, but not on record
-    }
+    const zov::TRunOutcome combined = zov::RecordedOutcome(outcomes, logFailed());
     view->Finish(combined);
     return zov::ExitCode(combined);
 }
