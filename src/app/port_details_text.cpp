@@ -6,8 +6,10 @@ namespace zov {
 
 std::string PortDetailsLine(const TPortDetails& Port) {
     std::string line = Port.Name;
-    // Where the holders are unknown (Windows) the line claims neither.
-    if (Port.HeldBy && Port.HeldBy->empty()) {
+    // Where the holders are unknown (Windows) the line says only what an open found.
+    if (!Port.HeldBy && Port.InUse) {
+        line += *Port.InUse ? "  in use" : "  free";
+    } else if (Port.HeldBy && Port.HeldBy->empty()) {
         line += "  free";
     } else if (Port.HeldBy) {
         line += "  in use by ";

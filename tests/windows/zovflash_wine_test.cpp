@@ -194,6 +194,25 @@ TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
         << Run->Stdout();
 }
 
+// Whether a port is in use shows by opening it: a run holds the port meanwhile.
+TEST_F(ZovflashUnderWine, APortThatARunHoldsIsListedInUse) {
+    StartSim({"--reply-delay", "60"});
+    auto Before = Flash({"--list-ports"});
+    EXPECT_EQ(Before->Wait(60s), 0) << Said(*Before);
+    EXPECT_NE(Before->Stdout().find(Env("ZOV_WINE_PORT") + "  free\r\n"), std::string::npos)
+        << Said(*Before);
+    auto Run = Flash({"--port", Env("ZOV_WINE_PORT")});
+    ASSERT_TRUE(Run->WaitForOutput("[3/6]", 60s)) << Said(*Run);
+    auto List = Flash({"--list-ports", "--json"});
+    EXPECT_EQ(List->Wait(60s), 0) << Said(*List);
+    Run->Signal(SIGINT);
+    EXPECT_EQ(Run->Wait(30s), 130) << Said(*Run);
+    StopSim();
+    EXPECT_NE(List->Stdout().find("{\"port\":\"" + Env("ZOV_WINE_PORT") + "\",\"in_use\":true,"),
+              std::string::npos)
+        << Said(*List);
+}
+
 // A driver's entry of the wrong type in the serial device map hides none of the ports.
 TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsListed) {
     const std::string key = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
@@ -225,6 +244,13 @@ TEST_F(ZovflashUnderWine, HelpSpeaksWindowsWords) {
     }
     for (const char* word : {"SIGINT", "SIGTERM", "SIGPIPE", "/dev/tty"}) {
         EXPECT_EQ(help.find(word), std::string::npos) << word << Said(*run);
+    }
+    // Closing the console window interrupts a run, so nothing may say it outlives one; and
+    // the port list promises no detail that Windows does not give it.
+    EXPECT_NE(help.find("A closed output pipe does not stop a run"), std::string::npos) << help;
+    EXPECT_EQ(help.find("console window does not"), std::string::npos) << help;
+    for (const char* word : {"by-id", "USB ids"}) {
+        EXPECT_EQ(help.find(word), std::string::npos) << word << help;
     }
 }
 

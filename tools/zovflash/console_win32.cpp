@@ -11,8 +11,9 @@
 namespace zov {
 
 TSystemWords SystemWords() {
-    return {"Ctrl+C, Ctrl+Break or closing the console window",
-            "A closed output pipe or console window", "COM3", "COM4"};
+    // Closing the console window stops the run like Ctrl+C; only a lost pipe is outlived.
+    return {"Ctrl+C, Ctrl+Break or closing the console window", "A closed output pipe", "COM3",
+            "COM4", "whether the port can be opened now"};
 }
 
 bool StdinIsTerminal() {
