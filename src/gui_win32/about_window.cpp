@@ -17,6 +17,10 @@ constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 constexpr int kWidth = 563, kHeight = 186;
 constexpr COLORREF kSilver = RGB(192, 192, 192);
 
+bool IsButtonUp(UINT Message) {
+    return Message == WM_LBUTTONUP || Message == WM_RBUTTONUP || Message == WM_MBUTTONUP;
+}
+
 bool IsButtonDown(UINT Message) {
     switch (Message) {
         case WM_LBUTTONDOWN:
@@ -76,9 +80,21 @@ void TFAbout::Close() {
 
 LRESULT CALLBACK TFAbout::ListProc(HWND List, UINT Message, WPARAM W, LPARAM L, UINT_PTR,
                                    DWORD_PTR Data) {
+    auto* self = reinterpret_cast<TFAbout*>(Data);
     if (IsButtonDown(Message)) {
-        // Closed once the press has been handled: the list is not destroyed under itself.
-        ::PostMessageW(reinterpret_cast<TFAbout*>(Data)->FWindow, WM_CLOSE, 0, 0);
+        // The press closes the window, which stays until the button is let go: its release
+        // must not reach the window behind (a right button's there opens a menu).
+        self->FClosing = true;
+        ::SetCapture(List);
+        return 0;
+    }
+    if (self->FClosing && (IsButtonUp(Message) || Message == WM_CAPTURECHANGED)) {
+        // Closed once the message has been handled: the list is not destroyed under itself.
+        self->FClosing = false;
+        if (::GetCapture() == List) {
+            ::ReleaseCapture();
+        }
+        ::PostMessageW(self->FWindow, WM_CLOSE, 0, 0);
         return 0;
     }
     return ::DefSubclassProc(List, Message, W, L);

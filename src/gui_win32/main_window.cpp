@@ -66,9 +66,9 @@ std::wstring WindowText(HWND Window) {
 
 }  // namespace
 
-TForm1::TForm1(TImageMessages& Messages, const TWindowFonts& Fonts,
+TForm1::TForm1(TWin32Dialogs& Dialogs, const TWindowFonts& Fonts,
                const std::vector<std::string>& Arguments)
-    : FMessages(Messages), FFonts(Fonts) {
+    : FDialogs(Dialogs), FFonts(Fonts) {
     RegisterWindowClass(kClassName, WindowProcOf<TForm1>, ZOV_ICON_PROGRAM);
     const SIZE outer = OuterSize(kStyle, 0, kClientWidth, kClientHeight);
     FWindow = ::CreateWindowExW(0, kClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx,
@@ -160,7 +160,7 @@ void TForm1::Layout(int Width, int Height) {
 void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     SetCaptions();
     ::SetWindowTextW(ComboBox1, WideText(kNoPortText).c_str());
-    FStartup = std::make_unique<TWizardStartup>(FMessages, DefaultImage(), Arguments);
+    FStartup = std::make_unique<TWizardStartup>(FDialogs, DefaultImage(), Arguments);
     if (FStartup->Verdict() == TStartupVerdict::ReadError) {
         // No run can start: the window says so by its buttons.
         ShowNoRun(*this);
@@ -193,6 +193,7 @@ void TForm1::Shutdown() {
 void TForm1::Show() {
     ::ShowWindow(FWindow, SW_SHOWNORMAL);
     ::UpdateWindow(FWindow);
+    FFocused = ButDalej;
     ::SetFocus(ButDalej);
 }
 
@@ -241,6 +242,18 @@ LRESULT TForm1::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {
             return 0;
         case WM_SIZE:
             Layout(LOWORD(L), HIWORD(L));
+            return 0;
+        case WM_ACTIVATE:
+            // As a dialog manager does: the focused control is kept while another window
+            // (a message box, the about window) is active, and given back after.
+            if (LOWORD(W) == WA_INACTIVE) {
+                KeepFocus();
+            } else {
+                RestoreFocus();
+            }
+            return 0;
+        case WM_SETFOCUS:
+            RestoreFocus();
             return 0;
         case WM_GETMINMAXINFO: {
             const SIZE smallest =
@@ -336,7 +349,9 @@ void TForm1::ComboBox1Change(int Index) {
 void TForm1::Timer1Timer() {
     ::KillTimer(FWindow, kTimerId);
     try {
-        if (FDriver) {
+        // One box at a time: while a question (Stop's) is open, a state that calls for a
+        // box waits for it to close.
+        if (FDriver && !FDialogs.BoxOpen()) {
             FDriver->Tick();
         }
     } catch (...) {
@@ -361,21 +376,54 @@ void TForm1::SetPanelText(TStepPanel Which, const std::string& Caption) {
     ::SetWindowTextW(Panel(Which), WideText(Caption).c_str());
 }
 
+void TForm1::KeepFocus() {
+    const HWND focused = ::GetFocus();
+    if (focused && ::IsChild(FWindow, focused)) {
+        FFocused = focused;
+    }
+}
+
+void TForm1::RestoreFocus() {
+    HWND target = FFocused;
+    if (!target || !::IsWindow(target) || !::IsChild(FWindow, target) ||
+        !::IsWindowEnabled(target) || !::IsWindowVisible(target)) {
+        target = ::GetNextDlgTabItem(
+            FWindow, target && ::IsChild(FWindow, target) ? target : nullptr, FALSE);
+    }
+    if (target) {
+        FFocused = target;
+        ::SetFocus(target);
+    }
+}
+
+void TForm1::Enable(HWND Control, bool On) {
+    const bool hadFocus = ::GetFocus() == Control || (::IsChild(Control, ::GetFocus()) != 0);
+    ::EnableWindow(Control, On);
+    // A disabled control takes no keys: the focus goes on to the next one, as in a dialog.
+    if (!On && (hadFocus || FFocused == Control)) {
+        const HWND next = ::GetNextDlgTabItem(FWindow, Control, FALSE);
+        FFocused = next && next != Control ? next : nullptr;
+        if (hadFocus && FFocused) {
+            ::SetFocus(FFocused);
+        }
+    }
+}
+
 void TForm1::EnableNext(bool On) {
-    ::EnableWindow(ButDalej, On);
+    Enable(ButDalej, On);
 }
 
 void TForm1::EnableStop(bool On) {
-    ::EnableWindow(ButStop, On);
+    Enable(ButStop, On);
 }
 
 void TForm1::EnableLogAndInfo(bool On) {
-    ::EnableWindow(Button1, On);
-    ::EnableWindow(ButInfo, On);
+    Enable(Button1, On);
+    Enable(ButInfo, On);
 }
 
 void TForm1::EnablePortChoice(bool On) {
-    ::EnableWindow(ComboBox1, On);
+    Enable(ComboBox1, On);
 }
 
 void TForm1::SetPortList(const std::vector<std::string>& Names, const std::string& Shown) {
