@@ -4,6 +4,7 @@
 
 #include "gui_win32/wide_text.h"
 #include "gui_win32/window_class.h"
+#include "gui_win32/window_dpi.h"
 #include "gui_win32/window_fonts.h"
 #include "text/about_lines.h"
 
@@ -47,17 +48,22 @@ TFAbout::TFAbout(const THeaderInfo& Header, const TWindowFonts& Fonts,
     : FHeader(Header), FDestroyed(std::move(Destroyed)), FSilver(::CreateSolidBrush(kSilver)) {
     RegisterWindowClass(kClassName, WindowProcOf<TFAbout>);
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    const SIZE outer = OuterSize(kStyle, kExStyle, kWidth, kHeight);
+    FWindow = ::CreateWindowExW(kExStyle, kClassName, L"", kStyle, 0, 0, kWidth, kHeight, nullptr,
+                                nullptr, instance, this);
+    // Centred at its designed size grown with the monitor's DPI.
+    const UINT dpi = WindowDpi(FWindow);
+    const SIZE outer = ScaledOuterSize(FWindow, kWidth, kHeight);
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int left = work.left + (work.right - work.left - outer.cx) / 2;
     const int top = work.top + (work.bottom - work.top - outer.cy) / 2;
-    FWindow = ::CreateWindowExW(kExStyle, kClassName, L"", kStyle, left, top, outer.cx, outer.cy,
-                                nullptr, nullptr, instance, this);
+    ::SetWindowPos(FWindow, nullptr, left, top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT area;
+    ::GetClientRect(FWindow, &area);
     FList = ::CreateWindowExW(0, L"LISTBOX", L"",
                               WS_CHILD | WS_VISIBLE | LBS_NOSEL | LBS_NOINTEGRALHEIGHT, 0, 0,
-                              kWidth, kHeight, FWindow, nullptr, instance, nullptr);
-    ::SendMessageW(FList, WM_SETFONT, reinterpret_cast<WPARAM>(Fonts.Bold()), FALSE);
+                              area.right, area.bottom, FWindow, nullptr, instance, nullptr);
+    ::SendMessageW(FList, WM_SETFONT, reinterpret_cast<WPARAM>(Fonts.Bold(dpi)), FALSE);
     ::SetWindowSubclass(FList, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
     FormShow();
     ::ShowWindow(FWindow, SW_SHOW);

@@ -61,6 +61,9 @@ class TForm1 final : private TWizardWidgets {
     void FormCreate(const std::vector<std::string>& Arguments);
     void CreateControls();
     void Layout(int Width, int Height);
+    void SetFonts();
+    // A length designed at 96 dpi, at the window's DPI.
+    int Px(int Designed) const;
     void SetCaptions();
     void Command(int Control, int Notification);
     void ButDalejClick();
@@ -107,6 +110,7 @@ class TForm1 final : private TWizardWidgets {
     HWND Button1 = nullptr;
     HWND ButInfo = nullptr;
     HWND FFocused = nullptr;
+    UINT FDpi = 96;
     bool FTimerRunning = false;
     bool FRefilling = false;
 
