@@ -140,7 +140,8 @@ click_x=$((ABOUT_X + ABOUT_WIDTH - 20)) click_y=$((ABOUT_Y + ABOUT_HEIGHT / 2))
     wx_fail "the log window is not behind the about window's right end"
 xdotool mousemove "$click_x" "$click_y" click 3
 about_gone() { ! ww_finds about_window; }
-wx_wait_until 20 about_gone || wx_fail "a right click did not close the about window"
+wx_wait_until 20 about_gone ||
+    wx_fail "a right click did not close the about window, or its release opened another"
 # A menu would open at once on the release; a second's look is ample.
 sleep 1
 ww_finds about_window && wx_fail "the right button's release opened a window behind the about window"
