@@ -18,6 +18,7 @@
 #include "support/file_text.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "support/tmux_session.h"
 
 namespace zov {
 namespace {
@@ -252,6 +253,37 @@ TEST_F(ZovflashUnderWine, HelpSpeaksWindowsWords) {
     for (const char* word : {"by-id", "USB ids"}) {
         EXPECT_EQ(help.find(word), std::string::npos) << word << help;
     }
+}
+
+// Polish letters whole on a console, which the tools write as UTF-16 (WriteConsoleW): Wine
+// in a terminal gives its programs a console, as cmd.exe does. Both tools, stdout and stderr.
+TEST_F(ZovflashUnderWine, PolishLettersAreWholeOnTheConsole) {
+    fs::copy_file(Env("ZOV_WINE_IMAGE"), Dir / "zażółć.zov");
+    const std::string wine = "env WINEDEBUG=-all LC_ALL=C.UTF-8 " + Env("ZOV_WINE") + " ";
+    test::TTmuxSession terminal(Dir / "tmux.socket", 150, 20,
+                                "cd " + Dir.string() + " && " + wine + Env("ZOV_WINE_ZOVIMG") +
+                                    " check zażółć.zov; " + wine + Env("ZOV_WINE_ZOVFLASH") +
+                                    " --port COM250 --image nieśćż.zov; echo ended-$?; " +
+                                    "sleep 60");
+    const std::string screen = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("ended-") != std::string::npos; }, 120s);
+    EXPECT_NE(screen.find("zażółć.zov: ok, version"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("zovflash: no image file nieśćż.zov"), std::string::npos) << screen;
+}
+
+// Redirected, the same texts are UTF-8 bytes as they stand: through a pipe and into a file.
+TEST_F(ZovflashUnderWine, PolishLettersAreUtf8InAPipeAndAFile) {
+    fs::copy_file(Env("ZOV_WINE_IMAGE"), Dir / "zażółć.zov");
+    auto piped = Windows("ZOV_WINE_ZOVIMG", {"check", (Dir / "zażółć.zov").string()});
+    EXPECT_EQ(piped->Wait(60s), 0) << Said(*piped);
+    EXPECT_NE(piped->Stdout().find("zażółć.zov: ok, version"), std::string::npos) << Said(*piped);
+    const fs::path file = Dir / "out.txt";
+    TChildProcess redirected(
+        {"/bin/sh", "-c",
+         "cd '" + Dir.string() + "' && exec env WINEDEBUG=-all LC_ALL=C.UTF-8 '" + Env("ZOV_WINE") +
+             "' '" + Env("ZOV_WINE_ZOVIMG") + "' check zażółć.zov > out.txt"});
+    EXPECT_EQ(redirected.Wait(60s), 0) << Said(redirected);
+    EXPECT_NE(ReadFile(file).find("zażółć.zov: ok, version"), std::string::npos) << ReadFile(file);
 }
 
 // Two runs at once through the Win32 backend: a silent device does not disturb the other.
