@@ -28,6 +28,7 @@ std::string PortDetailsLine(const TPortDetails& Port) {
             line += std::string("  ") + Label + " \"" + EscapeControls(Value) + "\"";
         }
     };
+    quoted("name", Port.FriendlyName);
     quoted("manufacturer", Port.Manufacturer);
     quoted("product", Port.Product);
     quoted("serial", Port.SerialNumber);

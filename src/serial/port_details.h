@@ -23,6 +23,8 @@ struct TPortDetails {
     std::string Product;
     std::string SerialNumber;
     std::string ById;  // the /dev/serial/by-id path that links to the port, or empty
+    // The name that the system shows for the device (Windows: "USB Serial Port (COM3)").
+    std::string FriendlyName;
     // Programs other than this one that hold the port (as far as this user may see);
     // nullopt where the system cannot tell without opening the port (Windows).
     std::optional<std::vector<TPortUser>> HeldBy;

@@ -124,6 +124,10 @@ TEST(PortDetailsLine, ShowsWhatIsKnownAndWhoHoldsThePort) {
     EXPECT_EQ(PortDetailsLine(com), "COM7  in use");
     com.InUse = false;
     EXPECT_EQ(PortDetailsLine(com), "COM7  free");
+    com.FriendlyName = "USB Serial Port (COM7)";
+    com.VendorId = "0403";
+    com.ProductId = "6001";
+    EXPECT_EQ(PortDetailsLine(com), "COM7  free  USB 0403:6001  name \"USB Serial Port (COM7)\"");
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ if has_wizard; then
         wine taskkill /f /im zovprog.exe > /dev/null 2>&1 || true
         fail "the wizard did not end when asked to close"
     fi
+    x_display=$DISPLAY
     unset DISPLAY
 fi
 
@@ -105,7 +106,14 @@ if wine reg query "$key" > /dev/null 2>&1; then
 fi
 # The installer's pages in the system's language: Polish on a Polish system, English on
 # another. Its first page is left unanswered (it has written nothing yet) and closed.
-[ -n "${DISPLAY:-}" ] || wx_start_x
+# A server that the registry query above started without a display must end first, or
+# the installer's window would have no display driver.
+wineserver -w
+if [ -n "${x_display:-}" ]; then
+    export DISPLAY=$x_display  # the wizard's X server, still running
+else
+    wx_start_x
+fi
 installer_caption() {
     (LC_ALL=$1 wine "$setup" > /dev/null 2>&1 &)
     local window

@@ -47,6 +47,19 @@ std::string Said(const TChildProcess& Run) {
     return text;
 }
 
+// Whether Listed (--list-ports) has a line for Port, ended the Windows way: the name, then
+// what is known of it.
+bool ListsPort(const std::string& Listed, const std::string& Port) {
+    for (std::size_t at = 0, end; (end = Listed.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+        const std::string line = Listed.substr(at, end - at);
+        if (line == Port || line.rfind(Port + "  ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class ZovflashUnderWine : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -191,27 +204,23 @@ TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
     auto Run = Flash({"--list-ports"});
     EXPECT_EQ(Run->Wait(60s), 0) << Run->Stderr();
     // One name a line, ended the Windows way.
-    EXPECT_NE(Run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos)
-        << Run->Stdout();
+    EXPECT_TRUE(ListsPort(Run->Stdout(), Env("ZOV_WINE_PORT"))) << Run->Stdout();
 }
 
-// Whether a port is in use shows by opening it: a run holds the port meanwhile.
-TEST_F(ZovflashUnderWine, APortThatARunHoldsIsListedInUse) {
-    StartSim({"--reply-delay", "60"});
-    auto Before = Flash({"--list-ports"});
-    EXPECT_EQ(Before->Wait(60s), 0) << Said(*Before);
-    EXPECT_NE(Before->Stdout().find(Env("ZOV_WINE_PORT") + "  free\r\n"), std::string::npos)
-        << Said(*Before);
-    auto Run = Flash({"--port", Env("ZOV_WINE_PORT")});
-    ASSERT_TRUE(Run->WaitForOutput("[3/6]", 60s)) << Said(*Run);
-    auto List = Flash({"--list-ports", "--json"});
-    EXPECT_EQ(List->Wait(60s), 0) << Said(*List);
-    Run->Signal(SIGINT);
-    EXPECT_EQ(Run->Wait(30s), 130) << Said(*Run);
-    StopSim();
-    EXPECT_NE(List->Stdout().find("{\"port\":\"" + Env("ZOV_WINE_PORT") + "\",\"in_use\":true,"),
+// Whether a port is in use shows by opening it: one that opens is free. (Wine lets a
+// second program open a port that another holds, so "in use" cannot be raised here.)
+TEST_F(ZovflashUnderWine, APortThatOpensIsListedFree) {
+    StartSim({});
+    auto listed = Flash({"--list-ports"});
+    EXPECT_EQ(listed->Wait(60s), 0) << Said(*listed);
+    EXPECT_NE(listed->Stdout().find(Env("ZOV_WINE_PORT") + "  free\r\n"), std::string::npos)
+        << Said(*listed);
+    auto json = Flash({"--list-ports", "--json"});
+    EXPECT_EQ(json->Wait(60s), 0) << Said(*json);
+    EXPECT_NE(json->Stdout().find("{\"port\":\"" + Env("ZOV_WINE_PORT") + "\",\"in_use\":false,"),
               std::string::npos)
-        << Said(*List);
+        << Said(*json);
+    StopSim();
 }
 
 // A driver's entry of the wrong type in the serial device map hides none of the ports.
@@ -232,7 +241,7 @@ TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsLi
     EXPECT_EQ(code, 0) << Said(*run);
     EXPECT_NE(run->Stderr().find("Invalid data type for '" + value + "'"), std::string::npos)
         << Said(*run);
-    EXPECT_NE(run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos) << Said(*run);
+    EXPECT_TRUE(ListsPort(run->Stdout(), Env("ZOV_WINE_PORT"))) << Said(*run);
 }
 
 // The help speaks of what a Windows user has: Ctrl+C, Ctrl+Break, the console, COM ports.
@@ -250,9 +259,8 @@ TEST_F(ZovflashUnderWine, HelpSpeaksWindowsWords) {
     // the port list promises no detail that Windows does not give it.
     EXPECT_NE(help.find("A closed output pipe does not stop a run"), std::string::npos) << help;
     EXPECT_EQ(help.find("console window does not"), std::string::npos) << help;
-    for (const char* word : {"by-id", "USB ids"}) {
-        EXPECT_EQ(help.find(word), std::string::npos) << word << help;
-    }
+    EXPECT_EQ(help.find("by-id"), std::string::npos) << help;
+    EXPECT_NE(help.find("whether the port is in use"), std::string::npos) << help;
 }
 
 // Polish letters whole on a console, which the tools write as UTF-16 (WriteConsoleW): Wine

@@ -231,9 +231,7 @@ wx_wait_until 30 sh -c "! kill -0 $wx_wizard_pid 2>/dev/null" || wx_fail "closin
 
 # --- At 144 dpi (Wine's setting, read as its server starts) everything designed in pixels
 # is one and a half times as large: the client area, the panels, the buttons.
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
-    >>"$wx_work/wine.out" 2>&1 || wx_fail "the DPI setting was refused"
-wineserver -w
+ww_set_dpi 144
 ww_start_wizard "$exe" "P=image.zov"
 size=$(xdotool getwindowgeometry "$wx_window" | awk '/Geometry/ { print $2 }')
 [ "$size" = 651x702 ] || wx_fail "at 144 dpi the client area is $size, not 651x702"

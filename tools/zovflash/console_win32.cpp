@@ -13,7 +13,9 @@ namespace zov {
 TSystemWords SystemWords() {
     // Closing the console window stops the run like Ctrl+C; only a lost pipe is outlived.
     return {"Ctrl+C, Ctrl+Break or closing the console window", "A closed output pipe", "COM3",
-            "COM4", "whether the port can be opened now"};
+            "COM4",
+            "name, USB ids, product and serial number where the "
+            "system has them, whether the port is in use"};
 }
 
 bool StdinIsTerminal() {

@@ -96,6 +96,7 @@ void ListPorts(bool Json) {
         };
         optional("vendor_id", port.VendorId);
         optional("product_id", port.ProductId);
+        optional("name", port.FriendlyName);
         optional("manufacturer", port.Manufacturer);
         optional("product", port.Product);
         optional("serial", port.SerialNumber);
