@@ -95,6 +95,11 @@ std::optional<TRunOutcome> TRunDriver::AskToGoOn(const std::string& Question) {
 }
 
 std::optional<TRunOutcome> TRunDriver::Tick() {
+    if (!FNewPortProblems.empty()) {
+        const std::vector<std::string> problems = std::move(FNewPortProblems);
+        FNewPortProblems.clear();
+        FDialogs.Message(UnreadablePortsMessage(problems));
+    }
     switch (FRun.State()) {
         case ssDipSwitch:
             FWidgets.PaintPanel(TStepPanel::DipSwitch, TPanelColour::Lit);
@@ -145,8 +150,10 @@ void TRunDriver::FillPortList() {
     std::vector<std::string> names;
     const std::vector<std::string> unreadable = FListPorts(names);
     FWidgets.SetPortList(names, FPortName);
-    if (!unreadable.empty()) {
-        FDialogs.Message(UnreadablePortsMessage(unreadable));
+    for (const std::string& problem : unreadable) {
+        if (FReportedPortProblems.insert(problem).second) {
+            FNewPortProblems.push_back(problem);
+        }
     }
 }
 

@@ -51,6 +51,8 @@ std::string ImageUnreadableMessage(const std::string& Path, std::error_code Erro
     std::string text = "Nie można odczytać pliku z programem urządzenia:\n" + Path;
     if (Error == std::errc::permission_denied) {
         text += "\nBrak uprawnień do odczytu tego pliku.";
+    } else if (Error == std::errc::device_or_resource_busy) {
+        text += "\nTen plik jest otwarty w innym programie; zamknij go tam.";
     } else if (Error == std::errc::is_a_directory) {
         text += "\nTo jest folder, a nie plik.";
     } else if (Error == std::errc::no_such_file_or_directory) {

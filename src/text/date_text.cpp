@@ -35,17 +35,8 @@ TCivilDate CivilFromDays(std::int64_t Days) {
     return {year, month, day};
 }
 
-bool IsPlainLocale(const std::string& Name) {
-    return Name.empty() || Name == "C" || Name == "POSIX" || Name.rfind("C.", 0) == 0;
-}
-
-}  // namespace
-
-double UnixToDateTime(std::int64_t Seconds) {
-    return static_cast<double>(Seconds) / 86400.0 + kUnixEpochDay;
-}
-
-std::string ShortDateText(double DateTime, const std::string& TimeLocale) {
+template <class TLocaleDate>
+std::string DateText(double DateTime, const TLocaleDate& LocaleDate) {
     if (!std::isfinite(DateTime)) {
         return kDateOutOfRange;
     }
@@ -54,16 +45,35 @@ std::string ShortDateText(double DateTime, const std::string& TimeLocale) {
         return kDateOutOfRange;
     }
     const TCivilDate date = CivilFromDays(static_cast<std::int64_t>(day - kUnixEpochDay));
-    if (!IsPlainLocale(TimeLocale)) {
-        if (auto text = LocaleShortDate(static_cast<int>(date.year), static_cast<int>(date.month),
-                                        static_cast<int>(date.day), TimeLocale)) {
-            return *text;
-        }
+    if (auto text = LocaleDate(static_cast<int>(date.year), static_cast<int>(date.month),
+                               static_cast<int>(date.day))) {
+        return *text;
     }
     char text[32];  // the year is 1 to 9999 here
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year), date.month,
                   date.day);
     return text;
+}
+
+}  // namespace
+
+bool IsPlainTimeLocale(const std::string& Name) {
+    return Name.empty() || Name == "C" || Name == "POSIX" || Name.rfind("C.", 0) == 0;
+}
+
+double UnixToDateTime(std::int64_t Seconds) {
+    return static_cast<double>(Seconds) / 86400.0 + kUnixEpochDay;
+}
+
+std::string ShortDateText(double DateTime, const std::string& TimeLocale) {
+    return DateText(DateTime, [&TimeLocale](int Year, int Month, int Day) {
+        return IsPlainTimeLocale(TimeLocale) ? std::nullopt
+                                             : LocaleShortDate(Year, Month, Day, TimeLocale);
+    });
+}
+
+std::string UserShortDateText(double DateTime) {
+    return DateText(DateTime, UserShortDate);
 }
 
 std::string TimeLocaleOf(const char* LcAll, const char* LcTime, const char* Lang) {

@@ -152,8 +152,17 @@ TEST_F(DriverFixture, UnreadablePortEntriesAreShownAndTheOthersListed) {
     });
     driver.FillPortList();
     EXPECT_EQ(seen.PortList, (std::vector<std::string>{"COM1", "COM2"}));
-    EXPECT_EQ(dialogs.Messages,
-              std::vector<std::string>{"Invalid data type for 'A'\nInvalid data type for 'B'"});
+    // Shown by the timer, over the window, and once: a refill does not show it again.
+    EXPECT_TRUE(dialogs.Messages.empty());
+    driver.Tick();
+    const std::string lead =
+        "Nie da się odczytać nazwy portu z niektórych wpisów systemowej listy portów; "
+        "pozostałe porty są na liście.\n";
+    EXPECT_EQ(dialogs.Messages, std::vector<std::string>{lead + "Invalid data type for 'A'\n"
+                                                                "Invalid data type for 'B'"});
+    driver.FillPortList();
+    driver.Tick();
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
 }
 
 TEST_F(DriverFixture, NextClearsAttemptsInEveryStateAndMovesOnlyFromItsOwn) {

@@ -81,6 +81,9 @@ void ListPorts(bool Json) {
         // null: the system cannot tell.
         object["in_use"] = nullptr;
         object["held_by"] = nullptr;
+        if (port.InUse) {
+            object["in_use"] = *port.InUse;
+        }
         if (port.HeldBy) {
             object["in_use"] = !port.HeldBy->empty();
             object["held_by"] = nlohmann::ordered_json::array();
@@ -93,6 +96,7 @@ void ListPorts(bool Json) {
         };
         optional("vendor_id", port.VendorId);
         optional("product_id", port.ProductId);
+        optional("name", port.FriendlyName);
         optional("manufacturer", port.Manufacturer);
         optional("product", port.Product);
         optional("serial", port.SerialNumber);
@@ -165,6 +169,8 @@ zov::TLogPort LogPort(const std::string& Port) {
     zov::TPortSources sources;
     // Who holds the port is no part of the record, and costs a walk through /proc.
     sources.Users = [](const std::string&) { return std::vector<zov::TPortUser>(); };
+    // Nor is it worth opening the other ports for (Windows), while a run holds its own.
+    sources.TryOpen = false;
     return zov::LogPortOf(Port, zov::ListSerialPortDetails(sources));
 }
 
@@ -220,8 +226,8 @@ int main(int argc, char** argv) {
                    "README); an existing FILE must be a regular file")
         ->option_text("FILE");
     app.add_flag("--list-ports", listPorts,
-                 "print the machine's serial ports with what the system knows of them (USB "
-                 "ids, names, serial number, by-id name, in use) and exit");
+                 "print the machine's serial ports with what the system knows of them (" +
+                     std::string(words.PortDetails) + ") and exit");
     zov::TRunLimits limits;
     constexpr std::uint32_t kMaxMs = 1'000'000'000;  // well inside the 32-bit millisecond clock
     app.add_option("--loader-timeout", limits.LoaderMs,
