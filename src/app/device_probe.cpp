@@ -17,6 +17,7 @@ class TProbeTarget final : public TReplyTarget {
     void MoveState(TFlashState, TFlashState) override {}
     void HandleVersionReply(const std::uint8_t*, std::int32_t) override { FAnswered = true; }
     void HandleLoaderReply(TFlashState) override { FAnswered = true; }
+    void HandleRefusal(TFlashState) override {}
     bool Answered() const { return FAnswered.load(); }
 
   private:

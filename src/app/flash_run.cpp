@@ -58,6 +58,7 @@ void TFlashRun::EnterFailed(TFlashState From) {
     std::lock_guard lock(FLock);
     FState = ssFailed;
     FAttempts = 0;
+    FRefused = false;
 }
 
 void TFlashRun::SetState(TFlashState NewState) {
@@ -68,6 +69,7 @@ void TFlashRun::SetState(TFlashState NewState) {
     std::lock_guard lock(FLock);
     FState = NewState;
     FAttempts = 0;
+    FRefused = false;
 }
 
 bool TFlashRun::TryMoveState(TFlashState From, TFlashState To) {
@@ -89,6 +91,7 @@ bool TFlashRun::TryMoveState(TFlashState From, TFlashState To) {
     }
     FState = To;
     FAttempts = 0;
+    FRefused = false;
     return true;
 }
 
@@ -143,6 +146,20 @@ void TFlashRun::HandleVersionReply(const std::uint8_t* Frame, std::int32_t Lengt
 
 void TFlashRun::HandleLoaderReply(TFlashState From) {
     TryMoveState(From, ssLoaderFound);
+}
+
+void TFlashRun::HandleRefusal(TFlashState From) {
+    std::lock_guard lock(FLock);
+    if (FState == From) {
+        FRefused = true;
+    }
+}
+
+bool TFlashRun::TakeRefusal(TFlashState Counted) {
+    std::lock_guard lock(FLock);
+    const bool refused = FRefused && FState == Counted;
+    FRefused = false;
+    return refused;
 }
 
 }  // namespace zov

@@ -47,6 +47,11 @@ class TFlashRun : public TReplyTarget {
 
     void HandleVersionReply(const std::uint8_t* Frame, std::int32_t Length) override;
     void HandleLoaderReply(TFlashState From) override;
+    // Noted only while the state still is From, until the state moves.
+    void HandleRefusal(TFlashState From) override;
+    // The worker: whether the device has refused a command of state Counted since the
+    // worker last asked; asking clears it.
+    bool TakeRefusal(TFlashState Counted);
 
     std::int32_t RecordCount() const { return FRecordCount; }
 
@@ -70,6 +75,7 @@ class TFlashRun : public TReplyTarget {
     mutable std::mutex FLock;  // FState and FAttempts change together
     std::atomic<TFlashState> FState{ssRestart};
     std::int32_t FAttempts = 0;
+    bool FRefused = false;  // cleared with FAttempts on every move
 
     std::int32_t FDeviceVersion = 0;
     std::string FDeviceVersionText;

@@ -67,9 +67,6 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
             break;
         }
         ReportProgress(run.FRecordIndex.load());
-        if (const auto erase = FEraseProgress.Seen(run.State(), run.Attempts())) {
-            Report(Event(TRunEvent::TKind::Message, *erase));
-        }
         outcome = driver.Tick();
         if (stopped()) {
             outcome.reset();
@@ -158,6 +155,12 @@ void TPortRun::ShowSuccess() {
     FSuccessShown = true;
     ReportProgress(FRecordCount);
     ReportStep(6);
+}
+
+void TPortRun::ShowEraseNotice(const TEraseNotice& Notice) {
+    if (!FClosed) {
+        Report(Event(TRunEvent::TKind::Message, EraseNoticeText(Notice)));
+    }
 }
 
 bool TPortRun::Ask(const std::string& Text) {

@@ -11,7 +11,6 @@
 #include "app/answers.h"
 #include "app/clock.h"
 #include "app/dialogs.h"
-#include "app/erase_progress.h"
 #include "app/run_assembly.h"
 #include "app/run_bounds.h"
 #include "app/run_events.h"
@@ -37,6 +36,7 @@ class TPortRun final : private TRunView, private TDialogs {
     void ShowEraseStep() override { ReportStep(4); }
     void ShowProgramStep() override { ReportStep(5); }
     void ShowSuccess() override;
+    void ShowEraseNotice(const TEraseNotice& Notice) override;
     bool Ask(const std::string& Text) override;
     void Message(const std::string& Text) override;
 
@@ -61,7 +61,6 @@ class TPortRun final : private TRunView, private TDialogs {
     std::int32_t FLastShown = -1;
     bool FClosed = false;
     bool FSuccessShown = false;
-    TEraseProgress FEraseProgress;
 };
 
 }  // namespace zov

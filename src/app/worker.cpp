@@ -53,6 +53,7 @@ void TMyThr::Hand(void (TRunView::*Operation)()) {
 
 void TMyThr::ResetPacing() {
     FDueNow = true;
+    FRefusalTold = false;
 }
 
 namespace {
@@ -105,10 +106,10 @@ TSendOutcome TMyThr::SendUnpaced(TSendOutcome (TRunCommands::*Send)()) {
     return sent;
 }
 
-void TMyThr::Paced(TFlashState Read, TSendOutcome (TMyThr::*Send)()) {
+bool TMyThr::Paced(TFlashState Read, TSendOutcome (TMyThr::*Send)()) {
     const TStatePacing& paced = *PacingOf(Read);
     if (UntilDue(paced.Pacing) > 0) {
-        return;
+        return false;
     }
     const std::uint32_t started = FClock.TickCount();
     const TSendOutcome sent = (this->*Send)();
@@ -117,6 +118,38 @@ void TMyThr::Paced(TFlashState Read, TSendOutcome (TMyThr::*Send)()) {
     FDueNow = false;
     if (paced.Limit >= 0) {
         FRun.CountAttempt(Read, paced.Limit);
+    }
+    return true;
+}
+
+void TMyThr::Erase(TFlashState Read, int Bank, TSendOutcome (TMyThr::*Send)()) {
+    TEraseNotice notice;
+    notice.Bank = Bank;
+    notice.Attempts = kEraseSends;
+    notice.WaitMilliseconds = kErasePacing;
+    const auto tell = [this](const TEraseNotice& Notice) {
+        FUi.RunAndWait([this, Notice] { FView.ShowEraseNotice(Notice); });
+    };
+    if (FRun.TakeRefusal(Read)) {
+        notice.Kind = TEraseNotice::TKind::Refused;
+        notice.Attempt = FRun.Attempts() + 1;
+        notice.NextInMilliseconds = UntilDue(kErasePacing);
+        tell(notice);
+        FRefusalTold = true;
+    }
+    if (!Paced(Read, Send)) {
+        return;
+    }
+    notice.AfterRefusal = FRefusalTold;
+    FRefusalTold = false;
+    // The first send is the step's own; the one after the last waited send fails the run.
+    // A count of 0 tells of a state that has moved on meanwhile.
+    const std::int32_t sent = FRun.Attempts();
+    if (sent >= 2 && sent <= kEraseSends) {
+        notice.Kind = TEraseNotice::TKind::SentAgain;
+        notice.Attempt = sent;
+        notice.NextInMilliseconds = UntilDue(kErasePacing);
+        tell(notice);
     }
 }
 
@@ -157,7 +190,7 @@ void TMyThr::Turn() {
             FRun.MoveState(ssLoaderFound, ssErase1);
             break;
         case ssErase1:
-            Paced(ssErase1, &TMyThr::SendErase1);
+            Erase(ssErase1, 1, &TMyThr::SendErase1);
             break;
         case ssErase1Done:
             LineProvenFree();
@@ -165,7 +198,7 @@ void TMyThr::Turn() {
             FRun.MoveState(ssErase1Done, ssErase2);
             break;
         case ssErase2:
-            Paced(ssErase2, &TMyThr::SendErase2);
+            Erase(ssErase2, 2, &TMyThr::SendErase2);
             break;
         case ssEraseDone:
             LineProvenFree();

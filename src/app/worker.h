@@ -21,6 +21,9 @@ class TMyThr {
     static constexpr std::uint32_t kRepeatPacing = 100;  // identify, loader entry, end
     static constexpr std::int32_t kIdentifyLimit = 10;
     static constexpr std::int32_t kEraseLimit = 3;
+    // The count reaches the limit and one more before a send fails the run: that many
+    // erase sends each get their full wait.
+    static constexpr std::int32_t kEraseSends = kEraseLimit + 1;
     static constexpr std::int32_t kRecordLimit = 10;
     static constexpr std::int32_t kWriteEndLimit = 10;
 
@@ -72,8 +75,11 @@ class TMyThr {
   private:
     void Execute();
     // Sends once the state's pacing has passed since the last send's bytes left the line,
-    // then counts the attempt against the state's limit (kPacedStates).
-    void Paced(TFlashState Read, TSendOutcome (TMyThr::*Send)());
+    // then counts the attempt against the state's limit (kPacedStates). True when it sent.
+    bool Paced(TFlashState Read, TSendOutcome (TMyThr::*Send)());
+    // The erase of Bank, paced; tells the view of a refusal by the device and of each
+    // send that repeats an unconfirmed one.
+    void Erase(TFlashState Read, int Bank, TSendOutcome (TMyThr::*Send)());
     // The next paced send goes out on the first turn that finds it due.
     void ResetPacing();
     // Notes a send's bytes on the line, behind any still queued from earlier writes;
@@ -112,6 +118,7 @@ class TMyThr {
     std::uint32_t FRepeatAt = 0;    // tick at which the current command is repeated
     std::uint32_t FLineFree = 0;    // tick at which every byte written so far has left
     std::int32_t FRepeatBytes = 0;  // line bytes of the current command's repeats
+    bool FRefusalTold = false;      // of the current command's last send
 };
 
 }  // namespace zov

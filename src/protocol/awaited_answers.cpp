@@ -7,7 +7,7 @@
 namespace zov {
 
 void TAwaitedAnswers::Await(std::uint16_t Key, std::span<const std::uint8_t> Scrambled,
-                            TReplyKind Kind, std::int32_t Index) {
+                            TReplyKind Kind, std::int32_t Index, std::size_t Echo) {
     TAnswer answer;
     answer.Key = Key;
     const std::size_t length = std::min(Scrambled.size(), kMaxAnswerLength);
@@ -22,6 +22,7 @@ void TAwaitedAnswers::Await(std::uint16_t Key, std::span<const std::uint8_t> Scr
         FKind = Kind;
         FIndex = Index;
         FLength = length;
+        FEcho = std::min(Echo, length);
         FAnswered = false;
     }
     if (FAnswers.size() == kLimit) {
@@ -60,6 +61,35 @@ std::optional<TReplyKind> TAwaitedAnswers::Take(const std::uint8_t* Buffer, std:
     const bool first = !FAnswered;
     FAnswered = true;
     return first ? kind : TReplyKind::None;
+}
+
+std::optional<TReplyKind> TAwaitedAnswers::TakeRefusal(const std::uint8_t* Buffer,
+                                                       std::int32_t First, std::int32_t Count) {
+    std::lock_guard lock(FLock);
+    if (FEcho == 0 || FAnswered) {
+        return std::nullopt;
+    }
+    const auto length = static_cast<std::int32_t>(FLength);
+    const auto echo = static_cast<std::ptrdiff_t>(FEcho);
+    for (std::int32_t q = First; q + 1 < Count; ++q) {
+        const std::uint8_t* frame = Buffer + q;
+        if (frame[0] != kScrambledSync || frame[1] != kScrambledSync ||
+            Count - q < kScrambledHeaderLength + length || frame[2] != 0x00) {
+            continue;
+        }
+        const auto key = static_cast<std::uint16_t>(frame[3] << 8 | frame[4]);
+        const std::uint8_t* answer = frame + kScrambledHeaderLength;
+        for (TAnswer& awaited : FAnswers) {
+            const auto verdict = awaited.Bytes.begin() + echo;
+            if (awaited.Key == key && !awaited.RefusalTold &&
+                std::equal(awaited.Bytes.begin(), verdict, answer) &&
+                !std::equal(verdict, awaited.Bytes.begin() + length, answer + echo)) {
+                awaited.RefusalTold = true;
+                return FKind;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 TAwaitedAnswers::TExpected TAwaitedAnswers::Expected() const {

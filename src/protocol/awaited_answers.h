@@ -43,9 +43,10 @@ class TAwaitedAnswers {
     // A send of the command (Kind, Index: the record's, or -1) awaits Scrambled in a frame
     // with Key. A repeat draws a new key while the answer to an earlier send may still
     // come, so it is added to the same command's sends; another command, or the same one
-    // once answered, starts afresh.
+    // once answered, starts afresh. The first Echo bytes of the answer repeat the command;
+    // the device says with the others whether it did what was asked.
     void Await(std::uint16_t Key, std::span<const std::uint8_t> Scrambled, TReplyKind Kind,
-               std::int32_t Index = -1);
+               std::int32_t Index = -1, std::size_t Echo = 0);
 
     // Looks for an awaited answer frame at every scrambled sync pair of Buffer from First
     // on; frames that are not one (a late answer to another command, an echo) are passed
@@ -53,6 +54,13 @@ class TAwaitedAnswers {
     // same command is consumed but gives None, so that it acknowledges nothing more.
     std::optional<TReplyKind> Take(const std::uint8_t* Buffer, std::int32_t First,
                                    std::int32_t Count);
+
+    // A frame of an awaited send with the echo in place and another verdict: the device
+    // refused that send (an erase it reports as failed). Such a frame answers nothing and
+    // is not consumed, so the command's own answer may still follow; each send's refusal
+    // is told once. Nothing for a command without an echo, or once answered.
+    std::optional<TReplyKind> TakeRefusal(const std::uint8_t* Buffer, std::int32_t First,
+                                          std::int32_t Count);
 
     TExpected Expected() const;
     // Keys whose answers are awaited, the oldest first.
@@ -62,6 +70,7 @@ class TAwaitedAnswers {
     struct TAnswer {
         std::uint16_t Key = 0;
         std::array<std::uint8_t, kMaxAnswerLength> Bytes{};
+        bool RefusalTold = false;
     };
     // The kind of the awaited answer whose whole frame starts at Frame, or None.
     TReplyKind Match(const std::uint8_t* Frame, std::int32_t Held) const;
@@ -71,6 +80,7 @@ class TAwaitedAnswers {
     TReplyKind FKind = TReplyKind::None;
     std::int32_t FIndex = -1;
     std::size_t FLength = 0;  // answer bytes from offset 5, the same for every send
+    std::size_t FEcho = 0;    // of them, those that repeat the command
     std::vector<TAnswer> FAnswers;
     bool FAnswered = false;  // its answers are still consumed, but act no more
 };

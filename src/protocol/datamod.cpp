@@ -104,20 +104,20 @@ std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Pa
 
 std::uint16_t TDataMod::StoreExpected(std::uint16_t Key, std::uint16_t State,
                                       const std::uint8_t* Answer, int Length, TReplyKind Kind,
-                                      std::int32_t Index) {
+                                      std::int32_t Index, std::size_t Echo) {
     std::uint16_t after = State;
     const TBytes scrambled =
         ScrambledAnswer(std::span(Answer, static_cast<std::size_t>(Length)), after);
-    FAwaited.Await(Key, scrambled, Kind, Index);
+    FAwaited.Await(Key, scrambled, Kind, Index, Echo);
     return after;
 }
 
 TSendOutcome TDataMod::SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload,
                                             int Length, const std::uint8_t* Answer,
-                                            int AnswerLength, TReplyKind Kind) {
+                                            int AnswerLength, TReplyKind Kind, std::size_t Echo) {
     FKey = Key;
     FKey = BuildScrambled(FKey, Payload, Length);
-    FKey = StoreExpected(Key, FKey, Answer, AnswerLength, Kind);
+    FKey = StoreExpected(Key, FKey, Answer, AnswerLength, Kind, -1, Echo);
     const std::int32_t length = kScrambledHeaderLength + Length;
     return {length, SendFrame(FWork.data(), length) == length};
 }
@@ -173,7 +173,7 @@ TSendOutcome TDataMod::SendErase(int Bank) {
     const std::uint8_t answer[] = {code, kEraseAck};
     const std::uint16_t key = FKeys.CommandKey({&code, 1}, answer);
     return SendScrambledCommand(key, &code, 1, answer, 2,
-                                Bank == 2 ? TReplyKind::Erase2 : TReplyKind::Erase1);
+                                Bank == 2 ? TReplyKind::Erase2 : TReplyKind::Erase1, 1);
 }
 
 TSendOutcome TDataMod::SendWriteStart() {
@@ -285,6 +285,18 @@ void TDataMod::ActOnReply(TReplyKind Kind) {
     }
 }
 
+void TDataMod::ActOnRefusal(TReplyKind Kind) {
+    const int bank = Kind == TReplyKind::Erase2 ? 2 : 1;
+    if (FLog.Wanted()) {
+        FLog.LogLine("erase " + std::to_string(bank) + " --- the device reported a failure");
+    }
+    const TFlashState state = FRun.State();
+    if ((state == ssErase1 && Kind == TReplyKind::Erase1) ||
+        (state == ssErase2 && Kind == TReplyKind::Erase2)) {
+        FRun.HandleRefusal(state);
+    }
+}
+
 void TDataMod::ResetRxBuffer() {
     FRxCount = 0;
     FRxBuf.fill(0);
@@ -309,6 +321,10 @@ bool TDataMod::ScanRxBuffer(const std::uint8_t* Buffer, std::int32_t Count) {
     if (frame[0] == kScrambledSync) {
         const std::optional<TReplyKind> kind = FAwaited.Take(Buffer, p, Count);
         if (!kind) {
+            // Not consumed: the frame answers nothing, and the good answer may follow it.
+            if (const auto refused = FAwaited.TakeRefusal(Buffer, p, Count)) {
+                ActOnRefusal(*refused);
+            }
             return false;
         }
         ActOnReply(*kind);

@@ -86,11 +86,13 @@ class TDataMod final : public TRunCommands {
     // Answer bytes scrambled from State, awaited in a frame with Key: added to the keys
     // awaited when the same command (Kind, Index) was sent last, else in their place.
     std::uint16_t StoreExpected(std::uint16_t Key, std::uint16_t State, const std::uint8_t* Answer,
-                                int Length, TReplyKind Kind, std::int32_t Index = -1);
+                                int Length, TReplyKind Kind, std::int32_t Index = -1,
+                                std::size_t Echo = 0);
     TSendOutcome SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
-                                      const std::uint8_t* Answer, int AnswerLength,
-                                      TReplyKind Kind);
+                                      const std::uint8_t* Answer, int AnswerLength, TReplyKind Kind,
+                                      std::size_t Echo = 0);
     void ActOnReply(TReplyKind Kind);
+    void ActOnRefusal(TReplyKind Kind);
     void BuildProbe(TReplyKind Kind);
     bool SendPlain(const std::array<std::uint8_t, 5>& Request);
     // Prefix and the bytes as hex text, to the log when it wants its lines.

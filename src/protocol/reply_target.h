@@ -17,6 +17,9 @@ class TReplyTarget {
     virtual void HandleVersionReply(const std::uint8_t* Frame, std::int32_t Length) = 0;
     // The loader answered the probe while the state was From.
     virtual void HandleLoaderReply(TFlashState From) = 0;
+    // The device refused the command sent in state From: it reports an erase as failed.
+    // The state stays; the command is repeated as if unanswered.
+    virtual void HandleRefusal(TFlashState From) = 0;
 };
 
 }  // namespace zov

@@ -224,5 +224,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureTextTest,
                                                std::string(kProgramFailedText) + " (rekord 3 z 4)"},
                                            FailureTextCase{ssWriteEnd, kWriteEndFailedText}));
 
+// The device's failure answer is kept for the worker only while the erase it answers is
+// still the state, and is taken once.
+TEST_F(RunFixture, RefusalIsKeptForItsStateAndTakenOnce) {
+    run.SetState(ssErase1);
+    EXPECT_FALSE(run.TakeRefusal(ssErase1));
+    run.HandleRefusal(ssErase1);
+    EXPECT_FALSE(run.TakeRefusal(ssErase2));  // asked for another state: it is gone
+    run.HandleRefusal(ssErase1);
+    EXPECT_TRUE(run.TakeRefusal(ssErase1));
+    EXPECT_FALSE(run.TakeRefusal(ssErase1));
+    run.HandleRefusal(ssErase2);  // a state that does not hold
+    EXPECT_FALSE(run.TakeRefusal(ssErase1));
+    run.HandleRefusal(ssErase1);
+    run.MoveState(ssErase1, ssErase1Done);
+    run.MoveState(ssErase1Done, ssErase2);
+    EXPECT_FALSE(run.TakeRefusal(ssErase2));  // a move forgets it
+    run.HandleRefusal(ssErase2);
+    run.SetState(ssRestart);
+    run.SetState(ssErase2);
+    EXPECT_FALSE(run.TakeRefusal(ssErase2));
+}
+
 }  // namespace
 }  // namespace zov

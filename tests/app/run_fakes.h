@@ -86,10 +86,18 @@ class TRecordingView final : public TRunView {
     void ShowEraseStep() override { Note("erase-step"); }
     void ShowProgramStep() override { Note("program-step"); }
     void ShowSuccess() override { Note("success"); }
+    void ShowEraseNotice(const TEraseNotice& Notice) override {
+        std::lock_guard lock(FLock);
+        FNotices.push_back(Notice);
+    }
 
     std::vector<std::string> Updates() const {
         std::lock_guard lock(FLock);
         return FUpdates;
+    }
+    std::vector<TEraseNotice> Notices() const {
+        std::lock_guard lock(FLock);
+        return FNotices;
     }
 
   private:
@@ -99,6 +107,7 @@ class TRecordingView final : public TRunView {
     }
     mutable std::mutex FLock;
     std::vector<std::string> FUpdates;
+    std::vector<TEraseNotice> FNotices;
 };
 
 }  // namespace zov::test

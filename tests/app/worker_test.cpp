@@ -129,6 +129,104 @@ TEST_F(WorkerFixture, EraseIsPacedTwentySecondsAndFailsAfterTheFifthCommand) {
     EXPECT_EQ(view.Updates(), std::vector<std::string>{"erase-step"});
 }
 
+// A notice as one comparable line: what, bank, attempt of how many, the wait, the next try.
+std::string Told(const TEraseNotice& Notice) {
+    const bool refused = Notice.Kind == TEraseNotice::TKind::Refused;
+    return std::string(refused               ? "refused"
+                       : Notice.AfterRefusal ? "sent after refusal"
+                                             : "sent again") +
+           " bank " + std::to_string(Notice.Bank) + " attempt " + std::to_string(Notice.Attempt) +
+           "/" + std::to_string(Notice.Attempts) + " wait " +
+           std::to_string(Notice.WaitMilliseconds) + " next " +
+           std::to_string(Notice.NextInMilliseconds);
+}
+
+std::vector<std::string> ToldAll(const std::vector<TEraseNotice>& Notices) {
+    std::vector<std::string> told;
+    for (const TEraseNotice& notice : Notices) {
+        told.push_back(Told(notice));
+    }
+    return told;
+}
+
+// Worked by hand from the pacing: the erase frame's 6 bytes take 7 ms on the line, so a
+// repeat is due 20007 ms after its send; four sends are waited for, the fifth fails the run.
+struct TEraseRepeatRow {
+    const char* name;
+    TFlashState start;
+    int bank;
+};
+
+class EraseRepeats : public WorkerFixture, public ::testing::WithParamInterface<TEraseRepeatRow> {};
+
+TEST_P(EraseRepeats, EachRepeatIsToldWithItsAttemptAndTheNextTry) {
+    const TEraseRepeatRow& row = GetParam();
+    run.SetState(row.start);
+    StepUntil(ssFailed);
+    EXPECT_EQ(commands.Count("erase" + std::to_string(row.bank)), 5);
+    const std::string bank = std::to_string(row.bank);
+    EXPECT_EQ(ToldAll(view.Notices()),
+              (std::vector<std::string>{
+                  "sent again bank " + bank + " attempt 2/4 wait 20000 next 20007",
+                  "sent again bank " + bank + " attempt 3/4 wait 20000 next 20007",
+                  "sent again bank " + bank + " attempt 4/4 wait 20000 next 20007",
+              }));
+    EXPECT_EQ(run.ErrorText(), kEraseFailedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Banks, EraseRepeats,
+                         ::testing::Values(TEraseRepeatRow{"Bank1", ssLoaderFound, 1},
+                                           TEraseRepeatRow{"Bank2", ssErase1Done, 2}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The device answers every erase, twice, that it failed: each failure is told once, with the
+// send that comes next and when; the step still fails right after its fifth send, as an
+// unanswered one does. The answer comes while the frame is sent; the worker tells of it on
+// its next turn, one pause (20 ms here) later: 20007 - 20 = 19987 ms before the repeat.
+TEST_F(WorkerFixture, EraseReportedFailedIsToldAndStillFailsAfterTheFifthSend) {
+    run.SetState(ssLoaderFound);
+    commands.OnSend = [&](const std::string& c) {
+        if (c == "erase1") {
+            run.HandleRefusal(ssErase1);
+            run.HandleRefusal(ssErase1);
+        }
+    };
+    StepUntil(ssFailed);
+    EXPECT_EQ(worker.Pause(), 20u);
+    EXPECT_EQ(commands.Count("erase1"), 5);
+    EXPECT_EQ(ToldAll(view.Notices()),
+              (std::vector<std::string>{
+                  "refused bank 1 attempt 2/4 wait 20000 next 19987",
+                  "sent after refusal bank 1 attempt 2/4 wait 20000 next 20007",
+                  "refused bank 1 attempt 3/4 wait 20000 next 19987",
+                  "sent after refusal bank 1 attempt 3/4 wait 20000 next 20007",
+                  "refused bank 1 attempt 4/4 wait 20000 next 19987",
+                  "sent after refusal bank 1 attempt 4/4 wait 20000 next 20007",
+                  "refused bank 1 attempt 5/4 wait 20000 next 19987",
+              }));
+    EXPECT_EQ(run.ErrorText(), kEraseFailedText);
+}
+
+// A failure, then the confirmation of the repeat: the bank is erased, and nothing more is told.
+TEST_F(WorkerFixture, EraseConfirmedAfterAFailureMovesOn) {
+    run.SetState(ssLoaderFound);
+    int erases = 0;
+    commands.OnSend = [&](const std::string& c) {
+        if (c != "erase1") {
+            return;
+        }
+        if (++erases == 1) {
+            run.HandleRefusal(ssErase1);
+        } else {
+            run.MoveState(ssErase1, ssErase1Done);
+        }
+    };
+    StepUntil(ssErase2);
+    EXPECT_EQ(erases, 2);
+    EXPECT_EQ(ToldAll(view.Notices()),
+              std::vector<std::string>{"refused bank 1 attempt 2/4 wait 20000 next 19987"});
+}
+
 TEST_F(WorkerFixture, SecondBankStartsAtOnceAfterAnEarlyAcknowledgement) {
     run.SetState(ssLoaderFound);
     commands.OnSend = [&](const std::string& c) {

@@ -713,6 +713,60 @@ TEST_P(FailedErase, IsNeverTakenForDone) {
 INSTANTIATE_TEST_SUITE_P(Banks, FailedErase, ::testing::Values(1, 2),
                          [](const auto& row) { return "Bank" + std::to_string(row.param); });
 
+// The device's failure answer comes at once: the person at the terminal reads that the
+// device reported it and when the erase goes again, without waiting for the repeat; Ctrl+C
+// ends the run. The exact seconds are the worker's tests' (a fake clock); here the turn
+// that tells it may come late on a loaded machine.
+TEST_P(FailedErase, IsToldOnTheTerminalAtOnce) {
+    const std::string bank = std::to_string(GetParam());
+    auto sim = StartSim({"--fail-erase", bank + ":1000"});
+    test::TTmuxSession terminal(
+        dir / "t.sock", 160, 30,
+        std::string(ZOVFLASH_PATH) + " --port " + port + "; echo exit=$?; sleep 30");
+    const std::string told =
+        "erase of bank " + bank + ": the device reported that the erase failed; sent again in ";
+    const std::string screen = terminal.WaitForScreen(
+        [&](const std::string& Screen) { return Screen.find(told) != std::string::npos; }, 30s);
+    const auto at = screen.find(told);
+    ASSERT_NE(at, std::string::npos) << screen;
+    const std::string line = screen.substr(at, screen.find('\n', at) - at);
+    EXPECT_NE(line.find(" s (attempt 2 of 4)"), std::string::npos) << line;
+    EXPECT_NE(screen.find("[4/6] Czyszczenie pamięci"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("not confirmed"), std::string::npos) << screen;
+    terminal.SendKeys("C-c");
+    const std::string ended = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("exit=") != std::string::npos; }, 20s);
+    EXPECT_NE(ended.find("exit=130"), std::string::npos) << ended;
+    TRunResult r;
+    Finish(*sim, r);
+    EXPECT_FALSE(r.report["write_start"].get<bool>());
+}
+
+// The same for a bench's software: one message event, valid JSON, then SIGINT.
+TEST_F(ZovflashAgainstZovsim, FailedEraseIsAJsonMessageAtOnce) {
+    auto sim = StartSim({"--fail-erase", "1:1000"});
+    TChildProcess flash({ZOVFLASH_PATH, "--port", port, "--json"});
+    const std::string told = "erase of bank 1: the device reported that the erase failed; ";
+    ASSERT_TRUE(flash.WaitForOutput(told, 30s)) << flash.Stdout() << flash.Stderr();
+    flash.Signal(SIGINT);
+    EXPECT_EQ(flash.Wait(10s), 130);
+    std::istringstream lines(flash.Stdout());
+    int messages = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const auto event = nlohmann::json::parse(line);
+        if (event["event"] == "message") {
+            ++messages;
+            EXPECT_EQ(event["port"], port);
+            const std::string text = event["text"];
+            EXPECT_EQ(text.rfind(told + "sent again in ", 0), 0u) << text;
+            EXPECT_NE(text.find(" s (attempt 2 of 4)"), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(messages, 1) << flash.Stdout();
+    TRunResult r;
+    Finish(*sim, r);
+}
+
 // A device that answers each send of a command only once the next send has arrived: the
 // answer carries the earlier send's key, which is still awaited. The loader probe is
 // repeated every turn while the loader is sought, the end-of-write command every 100 ms.

@@ -85,6 +85,14 @@ def main():
     print("// kEraseFail key 0x%04X: ok %s failed %s" % (
         fail_key, c_bytes(answer(fail_key, [0x01], [0x01, 0x03])),
         c_bytes(answer(fail_key, [0x01], [0x01, 0x00]))))
+    # The loader's failure answers (the bank, then 04): each erase key of the table; and
+    # an answer whose first byte is not the bank's echo.
+    for name, key, bank in (("kErase1A", 0x3C3C, 1), ("kErase1B", 0x4B4B, 1),
+                            ("kErase2A", 0x1D2E, 2)):
+        frame = answer(key, [bank], [bank, 0x04])
+        assert readable(frame), name
+        print("// %s failed: %s" % (name, c_bytes(frame)))
+    print("// kErase1A answered 02 03: %s" % c_bytes(answer(0x3C3C, [0x01], [0x02, 0x03])))
     # Records 0 and 1 of the table as the run sends them: the same plain bodies (command
     # 57, address, length, data, checksum) scrambled with the run's keys.
     for name, key, body in (("record 0", R0, [0x57, 0x01, 0x00, 0x04, 1, 2, 3, 4]),

@@ -47,6 +47,9 @@ class TFakeRun final : public TReplyTarget {
     void HandleLoaderReply(TFlashState From) override {
         Calls.push_back(std::string("loader from ") + FlashStateName(From));
     }
+    void HandleRefusal(TFlashState From) override {
+        Calls.push_back(std::string("refused in ") + FlashStateName(From));
+    }
 };
 
 TLDane MakeRecord(std::uint16_t key, const TBytes& data, std::uint16_t address) {
@@ -553,6 +556,12 @@ const TBytes kFinalAnswer = {0xEE, 0xEE, 0x00, 0x2F, 0x71, 0x9C};
 // third byte.
 const TBytes kErase1Key0139 = {0xEE, 0xEE, 0x00, 0x01, 0x39, 0x5B, 0x00};
 const TBytes kErase1FailedKey0139 = {0xEE, 0xEE, 0x00, 0x01, 0x39, 0x5B, 0xFD};
+// The loader's failure answers, the bank then 04, to the erases of the table; and an
+// answer of 02 03 to bank 1's erase, whose first byte is no echo of the bank.
+const TBytes kErase1FailedKey3C3C = {0xEE, 0xEE, 0x00, 0x3C, 0x3C, 0xEB, 0x36};
+const TBytes kErase1FailedKey4B4B = {0xEE, 0xEE, 0x00, 0x4B, 0x4B, 0xEB, 0xFA};
+const TBytes kErase2FailedKey1D2E = {0xEE, 0xEE, 0x00, 0x1D, 0x2E, 0x10, 0xFC};
+const TBytes kErase1OtherBankKey3C3C = {0xEE, 0xEE, 0x00, 0x3C, 0x3C, 0xEC, 0x37};
 // The erase frame itself (key 0x3C3C), as a line that echoes it would return it.
 const TBytes kErase1FrameKey3C3C = {0xEE, 0xEE, 0x00, 0x3C, 0x3C, 0x12};
 
@@ -846,20 +855,73 @@ INSTANTIATE_TEST_SUITE_P(
                     ssErase1Done,
                     {"move ssErase1->ssErase1Done"},
                     0},
+        // A failure answer moves nothing and stays held; the run is told of it.
         TReceiveRow{"EraseFailureRefused",
                     ssErase1,
                     {0x0139},
                     {Send(TSend::Erase1), Chunk(kErase1FailedKey0139)},
                     ssErase1,
-                    kNoCalls,
+                    {"refused in ssErase1"},
                     7},
         TReceiveRow{"EraseAnswerAfterAFailure",
                     ssErase1,
                     {0x0139},
                     {Send(TSend::Erase1), Chunk(kErase1FailedKey0139), Chunk(kErase1Key0139)},
                     ssErase1Done,
-                    {"move ssErase1->ssErase1Done"},
+                    {"refused in ssErase1", "move ssErase1->ssErase1Done"},
                     0},
+        TReceiveRow{"EraseFailureHeldIsToldOnce",
+                    ssErase1,
+                    {0x3C3C},
+                    {Send(TSend::Erase1), Chunk(kErase1FailedKey3C3C), Chunk({0x00}),
+                     Chunk(kErase1FailedKey3C3C)},
+                    ssErase1,
+                    {"refused in ssErase1"},
+                    15},
+        TReceiveRow{"FailureOfEachSendIsTold",
+                    ssErase1,
+                    {0x3C3C, 0x4B4B},
+                    {Send(TSend::Erase1), Chunk(kErase1FailedKey3C3C), Send(TSend::Erase1),
+                     Chunk(kErase1FailedKey4B4B)},
+                    ssErase1,
+                    {"refused in ssErase1", "refused in ssErase1"},
+                    14},
+        TReceiveRow{"SecondBankFailureRefused",
+                    ssErase2,
+                    {0x1D2E},
+                    {Send(TSend::Erase2), Chunk(kErase2FailedKey1D2E)},
+                    ssErase2,
+                    {"refused in ssErase2"},
+                    7},
+        TReceiveRow{"FailureWithAKeyNotAwaited",
+                    ssErase1,
+                    {0x4B4B},
+                    {Send(TSend::Erase1), Chunk(kErase1FailedKey3C3C)},
+                    ssErase1,
+                    kNoCalls,
+                    7},
+        TReceiveRow{"AnswerWithoutTheBanksEchoIsNoFailure",
+                    ssErase1,
+                    {0x3C3C},
+                    {Send(TSend::Erase1), Chunk(kErase1OtherBankKey3C3C)},
+                    ssErase1,
+                    kNoCalls,
+                    7},
+        TReceiveRow{"FailureAfterAStopTellsNothing",
+                    ssErase1,
+                    {0x3C3C},
+                    {Send(TSend::Erase1), Enter(ssRestart), Chunk(kErase1FailedKey3C3C)},
+                    ssRestart,
+                    kNoCalls,
+                    7},
+        TReceiveRow{"FailureOnceAnsweredTellsNothing",
+                    ssErase1,
+                    {0x3C3C, 0x4B4B},
+                    {Send(TSend::Erase1), Send(TSend::Erase1), Chunk(kErase1Key4B4B),
+                     Chunk(kErase1FailedKey3C3C)},
+                    ssErase1Done,
+                    {"move ssErase1->ssErase1Done"},
+                    7},
         TReceiveRow{"EraseBytesInTheKeyField",
                     ssErase1,
                     {0x3C3C},
