@@ -234,6 +234,14 @@ bool TForm1::PreTranslate(MSG& Message) {
                 return true;
             }
         }
+        // Enter after a port name goes on, as if Next were pressed; with the list open it
+        // picks the item, as a combo box does.
+        const bool inBox = focused == ComboBox1 || ::GetParent(focused) == ComboBox1;
+        if (inBox && !::SendMessageW(ComboBox1, CB_GETDROPPEDSTATE, 0, 0) &&
+            ::IsWindowEnabled(ButDalej)) {
+            ::SendMessageW(ButDalej, BM_CLICK, 0, 0);
+            return true;
+        }
     }
     return ::IsDialogMessageW(FWindow, &Message);
 }

@@ -7,6 +7,7 @@
 #   (the wizard starts again);
 #   a silent device: identification painted red, and the failure's message;
 #   a device with newer firmware: the version question, Nie;
+#   Enter in the port box pressing Next;
 #   the keyboard's focus kept across a box and a window switch, and handed on from a
 #   button that became disabled; the panels' texts centred again after narrowing the
 #   window; a right click's release that closes the about window reaching nothing behind;
@@ -99,6 +100,12 @@ port_box_by Return "after a second box"
 xdotool windowactivate --sync "$log" 2>/dev/null || true
 xdotool windowactivate --sync "$wx_window" 2>/dev/null || true
 port_box_by Return "after the log window was active"
+# Enter after a name typed into the port box presses Next: a port that is not there
+# brings the port message, as Next does.
+wx_click "${WX_COMBO[@]}"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 "COM200"
+port_box_by Return "in the port box"
 # Stop, clicked and so focused, is disabled in step 1: the focus goes on to the next
 # control in the keyboard's order, the drop-down (still enabled), and Tab from there to
 # Next. A focus left on the disabled button is lost, and Tab then starts from the first.
