@@ -83,7 +83,7 @@ case $arch in
         busybox_bin=$work/busybox-arm64/bin/busybox
         (cd "$work" && chmod 0777 . && apt-get download -qq busybox-static:arm64)
         dpkg-deb -x "$work"/busybox-static_*_arm64.deb "$work/busybox-arm64"
-        modules=(usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio virtio_console)
+        modules=(usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio virtio_mmio virtio_console)
         ;;
 esac
 cp "$busybox_bin" "$initrd/bin/busybox"

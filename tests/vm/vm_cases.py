@@ -26,6 +26,7 @@ GUEST_IMAGES = "/zov/img"
 TIME_TOLERANCE = 0.05
 FTDI_IDS = ("0403", "6001")        # what QEMU's usb-serial presents
 USB_SERIAL = "ZOV0001"
+FAILED_TEXT = "Nie udało się zaprogramować urządzenia!"
 # udev's name for it: usb-<manufacturer>_<product>_<serial>-if<interface>-port<port>.
 BY_ID = f"/dev/serial/by-id/usb-QEMU_QEMU_USB_SERIAL_{USB_SERIAL}-if00-port0"
 # The worker's first erase waits until the machine has been up 20 s (its tick count
@@ -242,7 +243,7 @@ done
                        f"{port}: second zovflash: {second}")
         self.port_given_back(case, out, (self.uart, "/dev/ttyUSB0"))
 
-    def case_fault(self, case, sim_options, expect_rc, expect_text):
+    def case_fault(self, case, sim_options, expect_rc, expect_text, record=None, sends=None):
         """A device that fails mid-run: the documented exit code and message, and the
         port given back."""
         uart_sim = self.sim(f"{case}-uart", sim_options)
@@ -268,6 +269,10 @@ done
                        f"{port}: exit {result.get('rc')}, expected {expect_rc}")
             self.check(case, any(expect_text in m for m in messages),
                        f"{port}: no '{expect_text}' in {messages[-3:]}")
+            if record is not None:
+                records = (uart_sim if port == self.uart else usb_sim).report()["records"]
+                got = records[record]["times_sent"] if len(records) > record else 0
+                self.check(case, got == sends, f"{port}: record {record} sent {got} times, not {sends}")
         self.port_given_back(case, out, [p for p in ports if p != "/dev/ttyUSB0" or after])
 
     def case_unplug(self):
@@ -405,10 +410,11 @@ done
                     ("wait", self.wait_uptime),
                     ("program-embedded", lambda: self.case_program("embedded")),
                     ("program-240x256", lambda: self.case_program("240x256")),
+                    # The record's 12th send unanswered ends the run.
                     ("silent", lambda: self.case_fault(
-                        "silent", ["--withhold-record", "3:1000"], 1, "")),
+                        "silent", ["--withhold-record", "3:1000"], 1, FAILED_TEXT, 3, 12)),
                     ("hangup", lambda: self.case_fault(
-                        "hangup", ["--hangup-after-record", "4"], 1, "")),
+                        "hangup", ["--hangup-after-record", "4"], 1, FAILED_TEXT)),
                     ("unplug", self.case_unplug),
                     ("station", self.case_station)]
             for name, step in plan:
