@@ -7,11 +7,13 @@ import base64
 import json
 import os
 import queue
+import select
 import signal
 import socket
 import subprocess
 import threading
 import time
+import tty
 
 BOOT_S = 120  # a generous bound: the boot takes a few seconds under emulation
 
@@ -85,6 +87,56 @@ def read_intel_hex(text):
     return memory
 
 
+class UartRelay(threading.Thread):
+    """Carries a UART's bytes between QEMU's socket and the pseudo-terminal of the
+    simulator of the moment, for a UART whose chardev cannot be changed under it (the
+    PL011). Bytes with no simulator behind them are dropped, as on an open line."""
+
+    def __init__(self, path):
+        super().__init__(daemon=True)
+        self.sock = socket.socket(socket.AF_UNIX)
+        for _ in range(200):
+            try:
+                self.sock.connect(path)
+                break
+            except OSError:
+                time.sleep(0.05)
+        self.fd = None
+        self.lock = threading.Lock()
+        self.start()
+
+    def lead_to(self, port):
+        fd = None
+        if port:
+            fd = os.open(port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            tty.setraw(fd)
+        with self.lock:
+            old, self.fd = self.fd, fd
+        if old is not None:
+            os.close(old)
+
+    def run(self):
+        while True:
+            with self.lock:
+                fd = self.fd
+            ready, _, _ = select.select([self.sock] + ([fd] if fd is not None else []), [], [], 0.05)
+            try:
+                if self.sock in ready:
+                    data = self.sock.recv(4096)
+                    if not data:
+                        return
+                    if fd is not None:
+                        os.write(fd, data)
+                if fd is not None and fd in ready:
+                    self.sock.sendall(os.read(fd, 4096))
+            except OSError:
+                # The simulator hung up, or was changed meanwhile: nothing behind the line.
+                with self.lock:
+                    if self.fd == fd:
+                        self.fd = None
+                        os.close(fd)
+
+
 class Machine:
     """One QEMU guest. Its UART under test is wired to a null device until a case gives
     it a simulator; USB adapters are plugged per case."""
@@ -100,17 +152,20 @@ class Machine:
         self.lock = threading.Lock()
         common = ["-m", "512", "-smp", "2", "-nodefaults", "-no-user-config", "-display", "none",
                   "-no-reboot", "-kernel", kernel, "-initrd", initrd,
-                  "-chardev", "null,id=uart",
                   "-device", "qemu-xhci,id=xhci",
                   "-monitor", f"unix:{self.monitor_path},server=on,wait=off"]
         if arch == "amd64":
-            command = ["qemu-system-x86_64", "-accel", "tcg", "-M", "pc",
+            # The 16550 takes a new chardev under it: its line leads straight to each
+            # simulator's pseudo-terminal.
+            command = ["qemu-system-x86_64", "-accel", "tcg", "-M", "pc", "-chardev", "null,id=uart",
                        "-append", "console=ttyS0 loglevel=3 zov.ctl=ttyS0 panic=-1",
                        "-chardev", "stdio,id=ctl,signal=off",
                        "-device", "isa-serial,chardev=ctl,index=0",
                        "-device", "isa-serial,chardev=uart,index=1"] + common
         else:
+            uart_socket = os.path.join(work, "uart")
             command = ["qemu-system-aarch64", "-accel", "tcg", "-M", "virt", "-cpu", "cortex-a53",
+                       "-chardev", f"socket,id=uart,path={uart_socket},server=on,wait=off",
                        "-append", "console=hvc0 loglevel=3 zov.ctl=hvc0 panic=-1",
                        "-serial", "chardev:uart",
                        "-chardev", "stdio,id=ctl,signal=off",
@@ -120,6 +175,7 @@ class Machine:
                                      stderr=subprocess.STDOUT)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        self.relay = UartRelay(uart_socket) if arch == "arm64" else None
         self.kernel_release = self._expect("@@ready", BOOT_S).split(" ", 1)[1]
         self.boot_s = time.monotonic() - self.started
         self.monitor = socket.socket(socket.AF_UNIX)
@@ -198,6 +254,9 @@ class Machine:
 
     def wire_uart(self, sim):
         """The UART's line leads to sim's pseudo-terminal (None: to nothing)."""
+        if self.relay:
+            self.relay.lead_to(sim.port if sim else None)
+            return
         backend = f"serial,path={sim.port}" if sim else "null"
         reply = self.hmp(f"chardev-change uart {backend}")
         if "rror" in reply:
