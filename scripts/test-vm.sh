@@ -79,10 +79,14 @@ case $arch in
         modules=(usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio)
         ;;
     arm64)
-        # busybox-static for arm64, from its own package (no host tool runs it).
-        busybox_bin=$work/busybox-arm64/bin/busybox
-        (cd "$work" && chmod 0777 . && apt-get download -qq busybox-static:arm64)
-        dpkg-deb -x "$work"/busybox-static_*_arm64.deb "$work/busybox-arm64"
+        # busybox-static for arm64, from its own package (no host tool runs it), kept
+        # beside the kernel.
+        busybox_bin=$VM_CACHE/arm64/busybox-$(apt-cache show busybox-static:arm64 | awk '/^Version:/ {print $2; exit}')
+        if [ ! -x "$busybox_bin" ]; then
+            (cd "$work" && chmod 0777 . && apt-get download -qq busybox-static:arm64)
+            dpkg-deb -x "$work"/busybox-static_*_arm64.deb "$work/busybox-arm64"
+            cp "$work/busybox-arm64/bin/busybox" "$busybox_bin"
+        fi
         modules=(usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio virtio_mmio virtio_console)
         ;;
 esac
@@ -134,7 +138,7 @@ ZOVIMG=$root/build/bin/zovimg python3 tests/vm/vm_cases.py images "$initrd/zov/i
 echo "test-vm: initramfs $(($(stat -c %s "$work/initrd.cpio") / 1024 / 1024)) MiB after $(($(date +%s) - started)) s"
 
 args=(--arch "$arch" --kernel "$kernel/vmlinuz" --initrd "$work/initrd.cpio"
-    --sim "$root/build/bin/zovsim" --img "$root/build/bin/zovimg" --work "$work")
+    --sim "$root/build/bin/zovsim" --work "$work")
 [ -z "$keep" ] || args+=(--keep "$keep")
 python3 tests/vm/vm_cases.py "${args[@]}" "${cases[@]}"
 echo "test-vm: done in $(($(date +%s) - started)) s"

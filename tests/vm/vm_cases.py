@@ -450,7 +450,6 @@ def main():
     parser.add_argument("--kernel", required=True)
     parser.add_argument("--initrd", required=True)
     parser.add_argument("--sim", required=True)
-    parser.add_argument("--img", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--keep")
     parser.add_argument("cases", nargs="*")
