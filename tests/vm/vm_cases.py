@@ -12,6 +12,7 @@ import argparse
 import json
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 import time
@@ -441,6 +442,8 @@ done
 
 
 def main():
+    # A SIGTERM (a timeout's) ends the program through its exit handlers, VM included.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     if len(sys.argv) == 3 and sys.argv[1] == "images":
         make_images(os.environ.get("ZOVIMG", "zovimg"), pathlib.Path(sys.argv[2]))
         return 0

@@ -3,6 +3,7 @@ the busybox initramfs of scripts/test-vm.sh, its control line (the guest's agent
 commands sent here), its monitor (USB plug and unplug, the UART's wiring), and the
 simulators on this machine that its serial devices lead to."""
 
+import atexit
 import base64
 import json
 import os
@@ -173,6 +174,8 @@ class Machine:
         self.started = time.monotonic()
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT)
+        # However this program ends, the VM does not outlive it.
+        atexit.register(self._kill)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         self.relay = UartRelay(uart_socket) if arch == "arm64" else None
@@ -182,6 +185,11 @@ class Machine:
         self.monitor.connect(self.monitor_path)
         self.monitor.settimeout(30)
         self._monitor_reply()
+
+    def _kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
 
     def _read(self):
         for raw in self.proc.stdout:
