@@ -31,8 +31,8 @@ if [ "${ZOV_WITH_WINDOWS:-0}" = 1 ]; then
     # Wine recommends desktop pieces (sound, ...) that the tests never use.
     apt_options+=(--no-install-recommends)
 fi
-# The Debian package: man pages from --help, its library dependencies.
-packages+=(help2man dpkg-dev)
+# The Debian package: man pages from --help, its library dependencies, Debian's checks.
+packages+=(help2man dpkg-dev lintian)
 
 missing=()
 for p in "${packages[@]}"; do

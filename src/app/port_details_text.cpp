@@ -1,5 +1,7 @@
 #include "app/port_details_text.h"
 
+#include <cctype>
+
 #include "text/control_escape.h"
 
 namespace zov {
@@ -33,6 +35,21 @@ std::string PortDetailsLine(const TPortDetails& Port) {
         line += "  " + Port.ById;
     }
     return line;
+}
+
+std::size_t DistinguishingEnd(const std::string& Name) {
+    const std::size_t folder = Name.find("/by-id/");
+    const std::size_t tail = Name.rfind("-if");
+    if (folder == std::string::npos || tail == std::string::npos || tail < folder) {
+        return Name.size();
+    }
+    // "-ifNN-portN" or "-ifNN" as the udev rules name them.
+    const std::string rest = Name.substr(tail + 3);
+    const bool interfaceTail = rest.size() >= 2 &&
+                               std::isxdigit(static_cast<unsigned char>(rest[0])) &&
+                               std::isxdigit(static_cast<unsigned char>(rest[1])) &&
+                               (rest.size() == 2 || rest.compare(2, 5, "-port") == 0);
+    return interfaceTail ? tail : Name.size();
 }
 
 }  // namespace zov

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/version_text.h"
+#include "image/image_refusal.h"
 
 namespace zov {
 
@@ -29,6 +30,20 @@ TStartupImage LoadStartupImage(TFirmWare& FirmWare, const std::string& Path) {
     result.VersionText = ImageVersionText(result.Header.Version);
     result.Title = WindowTitle(result.VersionText);
     return result;
+}
+
+std::string ImageRefusedLine(const std::string& Path, std::span<const std::uint8_t> Embedded) {
+    const bool file = ImageFileExists(Path);
+    const std::string reason =
+        ImageRefusalReason(file ? ReadImageFile(Path) : TBytes(Embedded.begin(), Embedded.end()));
+    return (file ? Path : std::string("the embedded image")) + ": " +
+           (reason.empty() ? std::string("image refused") : reason);
+}
+
+std::string EmbeddedInsteadMessage(const std::string& Missing, const std::string& VersionText) {
+    return "Nie znaleziono pliku z programem urządzenia:\n" + Missing +
+           "\nUrządzenie zostanie zaprogramowane programem wbudowanym (wersja " + VersionText +
+           ").";
 }
 
 std::string ImageUnreadableMessage(const std::string& Path, std::error_code Error) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "app/port_details_text.h"
 #include "app/version_text.h"
 #include "app/wizard_texts.h"
 #include "app/wizard_view.h"
@@ -63,6 +64,19 @@ TForm1::TForm1(TImageMessages& Messages, const std::vector<std::string>& Argumen
     });
     // The whole name, whatever part of it the 70 px box shows.
     connect(FUi->ComboBox1, &QComboBox::currentTextChanged, FUi->ComboBox1, &QComboBox::setToolTip);
+    // Enter after the name goes on, as if Next were pressed.
+    connect(FUi->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (FUi->ButDalej->isEnabled()) {
+            FUi->ButDalej->click();
+        }
+    });
+    // Once typed, the box shows the part of the name that tells the port from others.
+    connect(FUi->ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        QLineEdit* edit = FUi->ComboBox1->lineEdit();
+        const std::string name = edit->text().toStdString();
+        edit->setCursorPosition(
+            QString::fromStdString(name.substr(0, DistinguishingEnd(name))).size());
+    });
     // Enter presses the focused button, as Space does (and as on Windows).
     for (QPushButton* Button : {FUi->ButDalej, FUi->ButStop, FUi->ButInfo, FUi->Button1}) {
         Button->setAutoDefault(true);

@@ -405,6 +405,14 @@ TPortLinkPtr OpenPortLink(const std::string& Name, const TLinkIntervals& Interva
         Error = ExplainPortRefusal(Error, Path, true);
         return nullptr;
     }
+    // The mark keeps out only those who come later: one who opened the port before it
+    // would write beside us, as the share mode of other systems never lets happen.
+    if (const auto Shared = SharedPortRefusal(Path)) {
+        Error = *Shared;
+        ReleaseExclusive(Fd);
+        ::close(Fd);
+        return nullptr;
+    }
     const int WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (WakeFd < 0) {
         Error = MapSystemError(errno, "eventfd");

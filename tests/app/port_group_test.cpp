@@ -95,6 +95,21 @@ TEST(RepeatedPort, NamesBothNamesOfOneDevice) {
               (TPair{"/dev/serial/by-id/a", "/dev//ttyUSB0"}));
 }
 
+// The index where a narrow box ends its view, counted by a separate script.
+TEST(DistinguishingEnd, EndsBeforeTheInterfaceOfAByIdName) {
+    struct TCase {
+        std::string name;
+        std::size_t end;
+    };
+    const std::string ftdi = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+    for (const TCase& c : {TCase{ftdi, 51}, TCase{"/dev/serial/by-id/usb-Prolific_1a2b-if00", 35},
+                           TCase{"/dev/ttyUSB0", 12}, TCase{"/dev/serial/by-path/pci-0-if00", 30},
+                           TCase{"/dev/serial/by-id/usb-x-ifzz-port0", 34}, TCase{"", 0}}) {
+        EXPECT_EQ(DistinguishingEnd(c.name), c.end) << c.name;
+    }
+    EXPECT_EQ(ftdi.substr(0, 51).substr(43), "A6008isP");
+}
+
 TEST(PortDetailsLine, ShowsWhatIsKnownAndWhoHoldsThePort) {
     TPortDetails usb;
     usb.Name = "/dev/ttyUSB0";

@@ -170,6 +170,57 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"NewerNo", "2.00", "--no", 6, "jest nowszą wersją"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A script without a terminal learns that the question can be answered for it.
+TEST_F(ZovflashAgainstZovsim, NoTerminalToAskOnNamesYesAndNo) {
+    const TRunResult r = Run({"--version", "2.10"}, {});
+    EXPECT_EQ(r.exit, 6);
+    EXPECT_EQ(CountOf(r.err,
+                      "zovflash: a version question was answered No: no terminal to ask "
+                      "on; give --yes or --no to answer it\n"),
+              1)
+        << r.err;
+}
+
+// The person at the terminal reads the question there while the JSON goes to a file; the
+// default taken with Enter says what it did.
+TEST_F(ZovflashAgainstZovsim, JsonRunAsksInFullOnTheTerminalAndEnterSaysWhatHappened) {
+    auto sim = StartSim({"--version", "2.10"});
+    const auto events = dir / "events.jsonl";
+    test::TTmuxSession terminal(dir / "t.sock", 160, 30,
+                                std::string(ZOVFLASH_PATH) + " --port " + port + " --json > " +
+                                    events.string() + "; echo exit=$?; sleep 30");
+    const std::string asked = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("[t/N]") != std::string::npos; }, 20s);
+    EXPECT_NE(asked.find("Ładowana wersja programu (2.05 PL) nie jest nowszą wersją programu dla "
+                         "tego urządzenia (2.10)!\nCzy przeprowadzić programowanie ?\n[t/N]"),
+              std::string::npos)
+        << asked;
+    terminal.SendKeys("Enter");
+    const std::string ended = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("exit=") != std::string::npos; }, 20s);
+    EXPECT_NE(ended.find("[t/N]\nNie: nothing written\nexit=6"), std::string::npos) << ended;
+    const std::string json = ReadFile(events);
+    EXPECT_EQ(json.find("[t/N]"), std::string::npos) << json;
+    std::istringstream lines(json);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_NO_THROW(nlohmann::json::parse(line)) << line;
+    }
+}
+
+// On a pipe, an image of a few records shows each one, none seeming skipped.
+TEST_F(ZovflashAgainstZovsim, ProgressOnAPipeShowsEveryRecordOfASmallImage) {
+    const TRunResult r = Run({}, {});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string image = ReadFile(DEFAULT_IMAGE_PATH);
+    const auto records = DescribeContainer(TBytes(image.begin(), image.end())).Records.size();
+    ASSERT_LE(records, 20u);
+    for (std::size_t done = 0; done <= records; ++done) {
+        const std::string line =
+            "% (" + std::to_string(done) + "/" + std::to_string(records) + ")\n";
+        EXPECT_EQ(CountOf(r.out, line), 1) << line << r.out;
+    }
+}
+
 TEST_F(ZovflashAgainstZovsim, WrongDeviceIsRefused) {
     const TRunResult r = Run({"--version", "1.99"}, {"--yes"});
     EXPECT_EQ(r.exit, 5);
@@ -372,6 +423,66 @@ void WriteFile(const std::filesystem::path& path, const TBytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Below the wizard's sentence the terminal says which file and why, with what to do.
+TEST_F(ZovflashAgainstZovsim, RefusedImageSaysWhyBelowTheSentence) {
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::string sentence = "Wskazany plik nie jest prawidłowym plikiem\n";
+    for (const TCase& c :
+         {TCase{"empty.zov", "", "the file is empty; a firmware container has at least 60 bytes"},
+          TCase{"short.zov", "abc\x01",
+                "too short: 4 bytes, but a firmware container's key and "
+                "header alone take 60"},
+          TCase{"image.hex", ":0100000001FE\n:00000001FF\n",
+                "this is an Intel HEX file, not a firmware container: pack it with zovimg pack "
+                "(zovimg pack IN -o OUT.zov --version 2.05)"}}) {
+        const auto file = dir / c.name;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", file.string()});
+        EXPECT_EQ(flash.Wait(10s), 3) << c.name;
+        EXPECT_EQ(flash.Stderr(), sentence + "zovflash: " + file.string() + ": " + c.reason + "\n");
+    }
+    const auto kind = dir / "kind.zov";
+    WriteFile(kind, test::HandContainer({.KindCode = "01"}, {}));
+    TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", kind.string()});
+    EXPECT_EQ(flash.Wait(10s), 3);
+    EXPECT_EQ(flash.Stderr(), "zovflash: " + kind.string() +
+                                  ": kind code \"01\": the programmer takes only images of kind "
+                                  "\"00\" (zovimg pack --kind 00)\n");
+}
+
+// A script reading the JSON stream learns of a refused image as of any other ending.
+TEST_F(ZovflashAgainstZovsim, RefusedImageEndsTheJsonStreamWithResultAndSummary) {
+    const auto bad = dir / "bad.zov";
+    std::ofstream(bad, std::ios::binary) << "\x01\x02\x03";
+    TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--port", "/dev/zero", "--image",
+                         bad.string(), "--json"});
+    EXPECT_EQ(flash.Wait(10s), 3);
+    std::istringstream lines(flash.Stdout());
+    std::vector<nlohmann::json> events;
+    for (std::string line; std::getline(lines, line);) {
+        events.push_back(nlohmann::json::parse(line));
+    }
+    const std::string message = bad.string() +
+                                ": too short: 3 bytes, but a firmware "
+                                "container's key and header alone take 60";
+    ASSERT_EQ(events.size(), 3u) << flash.Stdout();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(events[i]["event"], "result");
+        EXPECT_EQ(events[i]["port"], i == 0 ? "/dev/null" : "/dev/zero");
+        EXPECT_EQ(events[i]["result"], "image_refused");
+        EXPECT_EQ(events[i]["exit_code"], 3);
+        EXPECT_EQ(events[i]["message"], message);
+    }
+    EXPECT_EQ(events[2]["event"], "summary");
+    EXPECT_EQ(events[2]["exit_code"], 3);
+    EXPECT_EQ(events[2]["ports"].size(), 2u);
+    EXPECT_EQ(events[2]["ports"][1]["result"], "image_refused");
 }
 
 TEST_F(ZovflashAgainstZovsim, ControlCharactersOfTheHeaderAreShownEscaped) {

@@ -28,6 +28,7 @@ EMBEDDED_TITLE = "Program urządzenia ZOV-100  2.05 PL"
 # The title before an image is loaded: an image that could not be read leaves it so.
 BARE_TITLE = "Program urządzenia ZOV-100 "
 BAD_IMAGE = "Wskazany plik nie jest prawidłowym plikiem"
+EMBEDDED_INSTEAD = "Nie znaleziono pliku z programem urządzenia:"
 REFUSED = " Obraz firmware odrzucony."
 
 # What each broken container does to the wizard: the box's text (None: it ends without
@@ -166,7 +167,8 @@ def open_files(pid):
 
 def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, shot):
     """Starts zovprog with ARGUMENT and acts as a person would. EXPECT is ("window", title),
-    ("box, window", text) for an error box over a window without a run, ("box, exit", text)
+    ("box, window", text) for an error box over a window without a run, ("box, run", text)
+    for a box before the window of a run of the embedded image, ("box, exit", text)
     or ("exit", None). INPUTS are the bad files, never to be opened. Returns the exit code, what was seen, and the problems."""
     prefix = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] \
         if as_user_without_override else []
@@ -205,9 +207,10 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
             if title != "ZOV-100" or not seen.startswith(wanted):
                 problems.append(f"box '{title}' says '{seen}'")
             press(window, "Return")
-            if kind == "box, window":
+            if kind in ("box, window", "box, run"):
                 rest = wait_until(5, windows)
-                if not rest or rest[0][1] != BARE_TITLE:
+                after = BARE_TITLE if kind == "box, window" else EMBEDDED_TITLE
+                if not rest or rest[0][1] != after:
                     problems.append(f"after the box: {rest}")
                 else:
                     press(rest[0][0], "alt+F4")
@@ -221,7 +224,7 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
     text = err.read()
     if code < 0 or code >= 128 or "Sanitizer" in text or "runtime error" in text:
         problems.append(f"crashed ({code}): {text[-300:]}")
-    wanted_code = 0 if kind in ("window", "box, window") else 3
+    wanted_code = 0 if kind in ("window", "box, window", "box, run") else 3
     if code != wanted_code:
         problems.append(f"exit {code}, expected {wanted_code}")
     if leaked:
@@ -273,12 +276,13 @@ def main():
         assert len(str(long_path)) == 300
 
         cases = [
-            ("P= a directory", "P=a-directory", ("window", EMBEDDED_TITLE), False),
-            ("P= a FIFO", "P=a-fifo", ("window", EMBEDDED_TITLE), False),
+            # The embedded image stands in, and the wizard says so before a run can start.
+            ("P= a directory", "P=a-directory", ("box, run", EMBEDDED_INSTEAD), False),
+            ("P= a FIFO", "P=a-fifo", ("box, run", EMBEDDED_INSTEAD), False),
             ("P= an unreadable file", "P=unreadable.zov",
              ("box, window", "Nie można odczytać pliku z programem urządzenia:"), True),
             ("P= a path of 300 characters, missing", f"P={missing_long}",
-             ("window", EMBEDDED_TITLE), False),
+             ("box, run", EMBEDDED_INSTEAD), False),
             ("P= a path of 300 characters, a good container", f"P={long_path}",
              ("window", "Program urządzenia ZOV-100  3.01 XY"), False),
         ]
@@ -320,6 +324,7 @@ def main():
     if args.table:
         shows = {"window": "the wizard, ready",
                  "box, window": "a message, then the wizard without a run",
+                 "box, run": "a message, then the wizard with the embedded image",
                  "box, exit": "a message, then it ends", "exit": "nothing, it ends", "-": "-"}
         write_table(args.table, ["case", "argument", "exit", "what the wizard shows",
                                  "title or message", "verdict"],

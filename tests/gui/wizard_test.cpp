@@ -373,6 +373,41 @@ class WizardTest : public QObject {
         QCOMPARE(combo->itemData(1, Qt::ToolTipRole).toString(), QString::fromStdString(longName));
     }
 
+    // Enter after the typed name is Next; the run goes on to identification.
+    void EnterInThePortBoxPressesNext() {
+        StartSim({});
+        StartProgram(&Dialogs);
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QTest::mouseClick(Next(), Qt::LeftButton);
+        QCOMPARE(State(), ssPortSelect);
+        auto* combo = Find<QComboBox>("ComboBox1");
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), Port);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QVERIFY(PortOpen());
+        QVERIFY(!combo->isEnabled());
+        QCOMPARE(combo->findText(Port), -1);  // Enter added no item to the list
+    }
+
+    // Every FTDI adapter's by-id name ends in "-if00-port0": once typed, the 70 px box
+    // shows the serial number before it.
+    void ATypedByIdNameShowsItsSerialNumber() {
+        StartProgram(&Dialogs);
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QTest::mouseClick(Next(), Qt::LeftButton);
+        auto* combo = Find<QComboBox>("ComboBox1");
+        const QString name =
+            QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0");
+        combo->lineEdit()->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), name);
+        Next()->setFocus();  // leaving the box ends the typing
+        QTRY_COMPARE(combo->lineEdit()->cursorPosition(), name.indexOf("-if00"));
+        if (const QByteArray shots = qgetenv("ZOV_WIZARD_SHOTS"); !shots.isEmpty()) {
+            Form().grab().save(QString::fromUtf8(shots) + "/by-id.png");
+        }
+    }
+
     void InfoTwiceGivesOneAboutWindow() {
         StartProgram(&Dialogs);
         auto* Info = Find<QPushButton>("ButInfo");

@@ -70,7 +70,9 @@ void TConsoleView::ShowProgress(std::int32_t Done, std::int32_t Total) {
         FBarOpen = true;
         return;
     }
-    const int tenth = percent / 10;
+    // A few records: every one, as a jump from 0/11 to 2/11 reads as a record skipped.
+    constexpr std::int32_t kEveryRecordUpTo = 20;
+    const int tenth = Total <= kEveryRecordUpTo ? Done : percent / 10;
     if (tenth != FLastTenth) {
         FLastTenth = tenth;
         std::cout << "      " << percent << "% (" << Done << "/" << Total << ")" << std::endl;

@@ -22,6 +22,7 @@
 #include "common/input_file.h"
 #include "common/option_checks.h"
 #include "common/sha256.h"
+#include "common/tool_conventions.h"
 #include "console_answers.h"
 #include "console_system.h"
 #include "console_view.h"
@@ -131,9 +132,10 @@ std::string Description(const zov::TSystemWords& Words) {
         "waits until it has been taken away. Version questions are answered by --yes or\n"
         "--no, else No; the terminal is never asked. Exit code 0 when every device was\n"
         "programmed, else 1.\n\n";
-    text += "Examples: zovflash --port " + port + " --image firmware.zov --yes\n";
-    text += "          zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
-    text += "          zovflash --station --port A --port B --log bench.jsonl --yes";
+    text += "Examples:\n";
+    text += "  zovflash --port " + port + " --image firmware.zov --yes\n";
+    text += "  zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
+    text += "  zovflash --station --port A --port B --log bench.jsonl --yes";
     return text;
 }
 
@@ -187,20 +189,24 @@ int main(int argc, char** argv) {
     bool json = false;
     bool station = false;
     std::string logPath;
-    app.add_option("--port", ports,
+    zov::ToolConventions(app, "zovflash");
+    app.add_option("-p,--port", ports,
                    "serial port to program through, e.g. " + port +
                        "; repeat it to program several devices at once")
+        ->option_text("PORT ...")
         // One name per --port: a stray word after it is an error, not another port.
         ->allow_extra_args(false)
         ->check(zov::NonEmpty("a port name"));
     app.add_option("--ports-from", portsFrom,
                    "file naming the ports, one per line ('#' starts a comment line)")
+        ->option_text("FILE")
         ->check(zov::NonEmpty("a file name"));
     // Leaving --image out takes the embedded image; an empty name is a mistake.
-    app.add_option("--image", imagePath, "firmware container file (default: the embedded image)")
+    app.add_option("-i,--image", imagePath, "firmware container file (default: the embedded image)")
+        ->option_text("FILE")
         ->check(zov::NonEmpty("a file name; leave --image out for the embedded image"));
-    auto* yesFlag = app.add_flag("--yes", yes, "answer Yes to the version questions");
-    app.add_flag("--no", no, "answer No to the version questions")->excludes(yesFlag);
+    app.add_flag("-y,--yes", yes, "answer Yes to the version questions");
+    app.add_flag("-n,--no", no, "answer No to the version questions (not with --yes)");
     app.add_flag("--trace", trace,
                  "write the link trace (TX:, RX:, expected replies) to stderr; with several "
                  "ports each line starts with its port");
@@ -238,6 +244,10 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : kExitUsage;
     }
 
+    if (yes && no) {
+        std::cerr << "zovflash: --yes and --no exclude each other (see --help)" << std::endl;
+        return kExitUsage;
+    }
     if (listPorts) {
         ListPorts(json);
         return 0;
@@ -279,23 +289,26 @@ int main(int argc, char** argv) {
     // port is opened.
     TStderrMessages messages;
     zov::TFirmWare firmware(messages, zov::DefaultImage());
-    if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
-        std::cerr << "zovflash: no image file " << imagePath << std::endl;
+    // A script reading --json sees the refusal as the end of every port's run.
+    const auto refused = [&](const std::string& Line) {
+        std::cerr << "zovflash: " << Line << std::endl;
+        if (json) {
+            zov::TJsonView::ImageRefused(ports, Line);
+        }
         return kExitImageRefused;
+    };
+    if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
+        return refused("no image file " + imagePath);
     }
     const zov::TStartupImage startup = zov::LoadStartupImage(firmware, imagePath);
     switch (startup.Verdict) {
         case zov::TStartupVerdict::Accepted:
             break;
         case zov::TStartupVerdict::LoadRefused:
-            std::cerr << "zovflash: image refused" << std::endl;
-            return kExitImageRefused;
-        case zov::TStartupVerdict::ReadError:
-            std::cerr << "zovflash: cannot read the image: " << startup.ErrorText << std::endl;
-            return kExitImageRefused;
         case zov::TStartupVerdict::KindRefused:
-            std::cerr << "zovflash: image refused: kind code is not 00" << std::endl;
-            return kExitImageRefused;
+            return refused(zov::ImageRefusedLine(imagePath, zov::DefaultImage()));
+        case zov::TStartupVerdict::ReadError:
+            return refused("cannot read the image: " + startup.ErrorText);
     }
     // The header's texts come from the file: shown on a terminal, never obeyed by it.
     const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
@@ -343,7 +356,7 @@ int main(int argc, char** argv) {
         presetHow = "station default";
     }
     // The JSON stream stays parseable: a question's prompt goes to stderr.
-    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout, presetHow);
+    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout, presetHow, json);
     TStderrLog log(trace);
     zov::TSystemClock clock;
     if (station) {
