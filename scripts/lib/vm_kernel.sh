@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian's own kernel for the VM cases, taken from the package registry with apt-get and
 # kept unpacked between runs on the same machine. Sourced by scripts/test-vm.sh.
 #
