@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sstream>
 
 #include "app/port_details_text.h"
@@ -15,6 +17,8 @@ struct CombinedCase {
     const char* name;
     std::vector<TRunOutcome> outcomes;
     TRunOutcome combined;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const CombinedCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class CombinedOutcomeOf : public ::testing::TestWithParam<CombinedCase> {};
@@ -55,6 +59,8 @@ struct ControlCase {
     const char* name;
     std::string file;
     std::string error;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const ControlCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class ReadPortNamesRefuses : public ::testing::TestWithParam<ControlCase> {};

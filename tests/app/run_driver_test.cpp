@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <deque>
 #include <optional>
@@ -43,6 +45,10 @@ constexpr const char* kStopText =
 struct StopCase {
     TFlashState State;
     bool Asks;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const StopCase& Row, std::ostream* Os) {
+        *Os << FlashStateName(Row.State) << (Row.Asks ? ", asks" : ", asks nothing");
+    }
 };
 
 class StopTest : public DriverFixture, public ::testing::WithParamInterface<StopCase> {};
@@ -229,6 +235,8 @@ struct TVersionTickCase {
     bool openWhileShown;
     TFlashState after;
     std::optional<TRunOutcome> outcome;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const TVersionTickCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class VersionTick : public DriverFixture, public ::testing::WithParamInterface<TVersionTickCase> {};
@@ -293,6 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
                          {},
                          {},
                          {"Połączono z urządzeniem ZOV-100 v1.99.\nTen program nie jest "
+                          "przeznaczony do tego urządzenia!"},
+                         false,
+                         ssRestart,
+                         TRunOutcome::WrongDevice},
+        // Two digits after the point, a leading zero kept: 105 is 1.05, not 1.5.
+        TVersionTickCase{"WrongDeviceOneOhFive",
+                         {1, 0, 5},
+                         {},
+                         {},
+                         {"Połączono z urządzeniem ZOV-100 v1.05.\nTen program nie jest "
+                          "przeznaczony do tego urządzenia!"},
+                         false,
+                         ssRestart,
+                         TRunOutcome::WrongDevice},
+        TVersionTickCase{"WrongDeviceFive",
+                         {0, 0, 5},
+                         {},
+                         {},
+                         {"Połączono z urządzeniem ZOV-100 v0.05.\nTen program nie jest "
                           "przeznaczony do tego urządzenia!"},
                          false,
                          ssRestart,

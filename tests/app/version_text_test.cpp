@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace zov {
 namespace {
 
@@ -9,6 +11,10 @@ struct VersionCase {
     std::string version;  // header Version, Windows-1250
     std::string text;     // UTF-8
     std::int32_t number;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const VersionCase& Row, std::ostream* Os) {
+        *Os << '"' << Row.version << '"';
+    }
 };
 
 class VersionTextTest : public ::testing::TestWithParam<VersionCase> {};

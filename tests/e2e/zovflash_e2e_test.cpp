@@ -528,9 +528,8 @@ TEST_F(ZovflashAgainstZovsim, LateDuplicateAcknowledgementLeavesNoRecordOut) {
     // Each went out again at least once; a loaded machine may add a repeat.
     EXPECT_GE(r.report["records"][92]["times_sent"].get<int>(), 2);
     EXPECT_GE(r.report["records"][93]["times_sent"].get<int>(), 2);
-    // About 6 s here, 9 s on a starved machine. A repeat that waited on the line time of
-    // the 92 records answered before it came 22 s late, and the run took 28 s.
-    EXPECT_LT(r.seconds, 20.0);
+    // When the repeats go out (not on the line time of the records answered before them)
+    // is the worker's, tried on its own clock: AnAnswerShowsTheLineFree... in worker_test.
 }
 
 // Each record of a run goes out under a key of its own, so a file whose neighbours share

@@ -110,14 +110,21 @@ class Screen:
             self.close()
             raise SystemExit(f"zovprog_bad_input: Xvfb on :{number} takes no client")
         # A window manager that ends at once is started again, with what it said kept.
+        # openbox claims the screen (_NET_SUPPORTING_WM_CHECK) before it reads its
+        # configuration and binds Alt+F4; its start-up command runs once all that is done.
         said = ""
-        for _ in range(3):
+        for attempt in range(3):
             log = tempfile.TemporaryFile("w+")
-            wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log,
-                                  preexec_fn=die_with_parent)
+            ready = pathlib.Path(tempfile.gettempdir()) / f"zovprog-bad-wm-{os.getpid()}-{attempt}"
+            ready.unlink(missing_ok=True)
+            wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
+                                  stdout=log, stderr=log, preexec_fn=die_with_parent)
             self.procs.append(wm)
-            if wait_until(20, lambda: wm.poll() is not None or "window id" in out(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])) and wm.poll() is None:
+            settled = wait_until(20, lambda: wm.poll() is not None or ready.exists() and
+                                 "window id" in out(["xprop", "-root",
+                                                     "_NET_SUPPORTING_WM_CHECK"]))
+            ready.unlink(missing_ok=True)
+            if settled and wm.poll() is None:
                 return
             if wm.poll() is None:
                 wm.terminate()
@@ -147,6 +154,12 @@ def box_text(window):
     subprocess.run(["xdotool", "mousemove", "--window", window, str(int(geometry["WIDTH"]) // 2),
                     "18", "click", "--repeat", "3", "--delay", "80", "1"])
     return wait_until(3, lambda: out(["xclip", "-o", "-selection", "primary"])) or ""
+
+
+def focused():
+    """The window that has the keyboard, with its title."""
+    window = out(["xdotool", "getwindowfocus"])
+    return (window, out(["xdotool", "getwindowname", window]) if window else "")
 
 
 def press(window, key):
@@ -180,11 +193,18 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
     kind, wanted = expect
     problems, seen = [], "-"
     leaked = []
+    # What was seen and done, with the time since the start: printed when the case fails.
+    started = time.monotonic()
+    steps = []
+
+    def note(what):
+        steps.append(f"{time.monotonic() - started:6.2f} s  {what}")
 
     def shown():
         return windows() or (proc.poll() is not None and [("", "")])
 
     first = wait_until(LIMIT_S, shown)
+    note(f"first seen: {first}")
     if first and first[0][0]:
         leaked = [f for f in open_files(proc.pid)
                   if f.startswith(("/dev/pts", "/dev/tty")) or f in inputs]
@@ -202,21 +222,28 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
             if title != wanted:
                 problems.append(f"title '{title}'")
             press(window, "alt+F4")
+            note(f"alt+F4 pressed on {window}; windows now {windows()}")
         else:
             seen = box_text(window) if window else ""
+            note(f"the box says {seen!r}")
             if title != "ZOV-100" or not seen.startswith(wanted):
                 problems.append(f"box '{title}' says '{seen}'")
             press(window, "Return")
+            note(f"Return pressed on {window}; windows now {windows()}")
             if kind in ("box, window", "box, run"):
                 rest = wait_until(5, windows)
+                note(f"after the box: {rest}")
                 after = BARE_TITLE if kind == "box, window" else EMBEDDED_TITLE
                 if not rest or rest[0][1] != after:
                     problems.append(f"after the box: {rest}")
                 else:
                     press(rest[0][0], "alt+F4")
+                    note(f"alt+F4 pressed on {rest[0][0]}; windows now {windows()}")
     try:
         code = proc.wait(timeout=LIMIT_S)
+        note(f"ended with {code}")
     except subprocess.TimeoutExpired:
+        note(f"still running; windows now {windows()}, focus on {focused()}")
         proc.kill()
         code = proc.wait()
         problems.append("hung (killed)")
@@ -229,6 +256,9 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
         problems.append(f"exit {code}, expected {wanted_code}")
     if leaked:
         problems.append(f"opened {leaked}")
+    if problems:
+        print(f"--- zovprog {argument}: what was seen", *steps, "--- its standard error:",
+              text.rstrip() or "(nothing)", "---", sep="\n", flush=True)
     return code, seen, problems
 
 

@@ -26,9 +26,16 @@ cleanup() {
 BIN=$(dirname "$zovsim")
 source "$(dirname "$0")/../../scripts/lib/wizard_x.sh"
 trap 'cleanup; wx_cleanup' EXIT
+# What the programs said is kept in $work; a failure shows its end, then wx_fail the screen.
 fail() {
-    echo "installer_test: $*" >&2
-    exit 1
+    local file
+    for file in "$work"/*.out "$work"/*.err; do
+        if [ -s "$file" ]; then
+            echo "--- ${file##*/} (its end):" >&2
+            tail -n 20 "$file" >&2
+        fi
+    done
+    wx_fail "installer_test: $*"
 }
 has_wizard() { [[ " ${programs[*]} " == *" zovprog "* ]]; }
 
@@ -52,7 +59,7 @@ wine reg query "$key" /v DisplayVersion > /dev/null 2>&1 || fail "no uninstall e
 
 echo "installer_test: the installed zovflash.exe programs zovsim on $port"
 "$zovsim" --version 2.04 --link "$link" --dump "$work/memory.hex" --exit-after-final \
-    > "$work/sim.out" &
+    > "$work/sim.out" 2> "$work/sim.err" &
 pids+=($!)
 wx_wait_until 10 test -L "$link" || fail "zovsim made no link at $link"
 if ! LD_PRELOAD=$shim wine 'C:\Program Files\zovprog\zovflash.exe' --port "$port" --yes \
