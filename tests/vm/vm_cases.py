@@ -24,7 +24,12 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 BAUD = 9600
 BIG_RECORDS, BIG_LENGTH = 240, 256
 GUEST_IMAGES = "/zov/img"
-TIME_TOLERANCE = 0.05
+# The device's span against the line model: within 5 % on an otherwise idle 2-core
+# machine (+1.7 to +3.7 %), up to +9 % with other work beside the VM, whose guest turns
+# then run long. A run can never be much quicker than the line; the bound above catches
+# a write that waits wrongly (a frame's line time too many is +87 %).
+TIME_TARGET = 0.05
+TIME_BOUNDS = (-0.05, 0.15)
 FTDI_IDS = ("0403", "6001")        # what QEMU's usb-serial presents
 USB_SERIAL = "ZOV0001"
 FAILED_TEXT = "Nie udało się zaprogramować urządzenia!"
@@ -176,9 +181,11 @@ for p in {self.uart} /dev/ttyUSB0; do port_lines $p | sed "s|^|after $p |"; done
                             f"{off * 100:+.1f} %, wall {wall_ms:.0f} ms")
         print(f"  {port}: {len(records)} records, device span {span_ms:.0f} ms against the "
               f"line model's {model:.0f} ms ({off * 100:+.1f} %); zovflash ran {wall_ms:.0f} ms")
-        self.check(case, abs(off) <= TIME_TOLERANCE,
-                   f"{port}: span {span_ms:.0f} ms is not within 5 % of the line model's "
-                   f"{model:.0f} ms")
+        if abs(off) > TIME_TARGET:
+            print(f"  {port}: outside the 5 % target (a loaded machine slows the guest)")
+        self.check(case, TIME_BOUNDS[0] <= off <= TIME_BOUNDS[1],
+                   f"{port}: span {span_ms:.0f} ms is off the line model's {model:.0f} ms "
+                   f"by {off * 100:+.1f} %")
 
     # ---- the cases ----
 
