@@ -4,7 +4,7 @@
 # zovsim with the installed zovflash and compares its memory with IMAGE (a container), then
 # removes the package and checks that none of its files is left.
 set -euo pipefail
-. "$(dirname "$0")/sim-port.sh"
+. "$(dirname "$0")/lib/sim_port.sh"
 deb=$(realpath "$1")
 image=$(realpath "$2")
 fail() { echo "package-check.sh: $*" >&2; exit 1; }

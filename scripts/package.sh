@@ -54,8 +54,9 @@ case "${1:-}" in
         mount --bind /proc "$root/proc"
         mount --bind /dev "$root/dev"
         mount --bind /dev/pts "$root/dev/pts"
-        mkdir "$root/check"
-        cp "$deb" "$image" scripts/package-check.sh scripts/sim-port.sh "$root/check/"
+        mkdir -p "$root/check/lib"
+        cp "$deb" "$image" scripts/package-check.sh "$root/check/"
+        cp scripts/lib/sim_port.sh "$root/check/lib/"
         # desktop-file-utils only checks the menu entry; it is not one of the package's needs.
         chroot "$root" /bin/bash -c "export DEBIAN_FRONTEND=noninteractive && apt-get update -qq &&
             apt-get install -y -qq desktop-file-utils >/dev/null &&

@@ -5,7 +5,7 @@
 # ZOVSIM_OPTIONS (e.g. ZOVSIM_OPTIONS="--version 2.10").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/sim-port.sh
+. scripts/lib/sim_port.sh
 # Only what the demo runs, with the build's progress shown: a first build of everything,
 # tests included, takes minutes (scripts/build.sh builds the rest).
 scripts/install-deps.sh >/dev/null

@@ -8,8 +8,10 @@ namespace zov {
 
 std::string PortDetailsLine(const TPortDetails& Port) {
     std::string line = Port.Name;
-    // Where the holders are unknown (Windows) the line claims neither.
-    if (Port.HeldBy && Port.HeldBy->empty()) {
+    // Where the holders are unknown (Windows) the line says only what an open found.
+    if (!Port.HeldBy && Port.InUse) {
+        line += *Port.InUse ? "  in use" : "  free";
+    } else if (Port.HeldBy && Port.HeldBy->empty()) {
         line += "  free";
     } else if (Port.HeldBy) {
         line += "  in use by ";
@@ -28,6 +30,7 @@ std::string PortDetailsLine(const TPortDetails& Port) {
             line += std::string("  ") + Label + " \"" + EscapeControls(Value) + "\"";
         }
     };
+    quoted("name", Port.FriendlyName);
     quoted("manufacturer", Port.Manufacturer);
     quoted("product", Port.Product);
     quoted("serial", Port.SerialNumber);

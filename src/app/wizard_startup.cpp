@@ -1,6 +1,5 @@
 #include "app/wizard_startup.h"
 
-#include "app/run_outcome.h"
 #include "app/startup_args.h"
 
 namespace zov {
@@ -21,15 +20,7 @@ TWizardStartup::TWizardStartup(TImageMessages& Messages, std::span<const std::ui
 }
 
 std::optional<int> TWizardStartup::ExitCode() const {
-    switch (FStartup.Verdict) {
-        case TStartupVerdict::LoadRefused:
-        case TStartupVerdict::KindRefused:
-            return kExitImageRefused;
-        case TStartupVerdict::Accepted:
-        case TStartupVerdict::ReadError:
-            break;
-    }
-    return std::nullopt;
+    return StartupExitCode(FStartup.Verdict, TStartupFrontEnd::Wizard);
 }
 
 TRunImage TWizardStartup::Image() const {

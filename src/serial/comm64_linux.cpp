@@ -599,16 +599,4 @@ std::optional<bool> ClearToSend(TPortLink& Link) {
     return (*Lines & kLineCts) != 0;
 }
 
-void RequestClose(TPortLink& Link) {
-    Link.RequestClose();
-}
-
-bool IsClosed(const TPortLink& Link) {
-    return Link.Closed();
-}
-
-bool WaitPortClosed(const TPortLink& Link, std::chrono::milliseconds Limit) {
-    return Link.WaitClosed(Limit);
-}
-
 }  // namespace zov

@@ -137,10 +137,18 @@ TEST(PortDetailsLine, ShowsWhatIsKnownAndWhoHoldsThePort) {
     uart.HeldBy.emplace();
     EXPECT_EQ(PortDetailsLine(uart), "/dev/ttyS0  free");
 
-    // Windows: the name alone, claiming neither "free" nor "in use".
+    // Windows: the name alone, claiming neither "free" nor "in use", unless an open told.
     TPortDetails com;
     com.Name = "COM7";
     EXPECT_EQ(PortDetailsLine(com), "COM7");
+    com.InUse = true;
+    EXPECT_EQ(PortDetailsLine(com), "COM7  in use");
+    com.InUse = false;
+    EXPECT_EQ(PortDetailsLine(com), "COM7  free");
+    com.FriendlyName = "USB Serial Port (COM7)";
+    com.VendorId = "0403";
+    com.ProductId = "6001";
+    EXPECT_EQ(PortDetailsLine(com), "COM7  free  USB 0403:6001  name \"USB Serial Port (COM7)\"");
 }
 
 }  // namespace

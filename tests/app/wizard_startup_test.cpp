@@ -4,19 +4,14 @@
 
 #include "app/run_outcome.h"
 #include "support/handmade_container.h"
+#include "support/recorded_messages.h"
 #include "support/temp_dir.h"
 
 namespace zov {
 namespace {
 
-class TSeenMessages final : public TImageMessages {
-  public:
-    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
-    std::vector<std::string> Shown;
-};
-
 struct WizardStartupTest : ::testing::Test {
-    TSeenMessages messages;
+    test::TRecordedMessages messages;
     test::TTempDir dir;
     TBytes embedded = test::HandContainer({}, {test::THandRecord{}, test::THandRecord{}});
 };

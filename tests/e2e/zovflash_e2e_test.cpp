@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/file_text.h"
 #include "support/handmade_container.h"
+#include "support/reporting_sim.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
@@ -51,10 +52,8 @@ struct TRunResult {
 class ZovflashAgainstZovsim : public ::testing::Test {
   protected:
     std::unique_ptr<TChildProcess> StartSim(std::vector<std::string> options) {
-        std::vector<std::string> argv = {ZOVSIM_PATH, "--report", (dir / "report.json").string(),
-                                         "--dump", (dir / "memory.hex").string()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        test::TSimProcess sim = test::StartSimulator(argv);
+        test::TReportingSim sim =
+            test::StartReportingSim(ZOVSIM_PATH, dir / "report.json", dir / "memory.hex", options);
         port = sim.Port;
         return std::move(sim.Process);
     }
@@ -80,12 +79,9 @@ class ZovflashAgainstZovsim : public ::testing::Test {
     void Finish(TChildProcess& sim, TRunResult& result) {
         sim.Signal(SIGTERM);
         EXPECT_TRUE(sim.Wait(5s).has_value());
-        const std::string report = ReadFile(dir / "report.json");
-        result.report = report.empty() ? nlohmann::json::object() : nlohmann::json::parse(report);
+        result.report = test::SimReport(dir / "report.json");
         result.dump = ReadFile(dir / "memory.hex");
     }
-
-    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
     test::TTempDir scratch;
     const std::filesystem::path dir = scratch.Root();
@@ -102,7 +98,7 @@ TEST_F(ZovflashAgainstZovsim, CleanRunProgramsTheEmbeddedImage) {
         EXPECT_NE(r.out.find(step), std::string::npos) << step;
     }
     EXPECT_EQ(r.out.find("Ładowana wersja"), std::string::npos);  // same version: no question
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
     EXPECT_TRUE(r.report["errors"].empty()) << r.report["errors"].dump();
     EXPECT_TRUE(r.report["final"].get<bool>());
     // Each of the embedded image's 11 records reached the device. A loaded machine may hold
@@ -120,7 +116,7 @@ TEST_F(ZovflashAgainstZovsim, DeviceAlreadyInItsLoaderIsProgrammedWithoutAQuesti
     const TRunResult r = Run({"--loader"}, {});
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("Ładowana wersja"), std::string::npos);
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 struct VersionCase {
@@ -151,7 +147,7 @@ TEST_P(VersionOutcome, EndsAsTheAnswerSays) {
         EXPECT_FALSE(r.report["write_start"].get<bool>());
         EXPECT_TRUE(r.report["erase_banks"].empty());
     } else {
-        EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+        EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
     }
 }
 
@@ -243,7 +239,7 @@ TEST_F(ZovflashAgainstZovsim, RecordWithheldThreeTimesIsSentUntilItsFourthSendIs
     ASSERT_EQ(r.exit, 0) << r.err;
     // Four sends at least; more if a loaded machine holds the fourth answer past a repeat.
     EXPECT_GE(r.report["records"][1]["times_sent"].get<int>(), 4);
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashAgainstZovsim, RecordWithheldForGoodFailsAfterItsTwelfthSend) {
@@ -264,7 +260,7 @@ TEST_F(ZovflashAgainstZovsim, RecordWithheldForGoodFailsAfterItsTwelfthSend) {
 TEST_F(ZovflashAgainstZovsim, NoiseBeforeARepliesIsSkipped) {
     const TRunResult r = Run({"--noise", "01 02 EE 03 FF 04"}, {});
     ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashAgainstZovsim, HangUpInTheMiddleOfTheRecordsFails) {
@@ -292,7 +288,7 @@ TEST_F(ZovflashAgainstZovsim, InterruptInTheMiddleClosesThePortAndExits130) {
     EXPECT_EQ(again.Wait(60s), 0) << again.Stderr();
     TRunResult r;
     Finish(*sim, r);
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 struct BoundCase {
@@ -352,7 +348,7 @@ TEST_P(OutputLoss, RunStillProgramsTheWholeImage) {
     TRunResult r;
     Finish(*sim, r);
     EXPECT_TRUE(r.report["final"].get<bool>());
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,7 +385,7 @@ TEST_F(ZovflashAgainstZovsim, TerminalClosedWhileWritingRecordsStillProgramsTheD
     TRunResult r;
     Finish(*sim, r);
     EXPECT_TRUE(r.report["final"].get<bool>());
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashAgainstZovsim, PortThatDoesNotOpenExits4) {
@@ -726,7 +722,7 @@ class AnsweredAfterTheRepeat : public ZovflashAgainstZovsim,
 TEST_P(AnsweredAfterTheRepeat, StillCompletes) {
     const TRunResult r = Run({"--answer-late", GetParam()}, {});
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
     EXPECT_TRUE(r.report["final"].get<bool>());
 }
 

@@ -31,6 +31,7 @@
 #include "gui/wizard_program.h"
 #include "image/intel_hex.h"
 #include "support/child_process.h"
+#include "support/demo_image.h"
 #include "support/file_text.h"
 #include "support/scripted_dialogs.h"
 
@@ -198,7 +199,7 @@ class WizardTest : public QObject {
         QVERIFY(WaitBlocking([&] { return !Bar->isVisible(); }));
         QCOMPARE(Seen("PanelDipSwitch"), kLime);
         StopSim();
-        const THexImage Expected = ReadIntelHex(test::ReadFile(DEMO_HEX_PATH));
+        const THexImage Expected = test::DemoImageData();
         QVERIFY(ReadIntelHex(test::ReadFile(Path("memory.hex"))) == Expected);
     }
 
@@ -509,8 +510,7 @@ class WizardTest : public QObject {
         StopSim();
         // No thread of the run is left: the worker and the port's event thread are gone.
         QTRY_VERIFY2(Running(RunThreads).isEmpty(), Running(RunThreads).join(' ').toUtf8());
-        QVERIFY(ReadIntelHex(test::ReadFile(Path("memory.hex"))) !=
-                ReadIntelHex(test::ReadFile(DEMO_HEX_PATH)));
+        QVERIFY(ReadIntelHex(test::ReadFile(Path("memory.hex"))) != test::DemoImageData());
     }
 
     // The real message box is open (the version question) when the window is closed.

@@ -87,6 +87,13 @@ struct DataModFixture : ::testing::Test {
     }
 };
 
+TEST_F(DataModFixture, OpensThePortAtNineThousandSixHundredEightNoneOne) {
+    EXPECT_EQ(BaudRateValues[static_cast<std::size_t>(dataMod.Comm.BaudRate())], 9600u);
+    EXPECT_EQ(DatabitsValues[static_cast<std::size_t>(dataMod.Comm.Databits())], 8u);
+    EXPECT_EQ(dataMod.Comm.Parity(), TParity::paNone);
+    EXPECT_EQ(dataMod.Comm.Stopbits(), TStopbits::sb1_0);
+}
+
 TEST_F(DataModFixture, SendIdentifyWritesTheVersionRequestThenTheProbe) {
     dataMod.SendIdentify();
     const auto lines = log.Lines();

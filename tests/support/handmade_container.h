@@ -44,7 +44,7 @@ inline void AppendScrambled(TBytes& out, std::uint16_t key,
     out.push_back(static_cast<std::uint8_t>(key & 0xFF));  // little-endian key
     out.push_back(static_cast<std::uint8_t>(key >> 8));
     std::uint16_t state = key;
-    const TFrame scrambled = ScrambledBytes(plain, state);
+    const TBytes scrambled = ScrambledBytes(plain, state);
     out.insert(out.end(), scrambled.begin(), scrambled.end());
 }
 

@@ -13,6 +13,7 @@
 #include "app/clock.h"
 #include "app/port_details_text.h"
 #include "app/port_group.h"
+#include "app/program_arguments.h"
 #include "app/run_bounds.h"
 #include "app/run_timer.h"
 #include "app/startup.h"
@@ -27,11 +28,10 @@
 #include "console_system.h"
 #include "console_view.h"
 #include "host_name.h"
-#include "image/default_image.h"
 #include "image/firmware.h"
-#include "image/utf8_files.h"
 #include "json_view.h"
 #include "port_group_view.h"
+#include "resources/default_image.h"
 #include "run_log.h"
 #include "run_signals.h"
 #include "serial/port_details.h"
@@ -39,7 +39,6 @@
 
 namespace {
 
-using zov::kExitImageRefused;
 using zov::kExitUsage;
 
 class TStderrMessages final : public zov::TImageMessages {
@@ -82,6 +81,9 @@ void ListPorts(bool Json) {
         // null: the system cannot tell.
         object["in_use"] = nullptr;
         object["held_by"] = nullptr;
+        if (port.InUse) {
+            object["in_use"] = *port.InUse;
+        }
         if (port.HeldBy) {
             object["in_use"] = !port.HeldBy->empty();
             object["held_by"] = nlohmann::ordered_json::array();
@@ -94,6 +96,7 @@ void ListPorts(bool Json) {
         };
         optional("vendor_id", port.VendorId);
         optional("product_id", port.ProductId);
+        optional("name", port.FriendlyName);
         optional("manufacturer", port.Manufacturer);
         optional("product", port.Product);
         optional("serial", port.SerialNumber);
@@ -166,6 +169,8 @@ zov::TLogPort LogPort(const std::string& Port) {
     zov::TPortSources sources;
     // Who holds the port is no part of the record, and costs a walk through /proc.
     sources.Users = [](const std::string&) { return std::vector<zov::TPortUser>(); };
+    // Nor is it worth opening the other ports for (Windows), while a run holds its own.
+    sources.TryOpen = false;
     return zov::LogPortOf(Port, zov::ListSerialPortDetails(sources));
 }
 
@@ -221,8 +226,8 @@ int main(int argc, char** argv) {
                    "README); an existing FILE must be a regular file")
         ->option_text("FILE");
     app.add_flag("--list-ports", listPorts,
-                 "print the machine's serial ports with what the system knows of them (USB "
-                 "ids, names, serial number, by-id name, in use) and exit");
+                 "print the machine's serial ports with what the system knows of them (" +
+                     std::string(words.PortDetails) + ") and exit");
     zov::TRunLimits limits;
     constexpr std::uint32_t kMaxMs = 1'000'000'000;  // well inside the 32-bit millisecond clock
     app.add_option("--loader-timeout", limits.LoaderMs,
@@ -289,16 +294,17 @@ int main(int argc, char** argv) {
     // port is opened.
     TStderrMessages messages;
     zov::TFirmWare firmware(messages, zov::DefaultImage());
-    // A script reading --json sees the refusal as the end of every port's run.
-    const auto refused = [&](const std::string& Line) {
+    // A script reading --json sees the refusal as the end of every port's run; the code is
+    // start-up's for the verdict.
+    const auto refused = [&](zov::TStartupVerdict Verdict, const std::string& Line) {
         std::cerr << "zovflash: " << Line << std::endl;
         if (json) {
             zov::TJsonView::ImageRefused(ports, Line);
         }
-        return kExitImageRefused;
+        return *zov::StartupExitCode(Verdict, zov::TStartupFrontEnd::CommandLine);
     };
     if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
-        return refused("no image file " + imagePath);
+        return refused(zov::TStartupVerdict::ReadError, "no image file " + imagePath);
     }
     const zov::TStartupImage startup = zov::LoadStartupImage(firmware, imagePath);
     switch (startup.Verdict) {
@@ -306,9 +312,9 @@ int main(int argc, char** argv) {
             break;
         case zov::TStartupVerdict::LoadRefused:
         case zov::TStartupVerdict::KindRefused:
-            return refused(zov::ImageRefusedLine(imagePath, zov::DefaultImage()));
+            return refused(startup.Verdict, zov::ImageRefusedLine(imagePath, zov::DefaultImage()));
         case zov::TStartupVerdict::ReadError:
-            return refused("cannot read the image: " + startup.ErrorText);
+            return refused(startup.Verdict, "cannot read the image: " + startup.ErrorText);
     }
     // The header's texts come from the file: shown on a terminal, never obeyed by it.
     const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
@@ -370,8 +376,7 @@ int main(int argc, char** argv) {
         stationRuns.Wait();
         signals.RunsEnded();
         const int code =
-            zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
-                                                                      : zov::TRunOutcome::Failed);
+            zov::ExitCode(zov::StationOutcome(stationRuns.AllProgrammed(), logFailed()));
         view->FinishStation(stationRuns.Totals(), code);
         return code;
     }
@@ -385,11 +390,9 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
+    const zov::TRunOutcome outcomes = zov::CombinedOutcome(group.Wait());
     signals.RunsEnded();
-    if (combined == zov::TRunOutcome::Programmed && logFailed()) {
-        combined = zov::TRunOutcome::Failed;  // programmed, but not on record
-    }
+    const zov::TRunOutcome combined = zov::RecordedOutcome(outcomes, logFailed());
     view->Finish(combined);
     return zov::ExitCode(combined);
 }

@@ -3,10 +3,10 @@
 #include <iostream>
 #include <limits>
 
+#include "app/program_arguments.h"
 #include "common/console_output.h"
 #include "common/option_checks.h"
 #include "common/tool_conventions.h"
-#include "image/utf8_files.h"
 #include "zovimg_commands.h"
 
 int main(int argc, char** argv) {
