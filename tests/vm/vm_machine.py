@@ -36,6 +36,8 @@ class Simulator:
         self.proc = subprocess.Popen(
             [zovsim, "--report", self.report_path, "--dump", self.dump] + options,
             stdout=self.out, stderr=subprocess.STDOUT)
+        # A case that fails half-way leaves none behind.
+        atexit.register(self._kill)
         deadline = time.monotonic() + 10
         self.port = ""
         while not self.port and time.monotonic() < deadline:
@@ -46,6 +48,11 @@ class Simulator:
         if not self.port:
             self.proc.kill()
             raise VmError("zovsim gave no port")
+
+    def _kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
 
     def stop(self):
         """Ends the simulator (its dump and report are written on the way out)."""
