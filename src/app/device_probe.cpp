@@ -4,6 +4,7 @@
 
 #include "handover/main_queue.h"
 #include "protocol/datamod.h"
+#include "serial/port_identity.h"
 
 namespace zov {
 
@@ -25,13 +26,17 @@ class TProbeTarget final : public TReplyTarget {
 
 }  // namespace
 
-TLinkPresence::TLinkPresence(std::string Port, const TRecordList& Records, TLog& Log)
-    : FPort(std::move(Port)), FRecords(Records), FLog(Log) {}
+TLinkPresence::TLinkPresence(std::string Port, TLog& Log) : FPort(std::move(Port)), FLog(Log) {}
+
+bool TLinkPresence::NodeThere() const {
+    return PortNodePresent(FPort);
+}
 
 TPresence TLinkPresence::Probe() {
     TMainQueue ui;
     TProbeTarget target;
-    TDataMod dataMod(ui, FLog, FRecords, target);
+    const TRecordList noRecords;
+    TDataMod dataMod(ui, FLog, noRecords, target);
     dataMod.Comm.DeviceName = FPort;
     if (!dataMod.Comm.Connect()) {
         const TSerialError error = dataMod.Comm.LastError();

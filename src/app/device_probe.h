@@ -13,19 +13,21 @@ namespace zov {
 
 class TLinkPresence final : public TDevicePresence {
   public:
-    // Records: the image's, which the data module wants though a probe sends none.
-    TLinkPresence(std::string Port, const TRecordList& Records, TLog& Log);
+    TLinkPresence(std::string Port, TLog& Log);
 
-    // On the calling thread, which serves the probe's hand-overs meanwhile.
+    // On the calling thread, which serves the probe's hand-overs meanwhile. A data module
+    // with no records: a probe sends none, and re-keying an image's on every probe would
+    // cost more than the probe.
     TPresence Probe() override;
     std::string Refusal() const override { return FRefusal; }
+    bool NodeThere() const override;
 
-    // How long an answer is waited for: a device answers within a few tens of ms.
-    static constexpr std::chrono::milliseconds kAnswerWait{400};
+    // How long an answer is waited for: a device answers within a few tens of ms (the
+    // request and its answer take about 40 ms at 9600 baud).
+    static constexpr std::chrono::milliseconds kAnswerWait{100};
 
   private:
     const std::string FPort;
-    const TRecordList& FRecords;
     TLog& FLog;
     std::string FRefusal;
 };

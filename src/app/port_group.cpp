@@ -83,14 +83,17 @@ void TPortGroup::Start(const std::vector<std::string>& Ports) {
         FSlots.push_back(std::move(slot));
     }
     FRunning += static_cast<int>(FSlots.size());
-    for (auto& slot : FSlots) {
-        TSlot* s = slot.get();
-        s->Thread = std::thread([this, s] {
-            s->Outcome = s->Run->Run(FStop);
+    try {
+        FThreads.Start(FSlots.size(), [this](std::size_t Index) {
+            TSlot& slot = *FSlots[Index];
+            slot.Outcome = slot.Run->Run(FStop);
             std::lock_guard lock(FRunningLock);
             --FRunning;
             FRunEnded.notify_all();
         });
+    } catch (const TTooManyPorts&) {
+        FRunning = 0;  // the started runs have ended; the others never begin
+        throw;
     }
 }
 
@@ -100,11 +103,9 @@ bool TPortGroup::WaitFinished(std::chrono::milliseconds Limit) {
 }
 
 std::vector<TRunOutcome> TPortGroup::Wait() {
+    FThreads.Join();
     std::vector<TRunOutcome> outcomes;
     for (auto& slot : FSlots) {
-        if (slot->Thread.joinable()) {
-            slot->Thread.join();
-        }
         outcomes.push_back(slot->Outcome);
     }
     return outcomes;

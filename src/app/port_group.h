@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/port_run.h"
+#include "app/port_threads.h"
 #include "serial/port_identity.h"
 
 namespace zov {
@@ -59,6 +60,7 @@ class TPortGroup {
     TPortGroup& operator=(const TPortGroup&) = delete;
 
     // Starts one run per port. With more than one port the trace lines carry the port.
+    // Throws TTooManyPorts, every started run stopped, when the system refuses a thread.
     void Start(const std::vector<std::string>& Ports);
     // Every run has reported its result.
     bool Finished() const { return FRunning.load() == 0; }
@@ -74,7 +76,6 @@ class TPortGroup {
         std::unique_ptr<TPortLog> Log;
         std::unique_ptr<TPortRun> Run;
         TRunOutcome Outcome = TRunOutcome::Interrupted;
-        std::thread Thread;
     };
 
     const TRunImage& FImage;
@@ -89,6 +90,7 @@ class TPortGroup {
     std::mutex FRunningLock;
     std::condition_variable FRunEnded;
     std::vector<std::unique_ptr<TSlot>> FSlots;
+    TPortThreads FThreads{[this] { Stop(); }};
 };
 
 }  // namespace zov

@@ -20,6 +20,7 @@ inline constexpr int kExitFailed = 1;        // zovimg: bad input or a refused c
                                              // zovsim: the line or a file failed
 inline constexpr int kExitUsage = 2;         // a command line the program does not take
 inline constexpr int kExitImageRefused = 3;  // zovflash, zovprog: the image was refused
+inline constexpr int kExitNotRecorded = 7;   // zovflash: a run's record line was not written
 
 constexpr int ExitCode(TRunOutcome Outcome) {
     return static_cast<int>(Outcome);

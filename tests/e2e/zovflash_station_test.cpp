@@ -347,19 +347,22 @@ TEST_F(ZovflashStation, TerminalShowsOneLinePerPortWithItsCounts) {
             },
             60s);
     };
+    // The state in a column of its own at the line's start, then the port, its counts,
+    // its device, and the reason first.
     const std::string idle =
-        shows({a.string() + "  programmed 0, failed 0  #1  waiting for the port",
-               b.string() + "  programmed 0, failed 0  #1  waiting for the port"});
+        shows({" WAIT    " + a.string() + "  0 ok 0 fail  #1  waiting for the port",
+               " WAIT    " + b.string() + "  0 ok 0 fail  #1  waiting for the port",
+               "total: programmed 0, failed 0, yield -"});
     EXPECT_NE(idle.find("11 records, 2 ports"), std::string::npos) << idle;
 
     TBoard good = Plug(a, "good");
     TBoard bad = Plug(b, "bad", {"--withhold-record", "1:1000"});
     EXPECT_EQ(good.Process->Wait(60s), 0);
-    const std::string a2 = a.string() + "  programmed 1, failed 0  #2  waiting for the port";
-    const std::string b1 = b.string() +
-                           "  programmed 0, failed 1  #1  FAILED  waiting for the device to be "
-                           "removed  failed (exit 1)";
-    const std::string later = shows({a2, b1});
+    const std::string a2 = " WAIT    " + a.string() + "  1 ok 0 fail  #2  waiting for the port";
+    const std::string b1 = " FAILED  " + b.string() +
+                           "  0 ok 1 fail  #1  Nie udało się zaprogramować urządzenia! (rekord 2 z "
+                           "11)  waiting for the dev";  // cut at 120 columns
+    const std::string later = shows({a2, b1, "total: programmed 1, failed 1, yield 50%"});
     EXPECT_NE(later.find(a2), std::string::npos) << later;
     EXPECT_NE(later.find(b1), std::string::npos) << later;
     EXPECT_EQ(LinesNaming(later, a.string()), 1u) << later;

@@ -13,12 +13,13 @@ class TJsonView final : public TFlashView {
   public:
     void Begin(const std::string& Title, const std::string& Version, std::int32_t Records) override;
     void Report(const TRunEvent& Event) override;
-    void Finish(TRunOutcome Combined) override;
+    void Finish(TRunOutcome Combined, int ExitCode) override;
     void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) override;
 
   private:
     std::mutex FLock;
     std::vector<TPortResult> FResults;
+    TStationCounts FStationTotals;  // every station board's result so far
 };
 
 }  // namespace zov

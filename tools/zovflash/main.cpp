@@ -34,6 +34,8 @@
 #include "run_log.h"
 #include "run_signals.h"
 #include "serial/port_details.h"
+#include "station_options.h"
+#include "station_session.h"
 #include "text/control_escape.h"
 
 namespace {
@@ -138,25 +140,20 @@ std::string Description(const zov::TSystemWords& Words) {
 }
 
 // What every line of --log says of this process and its image.
+// Sha256: of the bytes that were loaded.
 zov::TRunLogContext LogContext(const std::string& ImagePath, const std::string& VersionText,
-                               std::int32_t Records) {
+                               std::int32_t Records, const std::string& Sha256) {
     zov::TRunLogContext context;
     context.Host = zov::HostName();
     context.Program = std::string("zovflash ") + ZOVFLASH_VERSION;
     context.ImageVersion = VersionText;
     context.ImageRecords = Records;
-    if (ImagePath.empty()) {
-        const auto bytes = zov::DefaultImage();
-        context.ImageSha256 = zov::Sha256Hex(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        return context;
+    context.ImageSha256 = Sha256;
+    if (!ImagePath.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(ImagePath, error);
+        context.ImagePath = error ? ImagePath : absolute.string();
     }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(ImagePath, error);
-    context.ImagePath = error ? ImagePath : absolute.string();
-    const std::vector<std::uint8_t> bytes = zov::ReadInputFile(ImagePath);
-    context.ImageSha256 =
-        zov::Sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return context;
 }
 
@@ -187,6 +184,8 @@ int main(int argc, char** argv) {
     bool json = false;
     bool station = false;
     std::string logPath;
+    zov::TStationOptions stationOptions;
+    zov::TImageLock imageLock;
     app.add_option("--port", ports,
                    "serial port to program through, e.g. " + port +
                        "; repeat it to program several devices at once")
@@ -214,6 +213,7 @@ int main(int argc, char** argv) {
                    "its SHA-256, device version, questions, result, record sends (see the "
                    "README); an existing FILE must be a regular file")
         ->option_text("FILE");
+    AddStationOptions(app, stationOptions, imageLock);
     app.add_flag("--list-ports", listPorts,
                  "print the machine's serial ports with what the system knows of them (USB "
                  "ids, names, serial number, by-id name, in use) and exit");
@@ -301,6 +301,15 @@ int main(int argc, char** argv) {
     const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
                                zov::EscapeControls(startup.VersionText)};
     const auto recordCount = static_cast<std::int32_t>(image.Records.size());
+    const std::vector<std::uint8_t>& loaded = firmware.LoadedBytes();
+    const std::string imageSha256 = zov::Sha256Hex(
+        std::string_view(reinterpret_cast<const char*>(loaded.data()), loaded.size()));
+    if (const std::string refusal =
+            zov::ImageLockRefusal(imageLock, loaded.size(), imageSha256, image.VersionText);
+        !refusal.empty()) {
+        std::cerr << "zovflash: image refused: " << refusal << std::endl;
+        return kExitImageRefused;
+    }
 
     // The record file is taken before any port opens: a target that cannot be written
     // stops everything while no device has been touched.
@@ -309,7 +318,7 @@ int main(int argc, char** argv) {
     if (!logPath.empty()) {
         try {
             logFile = std::make_unique<zov::TAppendFile>(logPath);
-            logContext = LogContext(imagePath, image.VersionText, recordCount);
+            logContext = LogContext(imagePath, image.VersionText, recordCount, imageSha256);
         } catch (const std::exception& e) {
             std::cerr << "zovflash: " << e.what() << std::endl;
             return kExitUsage;
@@ -322,7 +331,8 @@ int main(int argc, char** argv) {
     } else if (ports.size() == 1 && !station) {
         view = std::make_unique<zov::TConsoleView>();
     } else {
-        view = std::make_unique<zov::TPortGroupView>(ports, zov::StdoutIsTerminal(), station);
+        view = std::make_unique<zov::TPortGroupView>(ports, zov::StdoutIsTerminal(), station,
+                                                     zov::ColourWanted());
     }
     view->Begin(zov::EscapeControls(startup.Title), image.VersionText, recordCount);
     std::unique_ptr<zov::TRunLog> runLog;
@@ -347,23 +357,16 @@ int main(int argc, char** argv) {
     TStderrLog log(trace);
     zov::TSystemClock clock;
     if (station) {
-        zov::TStation stationRuns(image, limits, answers, events, log, clock);
-        stationRuns.Start(ports);
-        // The ports' threads do the work; this one only waits for the operator's stop.
-        constexpr int kSignalWaitMs = 1000;
-        while (!signals.Pending(kSignalWaitMs)) {
-        }
-        stationRuns.Stop();
-        stationRuns.Wait();
-        signals.RunsEnded();
-        const int code =
-            zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
-                                                                      : zov::TRunOutcome::Failed);
-        view->FinishStation(stationRuns.Totals(), code);
-        return code;
+        return zov::RunStationSession(ports, image, limits, answers, events, *view, log, clock,
+                                      signals, runLog.get(), logFile.get(), stationOptions);
     }
     zov::TPortGroup group(image, limits, answers, events, log, clock);
-    group.Start(ports);
+    try {
+        group.Start(ports);
+    } catch (const zov::TTooManyPorts& e) {
+        std::cerr << "zovflash: " << e.what() << std::endl;
+        return kExitUsage;
+    }
     // Each run serves its own hand-overs; this thread only waits for a stop signal, and
     // wakes for it as seldom as a run's timer does.
     while (!group.WaitFinished(zov::TRunTimer::kIdleTick)) {
@@ -374,9 +377,8 @@ int main(int argc, char** argv) {
     }
     zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
     signals.RunsEnded();
-    if (combined == zov::TRunOutcome::Programmed && logFailed()) {
-        combined = zov::TRunOutcome::Failed;  // programmed, but not on record
-    }
-    view->Finish(combined);
-    return zov::ExitCode(combined);
+    // Programmed or not, a run that is not on record is told apart.
+    const int code = logFailed() ? zov::kExitNotRecorded : zov::ExitCode(combined);
+    view->Finish(combined, code);
+    return code;
 }
