@@ -381,5 +381,96 @@ TEST_F(ZovflashStation, TerminalShowsOneLinePerPortWithItsCounts) {
     std::filesystem::remove_all(bench);
 }
 
+// A record file on a full file system (a tmpfs of a few KiB, mounted in a namespace of the
+// station's own): the first board is programmed but its line cannot be written; the
+// station says so on its JSON view, takes no more boards and ends by itself with 7.
+TEST_F(ZovflashStation, AFullDiskStopsTheStationWithItsOwnExitCode) {
+    if (test::ShellOutput("unshare -rm true 2>&1 && echo ok") != "ok\n") {
+        GTEST_SKIP() << "no mount namespace here for a tiny file system";
+    }
+    const auto port = dir / "port";
+    const auto full = dir / "full";
+    std::filesystem::create_directory(full);
+    const std::string logPath = (full / "bench.jsonl").string();
+    const std::string script = "mount -t tmpfs -o size=4k tmpfs " + full.string() + " && touch " +
+                               logPath + " && dd if=/dev/zero of=" + full.string() +
+                               "/fill bs=1k 2>/dev/null; exec " + ZOVFLASH_PATH +
+                               " --station --json --image " + DEFAULT_IMAGE_PATH + " --log " +
+                               logPath + " --port " + port.string() + " --yes";
+    TChildProcess station({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script});
+    TBoard first = Plug(port, "first");
+    EXPECT_EQ(first.Process->Wait(60s), 0);
+    // No stop is sent: the station ends on its own.
+    EXPECT_EQ(station.Wait(60s), 7) << station.Stdout() << station.Stderr();
+    bool told = false;
+    bool resultSeen = false;
+    for (const std::string& line : Lines(station.Stdout())) {
+        const TJson event = TJson::parse(line);
+        if (event["event"] == "record_failed") {
+            told = true;
+            EXPECT_NE(event["text"].get<std::string>().find("No space left on device"),
+                      std::string::npos)
+                << line;
+        }
+        if (event["event"] == "result") {
+            resultSeen = true;
+            EXPECT_TRUE(told) << "the failure is told before the result";
+            EXPECT_EQ(event["result"], "programmed");
+            EXPECT_EQ(event["recorded"], false);
+        }
+        if (event["event"] == "summary") {
+            EXPECT_EQ(event["exit_code"], 7);
+        }
+    }
+    EXPECT_TRUE(told && resultSeen) << station.Stdout();
+    EXPECT_EQ(ReadIntelHex(ReadFile(first.Dump)), ImageData());
+}
+
+// An image locked by its hash and version: another is refused before any port opens; the
+// approved one runs. A container over the input limit is refused as zovimg check does.
+TEST_F(ZovflashStation, TheExpectedImageOnlyIsProgrammed) {
+    const auto port = dir / "port";
+    TBoard board = Plug(port, "board", {});
+    const std::string sha = ImageSha256();
+    const std::string other(64, '0');
+    const auto big = dir / "big.zov";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << ReadFile(DEFAULT_IMAGE_PATH) << std::string(4 * 1024 * 1024, '\0');
+    }
+    const std::vector<std::vector<std::string>> refused = {
+        {"--image", DEFAULT_IMAGE_PATH, "--expect-sha256", other},
+        {"--image", DEFAULT_IMAGE_PATH, "--expect-sha256", sha, "--expect-version", "2.06"},
+        {"--image", big.string()},
+    };
+    for (const auto& options : refused) {
+        std::vector<std::string> argv = {ZOVFLASH_PATH, "--port", port.string(), "--yes"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        TChildProcess flash(argv);
+        EXPECT_EQ(flash.Wait(20s), 3) << options.back() << flash.Stderr();
+        EXPECT_NE(flash.Stderr().find("zovflash: image refused"), std::string::npos)
+            << flash.Stderr();
+    }
+    board.Process->Signal(SIGTERM);
+    EXPECT_EQ(board.Process->Wait(10s), 0);
+    EXPECT_EQ(board.ReportJson()["version_requests"], 0);
+    EXPECT_TRUE(board.ReportJson()["frames"].empty());
+    EXPECT_EQ(test::ShellOutput(std::string(ZOVIMG_PATH) + " check " + big.string() +
+                                " >/dev/null 2>&1; echo $?"),
+              "1\n");
+    std::string upper = sha;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const auto approvedPort = dir / "approved-port";
+    TBoard approved = Plug(approvedPort, "approved", {});
+    TChildProcess flash({ZOVFLASH_PATH, "--port", approvedPort.string(), "--yes", "--image",
+                         DEFAULT_IMAGE_PATH, "--expect-sha256", upper, "--expect-version", "2.05"});
+    EXPECT_EQ(flash.Wait(60s), 0) << flash.Stdout() << flash.Stderr();
+    approved.Process->Signal(SIGTERM);
+    EXPECT_EQ(approved.Process->Wait(10s), 0);
+    EXPECT_EQ(ReadIntelHex(ReadFile(approved.Dump)), ImageData());
+}
+
 }  // namespace
 }  // namespace zov

@@ -112,6 +112,7 @@ std::string Description(const zov::TSystemWords& Words) {
         "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error (or a\n"
         "--log FILE that cannot be written); 3 image refused; 4 a port would not open;\n"
         "5 wrong device (version below 2.00); 6 declined at a version question;\n"
+        "7 a record line (--log) could not be written (a station then takes no more boards);\n"
         "130 interrupted (";
     text += Words.Interrupt;
     text +=
