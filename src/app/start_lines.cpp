@@ -30,6 +30,11 @@ void TStartLines::Wake() {
     FChanged.notify_all();
 }
 
+std::size_t TStartLines::Waiting() {
+    std::lock_guard lock(FLock);
+    return FWaiting.size();
+}
+
 std::size_t TStartLines::IndexOf(const std::string& Port) const {
     return static_cast<std::size_t>(std::find(FPorts.begin(), FPorts.end(), Port) - FPorts.begin());
 }

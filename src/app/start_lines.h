@@ -26,6 +26,8 @@ class TStartLines final : public TStartTrigger {
     std::optional<std::string> WaitForStart(const std::string& Port,
                                             const std::atomic<bool>& Stop) override;
     void Wake() override;
+    // Ports waiting now.
+    std::size_t Waiting();
 
   private:
     std::size_t IndexOf(const std::string& Port) const;

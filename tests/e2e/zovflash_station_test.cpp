@@ -472,5 +472,27 @@ TEST_F(ZovflashStation, TheExpectedImageOnlyIsProgrammed) {
     EXPECT_EQ(ReadIntelHex(ReadFile(approved.Dump)), ImageData());
 }
 
+// A record file that hangs (its fsync never returns): the port shows that its record is
+// being written, and a stop ends the station within its bound, naming the board that is
+// not on record.
+TEST_F(ZovflashStation, AHungRecordFileCannotHoldUpTheStop) {
+    const auto port = dir / "port";
+    TChildProcess station({"/usr/bin/env", std::string("LD_PRELOAD=") + HUNG_FSYNC_SHIM,
+                           "ASAN_OPTIONS=verify_asan_link_order=0", ZOVFLASH_PATH, "--station",
+                           "--json", "--image", DEFAULT_IMAGE_PATH, "--log", log.string(), "--port",
+                           port.string(), "--yes"});
+    TBoard first = Plug(port, "first");
+    EXPECT_EQ(first.Process->Wait(60s), 0);
+    ASSERT_TRUE(station.WaitForOutput(Waiting(port, 1, "writing the record\u2026"), 30s))
+        << station.Stdout();
+    station.Signal(SIGINT);
+    EXPECT_EQ(station.Wait(30s), 7) << station.Stdout() << station.Stderr();
+    EXPECT_NE(station.Stderr().find("Not on record: " + port.string() + " #1 programmed"),
+              std::string::npos)
+        << station.Stderr();
+    // The result was never shown as done: its line is not on the disk.
+    EXPECT_EQ(station.Stdout().find(R"("event":"result")"), std::string::npos) << station.Stdout();
+}
+
 }  // namespace
 }  // namespace zov
