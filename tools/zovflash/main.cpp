@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "after_board.h"
 #include "app/clock.h"
 #include "app/port_details_text.h"
 #include "app/port_group.h"
@@ -341,7 +342,19 @@ int main(int argc, char** argv) {
         runLog = std::make_unique<zov::TRunLog>(*logFile, logContext, *view, LogPort,
                                                 [] { return std::chrono::system_clock::now(); });
     }
-    zov::TRunEvents& events = runLog ? static_cast<zov::TRunEvents&>(*runLog) : *view;
+    zov::TRunEvents* events = runLog ? static_cast<zov::TRunEvents*>(runLog.get()) : view.get();
+    std::unique_ptr<zov::TAfterBoard> after;
+    if (!stationOptions.After.empty()) {
+        try {
+            after = std::make_unique<zov::TAfterBoard>(
+                zov::SplitCommand(stationOptions.After),
+                zov::TAfterImage{imageSha256, image.VersionText}, *events);
+        } catch (const std::exception& e) {
+            std::cerr << "zovflash: --after: " << e.what() << std::endl;
+            return kExitUsage;
+        }
+        events = after.get();
+    }
     const auto logFailed = [&runLog] { return runLog && runLog->Failed(); };
 
     std::optional<bool> preset;
@@ -358,10 +371,10 @@ int main(int argc, char** argv) {
     TStderrLog log(trace);
     zov::TSystemClock clock;
     if (station) {
-        return zov::RunStationSession(ports, image, limits, answers, events, *view, log, clock,
+        return zov::RunStationSession(ports, image, limits, answers, *events, *view, log, clock,
                                       signals, runLog.get(), logFile.get(), stationOptions);
     }
-    zov::TPortGroup group(image, limits, answers, events, log, clock);
+    zov::TPortGroup group(image, limits, answers, *events, log, clock);
     try {
         group.Start(ports);
     } catch (const zov::TTooManyPorts& e) {

@@ -20,6 +20,14 @@ void AddStationOptions(CLI::App& App, TStationOptions& Station, TImageLock& Lock
                    "fixture); 0 (default): never")
         ->option_text("N")
         ->check(CLI::Range(0, 1'000'000));
+    App.add_option("--after", Station.After,
+                   "run CMD after each programmed board (a test, a label printer) and keep its "
+                   "exit code in the record (after_exit_code); CMD is split into words as a "
+                   "shell splits them ('...' and \"...\" keep blanks) and started directly, "
+                   "never through a shell; the record's fields are in its environment: "
+                   "ZOV_PORT, ZOV_DEVICE, ZOV_BOARD_ID, ZOV_RESULT, ZOV_EXIT_CODE, "
+                   "ZOV_DEVICE_VERSION, ZOV_RECORD_SENDS, ZOV_IMAGE_SHA256, ZOV_IMAGE_VERSION")
+        ->option_text("CMD");
     App.add_option("--expect-sha256", Lock.Sha256,
                    "refuse, before any port opens, an image whose SHA-256 is not HEX (64 hex "
                    "digits): lock a line's station to its approved image")

@@ -26,6 +26,8 @@ struct TStationOptions {
     TStationPace Pace;
     // How long a stop waits for the record lines still being written.
     std::uint32_t RecordWaitMs = 5000;
+    // --after: the command run after each programmed board; empty: none.
+    std::string After;
 };
 
 // Null RunLog and LogFile: no record file.
