@@ -494,5 +494,51 @@ TEST_F(ZovflashStation, AHungRecordFileCannotHoldUpTheStop) {
     EXPECT_EQ(station.Stdout().find(R"("event":"result")"), std::string::npos) << station.Stdout();
 }
 
+// A fixture that starts each board on a line (a barcode scanner types one, here tmux on
+// the station's terminal): the board is programmed only then, its line is its id in the
+// record, and the command after it gets that id as a plain string in its environment.
+TEST_F(ZovflashStation, ALineFromTheScannerStartsTheBoardAndNamesIt) {
+    const std::filesystem::path bench = "/tmp/zt-" + std::to_string(::getpid());
+    std::filesystem::create_directories(bench);
+    const std::filesystem::path port = bench / "p";
+    const std::filesystem::path seen = bench / "seen";
+    const std::filesystem::path marker = bench / "pwned";
+    TBoard board = Plug(port, "board", {});
+    const std::filesystem::path script = bench / "label.sh";
+    std::ofstream(script) << "printf %s \"$ZOV_BOARD_ID\" > " << seen.string() << "; exit 3\n";
+    test::TTmuxSession terminal(dir / "t.sock", 120, 24,
+                                std::string(ZOVFLASH_PATH) +
+                                    " --station --wait-start --yes --port " + port.string() +
+                                    " --log " + log.string() + " --after \"/bin/sh " +
+                                    script.string() + "\"; echo exit=$?; sleep 60");
+    const auto shows = [&terminal](const std::string& Text) {
+        return terminal.WaitForScreen(
+            [&Text](const std::string& Screen) { return Screen.find(Text) != std::string::npos; },
+            60s);
+    };
+    const std::string waiting = shows("waiting for the start (Enter or a scan)");
+    EXPECT_NE(waiting.find(" WAIT "), std::string::npos) << waiting;
+    // Nothing is programmed before the line, though the board answers.
+    EXPECT_EQ(ReadFile(log), "");
+    const std::string id = "SN-7 $(touch " + marker.string() + ")";
+    terminal.SendKeys("-l '" + id + "'");
+    terminal.SendKeys("Enter");
+    const std::string done = shows("#2  waiting for the start");
+    EXPECT_NE(done.find("1 ok 0 fail"), std::string::npos) << done;
+    terminal.SendKeys("C-c");
+    shows("exit=");
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 1u) << ReadFile(log);
+    EXPECT_EQ(lines[0]["board_id"], id);
+    EXPECT_EQ(lines[0]["result"], "programmed");
+    EXPECT_EQ(lines[0]["after_exit_code"], 3);
+    EXPECT_EQ(ReadFile(seen), id);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a field was run by a shell";
+    terminal.Kill();
+    board.Process->Signal(SIGTERM);
+    EXPECT_EQ(board.Process->Wait(10s), 0);
+    std::filesystem::remove_all(bench);
+}
+
 }  // namespace
 }  // namespace zov
