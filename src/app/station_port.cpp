@@ -107,6 +107,11 @@ bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop) {
     if (!Pause(Stop, FClock.TickCount(), FPace.SettleMs)) {
         return false;
     }
+    FPresence.Hold(true);
+    struct TRelease {
+        TDevicePresence& Presence;
+        ~TRelease() { Presence.Hold(false); }
+    } release{FPresence};
     int misses = 0;
     while (!Stop) {
         const std::uint32_t probed = FClock.TickCount();

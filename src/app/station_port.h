@@ -32,6 +32,9 @@ class TDevicePresence {
     // The port's node is there, seen without opening it (an open would flush what a run
     // left queued on it).
     virtual bool NodeThere() const { return true; }
+    // On: the port may stay open from one probe to the next (fewer opens while probing
+    // often); off: closed now, so that a run can open it.
+    virtual void Hold(bool) {}
 };
 
 // Where a station takes the start of each board from, instead of a probe: a line on

@@ -30,12 +30,23 @@ using test::TChildProcess;
 using TJson = nlohmann::json;
 
 // Every line of a record file, parsed; a line that is cut short or not JSON fails.
-std::vector<TJson> LogLines(const std::filesystem::path& Path) {
+std::vector<TJson> AllLogLines(const std::filesystem::path& Path) {
     const std::string text = ReadFile(Path);
     EXPECT_TRUE(text.empty() || text.back() == '\n') << "the last line is not whole";
     std::vector<TJson> lines;
     for (const std::string& line : Lines(text)) {
         lines.push_back(TJson::parse(line));
+    }
+    return lines;
+}
+
+// The runs' lines: a station's session line at its end left out.
+std::vector<TJson> LogLines(const std::filesystem::path& Path) {
+    std::vector<TJson> lines;
+    for (TJson& line : AllLogLines(Path)) {
+        if (!line.contains("session")) {
+            lines.push_back(std::move(line));
+        }
     }
     return lines;
 }
@@ -156,6 +167,20 @@ TEST_F(ZovflashStation, ThreeDevicesInTurnTheSecondRefusingARecord) {
     EXPECT_EQ(events.back(), TJson::parse(R"({"event": "summary", "exit_code": 1,
         "ports": [{"port": ")" + port.string() +
                                           R"(", "programmed": 2, "failed": 1}]})"));
+
+    // The session's line comes last: its totals per port and in all.
+    const auto all = AllLogLines(log);
+    ASSERT_EQ(all.size(), 4u) << ReadFile(log);
+    EXPECT_EQ(all[3]["session"], true);
+    EXPECT_EQ(all[3]["ports"], TJson::parse(R"([{"port": ")" + port.string() +
+                                            R"(", "programmed": 2, "failed": 1}])"));
+    EXPECT_EQ(all[3]["programmed"], 2);
+    EXPECT_EQ(all[3]["failed"], 1);
+    EXPECT_EQ(all[3]["yield_percent"], 66);
+    EXPECT_EQ(all[3]["exit_code"], 1);
+    EXPECT_EQ(all[3]["image_sha256"], ImageSha256());
+    EXPECT_LE(all[3]["start"].get<std::string>(), all[0]["start"].get<std::string>());
+    EXPECT_GE(all[3]["end"].get<std::string>(), all[2]["end"].get<std::string>());
 
     // The record agrees with what each device holds.
     const auto lines = LogLines(log);

@@ -136,6 +136,35 @@ void TRunLog::Report(const TRunEvent& Event) {
     FNext.Report(Event);
 }
 
+std::string TRunLog::AppendSession(std::chrono::system_clock::time_point Start,
+                                   const std::vector<TStationTotals>& Totals, int ExitCode) {
+    TJson line;
+    line["session"] = true;
+    line["start"] = UtcTimeText(Start);
+    line["end"] = UtcTimeText(FNow());
+    line["host"] = FContext.Host;
+    line["program"] = FContext.Program;
+    line["image"] = FContext.ImagePath ? TJson(*FContext.ImagePath) : TJson();
+    line["image_sha256"] = FContext.ImageSha256;
+    line["image_version"] = FContext.ImageVersion;
+    TJson ports = TJson::array();
+    TStationCounts all;
+    for (const TStationTotals& port : Totals) {
+        ports.push_back({{"port", port.Port},
+                         {"programmed", port.Counts.Programmed},
+                         {"failed", port.Counts.Failed}});
+        all.Programmed += port.Counts.Programmed;
+        all.Failed += port.Counts.Failed;
+    }
+    line["ports"] = std::move(ports);
+    line["programmed"] = all.Programmed;
+    line["failed"] = all.Failed;
+    const auto yield = all.YieldPercent();
+    line["yield_percent"] = yield ? TJson(*yield) : TJson();
+    line["exit_code"] = ExitCode;
+    return FFile.Append(line.dump(-1, ' ', false, TJson::error_handler_t::replace) + "\n");
+}
+
 std::string TRunLog::Line(const TRunEvent& Result, const TOpenRun& Run) const {
     TJson line;
     line["start"] = UtcTimeText(Run.Start);

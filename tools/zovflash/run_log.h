@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/run_events.h"
+#include "app/station.h"
 #include "common/append_file.h"
 
 namespace zov {
@@ -60,6 +61,10 @@ class TRunLog final : public TRunEvents {
     // The runs whose line is being written now ("ttyUSB0 #3 programmed"): what a stop
     // that cannot wait for a hung disk leaves off the record.
     std::vector<std::string> Writing() const;
+    // A station's last line: {"session": true, start, end, host, program, image..., the
+    // totals per port and in all, exit_code}. Empty when written, else why not.
+    std::string AppendSession(std::chrono::system_clock::time_point Start,
+                              const std::vector<TStationTotals>& Totals, int ExitCode);
 
   private:
     struct TQuestion {

@@ -1,5 +1,6 @@
 #include "station_session.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -34,6 +35,7 @@ int RunStationSession(const std::vector<std::string>& Ports, const TRunImage& Im
     if (Options.WaitStart) {
         lines = std::make_unique<TStartLines>(Ports);
     }
+    const auto started = std::chrono::system_clock::now();
     TStation station(Image, Limits, Answers, Events, Trace, Clock, Options.Pace, lines.get());
     try {
         station.Start(Ports);
@@ -86,9 +88,18 @@ int RunStationSession(const std::vector<std::string>& Ports, const TRunImage& Im
     }
     station.Wait();
     Signals.RunsEnded();
-    const int code = recordFailed()            ? kExitNotRecorded
-                     : station.AllProgrammed() ? ExitCode(TRunOutcome::Programmed)
-                                               : ExitCode(TRunOutcome::Failed);
+    int code = recordFailed()            ? kExitNotRecorded
+               : station.AllProgrammed() ? ExitCode(TRunOutcome::Programmed)
+                                         : ExitCode(TRunOutcome::Failed);
+    // The session's own line: what a shift did, in the same file as its boards.
+    if (RunLog && code != kExitNotRecorded) {
+        const std::string problem = RunLog->AppendSession(started, station.Totals(), code);
+        if (!problem.empty()) {
+            std::cerr << "zovflash: cannot write the session's line to " << LogFile->Path() << ": "
+                      << problem << std::endl;
+            code = kExitNotRecorded;
+        }
+    }
     View.FinishStation(station.Totals(), code);
     return code;
 }
