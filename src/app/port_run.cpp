@@ -24,7 +24,8 @@ TRunEvent Event(TRunEvent::TKind Kind, std::string Text = {}) {
 }  // namespace
 
 TPortRun::TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
-                   TRunEvents& Events, TLog& Log, TClock& Clock, std::mutex& QuestionTurn)
+                   TRunEvents& Events, TLog& Log, TClock& Clock, std::mutex& QuestionTurn,
+                   TKeyDraw Draw)
     : FPort(std::move(Port)),
       FImage(Image),
       FLimits(Limits),
@@ -33,13 +34,14 @@ TPortRun::TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, 
       FEvents(Events),
       FLog(Log),
       FClock(Clock),
-      FQuestionTurn(QuestionTurn) {}
+      FQuestionTurn(QuestionTurn),
+      FDraw(std::move(Draw)) {}
 
 TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
     // The calling thread becomes this run's user interface thread.
     TMainQueue ui;
     TRunAssembly assembly(ui, FLog, FImage, static_cast<TRunView&>(*this),
-                          static_cast<TDialogs&>(*this), FClock);
+                          static_cast<TDialogs&>(*this), FClock, FDraw);
     TFlashRun& run = assembly.Run();
     TRunDriver& driver = assembly.Driver();
     const auto stopped = [&Stop] { return Stop.load(); };

@@ -2,6 +2,9 @@
 
 #include "app/device_probe.h"
 #include "app/port_group.h"
+#include "protocol/run_keys.h"
+
+#include <random>
 
 namespace zov {
 
@@ -40,8 +43,11 @@ struct TStation::TSlot {
                   Numbered.Device = Device;
                   Numbered.BoardId = BoardId;
                   TPortRun run(Port, Station.FImage, Station.FLimits, Station.FAnswers, Numbered,
-                               Trace, Station.FClock, Station.FQuestionTurn);
-                  return run.Run(Station.FStop);
+                               Trace, Station.FClock, Station.FQuestionTurn,
+                               [this] { return Keys.Draw(); });
+                  const TRunOutcome outcome = run.Run(Station.FStop);
+                  Keys.EndRun();
+                  return outcome;
               },
               Station.FEvents, Station.FClock, Station.FPace, Station.FTrigger) {}
 
@@ -49,6 +55,11 @@ struct TStation::TSlot {
     TLog& Trace;
     TLinkPresence Presence;
     TNumberedEvents Numbered;
+    // Each port's own generator, seeded apart, that keeps its earlier runs' keys out.
+    std::mt19937 Random{std::random_device{}()};
+    TPortKeys Keys{[this] {
+        return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(0, 0xFFFE)(Random));
+    }};
     TStationPort Loop;
 };
 
