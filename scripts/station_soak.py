@@ -123,7 +123,9 @@ def soak(args, zovflash, zovsim, tmp):
     code = station.stop()
     with open(log) as f:
         lines = [json.loads(l) for l in f]
-    ok = True
+    sessions = [l for l in lines if l.get("session")]
+    lines = [l for l in lines if not l.get("session")]
+    ok = len(sessions) == 1 and sessions[0]["programmed"] == sum(put_on.values())
     for port in ports:
         mine = [l for l in lines if l["port"] == port]
         devices = [l["device"] for l in mine]
