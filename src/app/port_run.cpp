@@ -96,12 +96,15 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
         driver.Stop();
         outcome = TRunOutcome::Interrupted;
     }
-    assembly.Shutdown();
+    // The result as soon as the run has ended: the worker's last pause is not waited
+    // out first (the stop wakes it), and nothing it hands over after this is shown.
     TRunEvent result = Event(TRunEvent::TKind::Result, ResultText(*outcome));
     result.Outcome = *outcome;
     result.DeviceVersion = run.DeviceVersionText();
     result.RecordSends = assembly.RecordSends();
     Report(std::move(result));
+    FResultReported = true;
+    assembly.Shutdown();
     FServe = nullptr;
     return *outcome;
 }
@@ -120,6 +123,9 @@ std::string TPortRun::ResultText(TRunOutcome Outcome) const {
 }
 
 void TPortRun::Report(TRunEvent Event) {
+    if (FResultReported) {
+        return;
+    }
     Event.Port = FPort;
     FEvents.Report(Event);
 }

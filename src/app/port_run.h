@@ -63,6 +63,7 @@ class TPortRun final : private TRunView, private TDialogs {
     std::int32_t FLastShown = -1;
     bool FClosed = false;
     bool FSuccessShown = false;
+    bool FResultReported = false;
 };
 
 }  // namespace zov
