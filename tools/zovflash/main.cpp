@@ -134,7 +134,7 @@ std::string Description(const zov::TSystemWords& Words) {
         "the operator's job). The station programs a device as soon as it answers, then\n"
         "waits until it has been taken away. Version questions are answered by --yes or\n"
         "--no, else No; the terminal is never asked. Exit code 0 when every device was\n"
-        "programmed, else 1.\n\n";
+        "programmed, else 1; 7 when a record line could not be written.\n\n";
     text += "Examples: zovflash --port " + port + " --image firmware.zov --yes\n";
     text += "          zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
     text += "          zovflash --station --port A --port B --log bench.jsonl --yes";
