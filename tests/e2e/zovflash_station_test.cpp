@@ -565,5 +565,57 @@ TEST_F(ZovflashStation, ALineFromTheScannerStartsTheBoardAndNamesIt) {
     std::filesystem::remove_all(bench);
 }
 
+// At 80 columns with long by-id names each port's state is still seen: the state word in
+// its column, the name cut in the middle where its serial number stays, the counts and
+// the reason; the state word in colour, and none with NO_COLOR set.
+TEST_F(ZovflashStation, EightyColumnsShowEachPortsStateInColourUnlessNoColor) {
+    const std::filesystem::path bench = "/tmp/zc-" + std::to_string(::getpid());
+    const std::filesystem::path byId = bench / "serial/by-id";
+    std::filesystem::create_directories(byId);
+    const std::filesystem::path a = byId / "usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+    const std::filesystem::path b = byId / "usb-FTDI_FT232R_USB_UART_B7119jtQ-if00-port0";
+    for (const bool noColour : {false, true}) {
+        SCOPED_TRACE(noColour ? "NO_COLOR=1" : "in colour");
+        const auto socket = dir / (noColour ? "plain.sock" : "colour.sock");
+        test::TTmuxSession terminal(socket, 80, 24,
+                                    std::string(noColour ? "NO_COLOR=1 " : "") + ZOVFLASH_PATH +
+                                        " --station --yes --port " + a.string() + " --port " +
+                                        b.string() + "; sleep 60");
+        TBoard bad =
+            Plug(b, std::string("bad") + (noColour ? "1" : "2"), {"--withhold-record", "1:1000"});
+        const std::string screen = terminal.WaitForScreen(
+            [](const std::string& Screen) { return Screen.find("FAILED") != std::string::npos; },
+            60s);
+        // Cut in the middle: the head of the path, then its tail with the serial number.
+        const std::string shortB =
+            b.string().substr(0, 8) + "~" + b.string().substr(b.string().size() - 19);
+        EXPECT_NE(screen.find(" WAIT    " + a.string().substr(0, 8) + "~"), std::string::npos)
+            << screen;
+        EXPECT_NE(screen.find(" FAILED  " + shortB + "  0 ok 1 fail  #1  Nie udało się"),
+                  std::string::npos)
+            << screen;
+        EXPECT_NE(screen.find("total: programmed 0, failed 1, yield 0%"), std::string::npos)
+            << screen;
+        for (const std::string& line : Lines(screen)) {
+            EXPECT_LE(line.size(), 80u * 2) << line;  // UTF-8: no line wraps at 80 columns
+        }
+        const std::string escapes =
+            test::ShellOutput("tmux -S '" + socket.string() + "' capture-pane -p -e");
+        // Red behind the word: SGR 41, whatever else tmux writes with it.
+        const bool red = escapes.find(";41m FAILED ") != std::string::npos ||
+                         escapes.find("[41m FAILED ") != std::string::npos;
+        EXPECT_EQ(red, !noColour) << escapes;
+        // Stopped before its terminal goes: a station outlives a hang-up.
+        terminal.SendKeys("C-c");
+        terminal.WaitForScreen(
+            [](const std::string& Screen) { return Screen.find("Summary:") != std::string::npos; },
+            30s);
+        terminal.Kill();
+        bad.Process->Signal(SIGTERM);
+        EXPECT_EQ(bad.Process->Wait(10s), 0);
+    }
+    std::filesystem::remove_all(bench);
+}
+
 }  // namespace
 }  // namespace zov
