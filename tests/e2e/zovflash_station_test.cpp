@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "image/intel_hex.h"
 #include "support/child_process.h"
@@ -615,6 +616,42 @@ TEST_F(ZovflashStation, EightyColumnsShowEachPortsStateInColourUnlessNoColor) {
         EXPECT_EQ(bad.Process->Wait(10s), 0);
     }
     std::filesystem::remove_all(bench);
+}
+
+// The record file rotated (renamed, as logrotate does, then SIGHUP) and removed: the
+// station opens it anew under its name at once on the signal, and before the next line
+// when the name leads elsewhere; no line goes into a renamed or deleted file.
+TEST_F(ZovflashStation, ARotatedOrRemovedRecordFileIsOpenedAnew) {
+    const auto port = dir / "port";
+    auto station = Station({port}, {});
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 1, "waiting for the port"), 10s));
+    TBoard first = Plug(port, "first");
+    EXPECT_EQ(first.Process->Wait(60s), 0);
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 2, "waiting for the port"), 20s));
+    std::filesystem::rename(log, dir / "bench.jsonl.1");
+    station->Signal(SIGHUP);
+    // The signal alone makes the file again: looked for until it is there.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(log)) << "SIGHUP did not open the file anew";
+    TBoard second = Plug(port, "second");
+    EXPECT_EQ(second.Process->Wait(60s), 0);
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 3, "waiting for the port"), 20s));
+    std::filesystem::remove(log);
+    TBoard third = Plug(port, "third");
+    EXPECT_EQ(third.Process->Wait(60s), 0);
+    ASSERT_TRUE(station->WaitForOutput(ResultOf(port, 3), 20s));
+    station->Signal(SIGINT);
+    EXPECT_EQ(station->Wait(20s), 0) << station->Stderr();
+    const auto rotated = LogLines(dir / "bench.jsonl.1");
+    ASSERT_EQ(rotated.size(), 1u);
+    EXPECT_EQ(rotated[0]["device"], 1);
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 1u) << ReadFile(log);
+    EXPECT_EQ(lines[0]["device"], 3);
+    EXPECT_EQ(AllLogLines(log).back()["session"], true);
 }
 
 }  // namespace
