@@ -30,13 +30,11 @@ int RunStationSession(const std::vector<std::string>& Ports, const TRunImage& Im
                       TRunLimits Limits, TAnswers& Answers, TRunEvents& Events, TFlashView& View,
                       TLog& Trace, TClock& Clock, TStopSignals& Signals, TRunLog* RunLog,
                       TAppendFile* LogFile, const TStationOptions& Options) {
-    // Static: the reading thread may outlive this function when the station ends.
-    static std::unique_ptr<TStartLines> lines;
-    if (Options.WaitStart) {
-        lines = std::make_unique<TStartLines>(Ports);
-    }
+    // Never destroyed: the reading thread, blocked in its read, outlives the station and
+    // the process's own exit.
+    TStartLines* lines = Options.WaitStart ? new TStartLines(Ports) : nullptr;
     const auto started = std::chrono::system_clock::now();
-    TStation station(Image, Limits, Answers, Events, Trace, Clock, Options.Pace, lines.get());
+    TStation station(Image, Limits, Answers, Events, Trace, Clock, Options.Pace, lines);
     try {
         station.Start(Ports);
     } catch (const TTooManyPorts& e) {
