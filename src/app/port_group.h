@@ -21,6 +21,10 @@
 
 namespace zov {
 
+// The most ports one process runs at once: each takes three threads and two descriptors
+// while it runs, and a line has tens, not thousands.
+inline constexpr std::size_t kMaxPorts = 512;
+
 // The one outcome of many runs: Programmed only if every run was; otherwise the first
 // of Interrupted, Failed, WrongDevice, PortNotOpened, Declined among them. Programmed
 // for none.
@@ -37,6 +41,11 @@ std::vector<std::string> ReadPortNames(std::istream& In);
 std::optional<std::pair<std::string, std::string>> RepeatedPort(
     const std::vector<std::string>& Ports,
     const std::function<std::string(const std::string&)>& Identity = PortIdentity);
+
+// Run.Run(Stop); a run that throws (the system would not give it a thread or memory)
+// reports a failed Result for Port with the reason instead of ending the process.
+TRunOutcome RunOrReport(TPortRun& Run, const std::atomic<bool>& Stop, TRunEvents& Events,
+                        const std::string& Port);
 
 // The trace of one of several runs: each line prefixed with the port.
 class TPortLog final : public TLog {
@@ -73,6 +82,7 @@ class TPortGroup {
 
   private:
     struct TSlot {
+        std::string Port;
         std::unique_ptr<TPortLog> Log;
         std::unique_ptr<TPortRun> Run;
         TRunOutcome Outcome = TRunOutcome::Interrupted;

@@ -45,7 +45,7 @@ struct TStation::TSlot {
                   TPortRun run(Port, Station.FImage, Station.FLimits, Station.FAnswers, Numbered,
                                Trace, Station.FClock, Station.FQuestionTurn,
                                [this] { return Keys.Draw(); });
-                  const TRunOutcome outcome = run.Run(Station.FStop);
+                  const TRunOutcome outcome = RunOrReport(run, Station.FStop, Numbered, Port);
                   Keys.EndRun();
                   return outcome;
               },

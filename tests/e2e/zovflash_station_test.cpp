@@ -654,5 +654,27 @@ TEST_F(ZovflashStation, ARotatedOrRemovedRecordFileIsOpenedAnew) {
     EXPECT_EQ(AllLogLines(log).back()["session"], true);
 }
 
+// More ports than one process runs at once: refused before any opens, with what to do.
+TEST_F(ZovflashStation, TooManyPortsAreRefusedBeforeAnyOpens) {
+    const auto list = dir / "ports.txt";
+    {
+        std::ofstream out(list);
+        for (int i = 0; i < 30'000; ++i) {
+            out << (dir / ("p" + std::to_string(i))).string() << "\n";
+        }
+    }
+    const auto port = dir / "p0";
+    TBoard board = Plug(port, "board", {});
+    TChildProcess flash({ZOVFLASH_PATH, "--ports-from", list.string(), "--json", "--yes"});
+    EXPECT_EQ(flash.Wait(30s), 2);
+    EXPECT_EQ(flash.Stderr(),
+              "zovflash: 30000 ports named; at most 512 run at once (start one zovflash per "
+              "group of ports)\n");
+    EXPECT_EQ(flash.Stdout(), "");
+    board.Process->Signal(SIGTERM);
+    EXPECT_EQ(board.Process->Wait(10s), 0);
+    EXPECT_EQ(board.ReportJson()["version_requests"], 0);
+}
+
 }  // namespace
 }  // namespace zov

@@ -265,6 +265,11 @@ int main(int argc, char** argv) {
         std::cerr << "zovflash: --port or --ports-from is required (see --help)" << std::endl;
         return kExitUsage;
     }
+    if (ports.size() > zov::kMaxPorts) {
+        std::cerr << "zovflash: " << ports.size() << " ports named; at most " << zov::kMaxPorts
+                  << " run at once (start one zovflash per group of ports)" << std::endl;
+        return kExitUsage;
+    }
     if (const auto repeated = zov::RepeatedPort(ports)) {
         if (repeated->first == repeated->second) {
             std::cerr << "zovflash: port " << repeated->first << " is named twice" << std::endl;
