@@ -26,6 +26,20 @@ constexpr int ExitCode(TRunOutcome Outcome) {
     return static_cast<int>(Outcome);
 }
 
+// The process's exit code once the runs' record lines have been written: a line that
+// could not be written is a code of its own, whatever the runs did, for the one who
+// reads the record has not been told of them.
+constexpr int RecordedExitCode(TRunOutcome Outcome, bool RecordFailed) {
+    return RecordFailed ? kExitNotRecorded : ExitCode(Outcome);
+}
+
+// A station's exit code: 0 only when every device was programmed and all of it is on
+// record.
+constexpr int StationExitCode(bool AllProgrammed, bool RecordFailed) {
+    return RecordedExitCode(AllProgrammed ? TRunOutcome::Programmed : TRunOutcome::Failed,
+                            RecordFailed);
+}
+
 // The ending as machine-readable output names it.
 constexpr const char* OutcomeName(TRunOutcome Outcome) {
     switch (Outcome) {

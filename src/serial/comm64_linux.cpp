@@ -340,6 +340,14 @@ TPortLinkPtr OpenPortLink(const std::string& Name, const TLinkIntervals& Interva
         Error = ExplainPortRefusal(Error, Path, true);
         return nullptr;
     }
+    // The mark keeps out only those who come later: one who opened the port before it
+    // would write beside us, as the share mode of other systems never lets happen.
+    if (const auto Shared = SharedPortRefusal(Path)) {
+        Error = *Shared;
+        ReleaseExclusive(Fd);
+        ::close(Fd);
+        return nullptr;
+    }
     const int WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (WakeFd < 0) {
         Error = MapSystemError(errno, "eventfd");
@@ -522,18 +530,6 @@ std::optional<bool> ClearToSend(TPortLink& Link) {
         return std::nullopt;
     }
     return (*Lines & kLineCts) != 0;
-}
-
-void RequestClose(TPortLink& Link) {
-    Link.RequestClose();
-}
-
-bool IsClosed(const TPortLink& Link) {
-    return Link.Closed();
-}
-
-bool WaitPortClosed(const TPortLink& Link, std::chrono::milliseconds Limit) {
-    return Link.WaitClosed(Limit);
 }
 
 }  // namespace zov

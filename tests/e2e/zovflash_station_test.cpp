@@ -15,6 +15,7 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/reporting_sim.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "support/text_lines.h"
@@ -58,7 +59,7 @@ struct TBoard {
     std::filesystem::path Report;
     std::filesystem::path Dump;
 
-    TJson ReportJson() const { return TJson::parse(ReadFile(Report)); }
+    TJson ReportJson() const { return test::SimReport(Report); }
     int RecordReceptions() const {
         int sum = 0;
         const TJson report = ReportJson();
@@ -76,14 +77,13 @@ class ZovflashStation : public ::testing::Test {
     // A board plugged in at Link; it leaves by itself after the final command.
     TBoard Plug(const std::filesystem::path& Link, const std::string& Name,
                 std::vector<std::string> Options = {"--exit-after-final"}) {
+        Options.insert(Options.begin(), {"--link", Link.string()});
+        test::TReportingSim sim = test::StartReportingSim(ZOVSIM_PATH, dir / (Name + ".json"),
+                                                          dir / (Name + ".hex"), Options);
         TBoard board;
-        board.Report = dir / (Name + ".json");
-        board.Dump = dir / (Name + ".hex");
-        std::vector<std::string> argv = {
-            ZOVSIM_PATH,           "--link", Link.string(),      "--report",
-            board.Report.string(), "--dump", board.Dump.string()};
-        argv.insert(argv.end(), Options.begin(), Options.end());
-        board.Process = test::StartSimulator(argv).Process;
+        board.Process = std::move(sim.Process);
+        board.Report = sim.Report;
+        board.Dump = sim.Dump;
         return board;
     }
 
@@ -112,7 +112,6 @@ class ZovflashStation : public ::testing::Test {
                "\",\"device\":" + std::to_string(Device) + ",";
     }
 
-    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
     static std::string ImageSha256() {
         return test::ShellOutput(std::string("sha256sum ") + DEFAULT_IMAGE_PATH).substr(0, 64);
     }
@@ -210,7 +209,7 @@ TEST_F(ZovflashStation, ThreeDevicesInTurnTheSecondRefusingARecord) {
             EXPECT_EQ(line["result"], "programmed");
             EXPECT_EQ(line["exit_code"], 0);
             EXPECT_EQ(line["message"], "ZOV 100 zostało prawidłowo zaprogramowane!");
-            EXPECT_EQ(ReadIntelHex(ReadFile(boards[i]->Dump)), ImageData());
+            EXPECT_EQ(test::DumpedMemory(boards[i]->Dump), test::DemoImageData());
         }
         if (i > 0) {
             EXPECT_LE(lines[i - 1]["end"].get<std::string>(), line["start"].get<std::string>());
@@ -449,7 +448,7 @@ TEST_F(ZovflashStation, AFullDiskStopsTheStationWithItsOwnExitCode) {
         }
     }
     EXPECT_TRUE(told && resultSeen) << station.Stdout();
-    EXPECT_EQ(ReadIntelHex(ReadFile(first.Dump)), ImageData());
+    EXPECT_EQ(test::DumpedMemory(first.Dump), test::DemoImageData());
 }
 
 // An image locked by its hash and version: another is refused before any port opens; the
@@ -474,7 +473,7 @@ TEST_F(ZovflashStation, TheExpectedImageOnlyIsProgrammed) {
         argv.insert(argv.end(), options.begin(), options.end());
         TChildProcess flash(argv);
         EXPECT_EQ(flash.Wait(20s), 3) << options.back() << flash.Stderr();
-        EXPECT_NE(flash.Stderr().find("zovflash: image refused"), std::string::npos)
+        EXPECT_NE(flash.Stderr().find("image refused"), std::string::npos)
             << flash.Stderr();
     }
     board.Process->Signal(SIGTERM);
@@ -495,7 +494,7 @@ TEST_F(ZovflashStation, TheExpectedImageOnlyIsProgrammed) {
     EXPECT_EQ(flash.Wait(60s), 0) << flash.Stdout() << flash.Stderr();
     approved.Process->Signal(SIGTERM);
     EXPECT_EQ(approved.Process->Wait(10s), 0);
-    EXPECT_EQ(ReadIntelHex(ReadFile(approved.Dump)), ImageData());
+    EXPECT_EQ(test::DumpedMemory(approved.Dump), test::DemoImageData());
 }
 
 // A record file that hangs (its fsync never returns): the port shows that its record is

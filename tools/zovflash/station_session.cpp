@@ -86,9 +86,7 @@ int RunStationSession(const std::vector<std::string>& Ports, const TRunImage& Im
     }
     station.Wait();
     Signals.RunsEnded();
-    int code = recordFailed()            ? kExitNotRecorded
-               : station.AllProgrammed() ? ExitCode(TRunOutcome::Programmed)
-                                         : ExitCode(TRunOutcome::Failed);
+    int code = StationExitCode(station.AllProgrammed(), recordFailed());
     // The session's own line: what a shift did, in the same file as its boards.
     if (RunLog && code != kExitNotRecorded) {
         const std::string problem = RunLog->AppendSession(started, station.Totals(), code);
