@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace zov {
 
@@ -23,9 +22,5 @@ struct TEraseNotice {
     // SentAgain: the device had reported the send before as failed, so it was answered.
     bool AfterRefusal = false;
 };
-
-// The line a person reads: "erase of bank 1: not confirmed within 20 s, sent again
-// (attempt 2 of 4; next try in 20 s)".
-std::string EraseNoticeText(const TEraseNotice& Notice);
 
 }  // namespace zov

@@ -1,4 +1,4 @@
-#include "app/erase_notice.h"
+#include "bench/erase_notice_text.h"
 
 namespace zov {
 
