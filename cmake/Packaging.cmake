@@ -12,13 +12,14 @@ if(ZOV_HELP2MAN)
   set(zov_man_pages)
   foreach(program IN LISTS zov_man_programs)
     set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    zov_runnable(run ${program})
     # gzip -n: no time stamp, so that the package is the same from build to build.
     add_custom_command(
       OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
       COMMAND ${ZOV_HELP2MAN} --no-info --no-discard-stderr
               --version-string=${PROJECT_VERSION} "--name=${zov_man_name_${program}}"
-              --output=${CMAKE_BINARY_DIR}/man/${program}.1 $<TARGET_FILE:${program}>
+              --output=${CMAKE_BINARY_DIR}/man/${program}.1 ${run}
       COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/${program}.1
       DEPENDS ${program}
       COMMENT "Man page of ${program} from its --help"
@@ -44,6 +45,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# A cross-build's package is of the target's architecture (its toolchain names it), not the
+# build machine's.
+if(ZOV_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZOV_DEBIAN_ARCH})
+endif()
 # Library dependencies (libstdc++, Qt) found by dpkg-shlibdeps from the programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -12,5 +12,8 @@ scripts/test-tsan.sh
 scripts/fuzz.sh 20
 # The Windows build (mingw-w64), its tests under Wine, zovflash.exe programming zovsim.
 scripts/test-windows.sh
+# The arm64 build, its tests under QEMU's user mode (zovflash programming the native zovsim)
+# and its package checked in an arm64 root.
+scripts/test-arm64.sh
 # The Debian package: built, installed with apt-get, run and removed.
 scripts/package.sh --check
