@@ -21,22 +21,44 @@ import time
 # The worker's pacing, in ms (see docs/PERFORMANCE.md). On the device's side, from the
 # first identification request to the final command: eight 100 ms turns (loader entry,
 # loader found, erase 1, erase 1 done, erase 2, erase done, start of write, write init),
-# a 20 ms turn to the first record, two 20 ms turns per further record, three 20 ms turns
-# to the end-of-write command (last acknowledgement, no record left, send) and a 100 ms
-# turn to the final command. The whole run adds the two 20 ms turns before the first
-# request. The run ends as soon as the success is shown; a worker that has already gone
-# into its 200 ms pause after the final command is waited for (0 or 200 ms).
-RECORD_TURNS_MS = 2 * 20
-BEFORE_MS = 2 * 20
+# a 20 ms turn to the first record, one record period per record (the send to the next
+# send), two 20 ms turns after the last one (no record left, the end-of-write command) and
+# a 100 ms turn to the final command. The whole run adds the two 20 ms turns before the
+# first request. The run ends as soon as the success is shown.
+TURN_MS = 20
+REPEAT_TURN_MS = 100
+BEFORE_MS = 2 * TURN_MS
 AFTER_MS = 0
-
-
-def device_model_ms(records):
-    return 8 * 100 + 20 + RECORD_TURNS_MS * (records - 1) + 3 * 20 + 100
 LINE_BYTES_PER_S = 960.0  # 9600 bit/s, 8N1: ten bits a byte
+RECORD_ACK_BYTES = 7
 # Bytes on the wire outside the records: version request 5 + probe 8, loader entry 5 +
 # probe 8, two erases 6 each, start of write 6, end 7, final 6.
 FIXED_FRAME_BYTES = 5 + 8 + 5 + 8 + 6 + 6 + 6 + 7 + 6
+
+
+def wire_ms(length_bytes):
+    return 1000.0 * length_bytes / LINE_BYTES_PER_S
+
+
+def record_period_ms(length=None, latency_ms=0):
+    """From one record's send to the next's. The worker's turns are 20 ms apart counted
+    from the send's turn; the first turn that finds the acknowledgement in (its frame
+    and the answer's 7 bytes crossed the line, then the adapter's next lump) takes it, and
+    the next turn sends. Without a line (a pseudo-terminal): two turns."""
+    if length is None:
+        return 2 * TURN_MS
+    arrives = wire_ms(length + 10 + RECORD_ACK_BYTES) + latency_ms
+    return TURN_MS * max(1, -(-arrives // TURN_MS)) + TURN_MS
+
+
+def record_phase_ms(records, period=2 * TURN_MS):
+    """From the first record's send to the final command's. The worker's tests run it
+    (--record-phase-model) against the worker's own turns on a fake clock."""
+    return period * records + TURN_MS + REPEAT_TURN_MS
+
+
+def device_model_ms(records, period=2 * TURN_MS):
+    return 8 * REPEAT_TURN_MS + TURN_MS + record_phase_ms(records, period)
 
 
 def model_ms(records):
@@ -44,17 +66,13 @@ def model_ms(records):
 
 
 def line_model_ms(records, length, latency_ms=0):
-    # The acknowledgement comes once the record's frame has crossed the line; its 7 bytes
-    # (7.3 ms) and the wait for the worker's next turn take about one turn. An adapter's
-    # lumps every latency_ms add up to an interval, which the worker's turns tend to keep.
-    frame = length + 10
-    return (model_ms(records) + records * latency_ms
-            + 1000.0 * (records * frame + FIXED_FRAME_BYTES) / LINE_BYTES_PER_S)
+    # The other frames each go out in a 100 ms turn and are answered within it.
+    return (BEFORE_MS + AFTER_MS
+            + device_model_ms(records, record_period_ms(length, latency_ms)))
 
 
 def line_share(length):
-    frame_s = (length + 10) / LINE_BYTES_PER_S
-    return frame_s / (frame_s + RECORD_TURNS_MS / 1000.0)
+    return wire_ms(length + 10) / record_period_ms(length)
 
 
 def percentile(values, share):
@@ -209,6 +227,16 @@ def bench_case(bin_dir, work, records, length, runs):
     }
 
 
+# The model without lumps is a floor: no run beats the turns (a little under it is the
+# simulator's and the clock's rounding). With lumps an acknowledgement waits from nothing
+# up to a whole interval, and the model counts the whole: a ceiling. A run more than 5 %
+# over it has lost turns to more than the timer's drift (each 20 ms sleep ends a little
+# late, about 0.1 ms on a quiet machine) and the answer that misses a turn by the few
+# milliseconds of a hand-over.
+LINE_FLOOR = 0.99
+LINE_CEILING = 1.05
+
+
 def line_case(bin_dir, work, records, length, latency, runs):
     """The same run on the simulator's 9600 bit/s line, the write returning at once."""
     image, expected = pack(bin_dir, work, records, length)
@@ -218,9 +246,14 @@ def line_case(bin_dir, work, records, length, latency, runs):
                for i in range(runs)]
     wall = statistics.median(r["wall_ms"] for r in results)
     model = line_model_ms(records, length, latency)
+    floor = line_model_ms(records, length)
+    walls = [r["wall_ms"] for r in results]
     return {
         "records": records, "length": length, "latency_ms": latency, "runs": runs,
-        "wall_ms": wall, "line_model_ms": model, "wall_over_model": wall / model,
+        "wall_ms": wall, "line_model_ms": model, "line_floor_ms": floor,
+        "wall_over_model": wall / model,
+        "min_over_floor": min(walls) / floor, "max_over_model": max(walls) / model,
+        "held": LINE_FLOOR <= min(walls) / floor and max(walls) / model <= LINE_CEILING,
         "most_sends": max(r["most_sends"] for r in results),
         "cpu_ms": statistics.median(r["cpu_ms"] for r in results),
         "cpu_share": statistics.median(r["cpu_ms"] / r["wall_ms"] for r in results),
@@ -231,16 +264,64 @@ def line_case(bin_dir, work, records, length, latency, runs):
 
 def line_table(cases):
     out = ["| records × bytes | lumps ms | runs | wall ms | line model ms | wall/model |"
-           " most sends of a record | CPU ms | CPU/wall | wake-ups | peak RSS MiB |",
-           "|---|---|---|---|---|---|---|---|---|---|---|"]
+           " held | most sends of a record | CPU ms | CPU/wall | wake-ups | peak RSS MiB |",
+           "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for c in cases:
+        model = (f"{c['line_model_ms']:.0f}" if c["line_floor_ms"] == c["line_model_ms"]
+                 else f"{c['line_floor_ms']:.0f}–{c['line_model_ms']:.0f}")
         out.append(
             f"| {c['records']} × {c['length']} | {c['latency_ms']} | {c['runs']} |"
-            f" {c['wall_ms']:.0f} | {c['line_model_ms']:.0f} |"
-            f" {100 * (c['wall_over_model'] - 1):+.1f} % | {c['most_sends']} |"
+            f" {c['wall_ms']:.0f} | {model} |"
+            f" {100 * (c['wall_over_model'] - 1):+.1f} % |"
+            f" {'yes' if c['held'] else 'no'} | {c['most_sends']} |"
             f" {c['cpu_ms']:.1f} | {100 * c['cpu_share']:.2f} % | {c['wakeups']:.0f} |"
             f" {c['rss_mib']:.1f} |")
     return "\n".join(out)
+
+
+def devices_run(bin_dir, image, expected, run_dir, count):
+    """One zovflash programming count simulators at once; its wall time in ms."""
+    sims = []
+    for i in range(count):
+        (run_dir / f"sim{i}").mkdir(parents=True, exist_ok=True)
+        sims.append(start_sim(bin_dir, run_dir / f"sim{i}", ()))
+    ports = [arg for _, port in sims for arg in ("--port", port)]
+    start = time.monotonic()
+    flash = subprocess.run([str(bin_dir / "zovflash"), *ports, "--image", str(image), "--yes"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    wall_ms = 1000.0 * (time.monotonic() - start)
+    for sim, _ in sims:
+        try:
+            sim.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            sim.terminate()
+            sim.wait()
+    if flash.returncode != 0:
+        raise SystemExit(f"bench: {count} devices: zovflash exited {flash.returncode}: "
+                         f"{flash.stderr[-2000:]}")
+    for i in range(count):
+        if (run_dir / f"sim{i}" / "memory.hex").read_bytes() != expected.read_bytes():
+            raise SystemExit(f"bench: device {i + 1} of {count}: memory differs from the image")
+    return wall_ms
+
+
+def devices_cases(bin_dir, work, records, counts, runs):
+    """1 and N devices at once, rounds interleaved so that a change of the machine's load
+    falls on every case alike."""
+    image, expected = pack(bin_dir, work, records, 256)
+    times = {n: [] for n in counts}
+    for round_number in range(1, runs + 1):
+        for n in counts:
+            ms = devices_run(bin_dir, image, expected, work / f"devices-{n}-{round_number}", n)
+            times[n].append(ms)
+            print(f"round {round_number}: {n} device(s), {records} records each: {ms:.0f} ms")
+    load = " ".join(f"{x:.2f}" for x in os.getloadavg())
+    print(f"load average: {load} on {os.cpu_count()} cores")
+    base = statistics.median(times[counts[0]])
+    for n in counts:
+        median = statistics.median(times[n])
+        print(f"median of {runs}: {n} device(s): {median:.0f} ms"
+              f" ({100 * (median - base) / base:+.1f} % against {counts[0]})")
 
 
 def timer_check(samples=250):
@@ -370,13 +451,26 @@ def main():
                         help="cases on the simulator's 9600 line, RECORDSxBYTESxLUMP_MS, comma-"
                              "separated ('' for none)")
     parser.add_argument("--line-runs", type=int, default=1)
+    parser.add_argument("--devices",
+                        help="only programs this many devices at once, comma-separated (e.g."
+                             " 1,8,32), with images of --records records of 256 bytes")
+    parser.add_argument("--record-phase-model", type=int, metavar="RECORDS",
+                        help="only prints the model's record phase in ms for RECORDS records"
+                             " on a pseudo-terminal")
     parser.add_argument("--json", help="also write the figures here")
     parser.add_argument("--keep", action="store_true", help="keep the run files")
     args = parser.parse_args()
 
+    if args.record_phase_model is not None:
+        print(record_phase_ms(args.record_phase_model))
+        return
     bin_dir = pathlib.Path(args.bin).resolve()
     work = pathlib.Path(tempfile.mkdtemp(prefix="zovbench-"))
     try:
+        if args.devices:
+            devices_cases(bin_dir, work, int(args.records), [int(x) for x in
+                                                             args.devices.split(",")], args.runs)
+            return
         cases = []
         for length in (int(x) for x in args.lengths.split(",")):
             for records in (int(x) for x in args.records.split(",")):

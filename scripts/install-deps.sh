@@ -11,6 +11,8 @@ apt_options=()
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3
     qt6-base-dev fonts-dejavu-core desktop-file-utils xvfb xdotool imagemagick x11-utils tmux
     xclip openbox jq)
+# The names of locals and parameters are checked with clang-tidy (scripts/check-names.sh).
+packages+=(clang-tidy)
 # The about window's date follows the user's locale; its tests use these two.
 packages+=(locales)
 test_locales=(pl_PL en_US)
@@ -38,8 +40,8 @@ if [ "${ZOV_WITH_ARM64:-0}" = 1 ]; then
     packages+=(crossbuild-essential-arm64 qt6-base-dev:arm64 libgtest-dev:arm64
         libgmock-dev:arm64 qemu-user-static mmdebstrap arch-test)
 fi
-# The Debian package: man pages from --help, its library dependencies.
-packages+=(help2man dpkg-dev)
+# The Debian package: man pages from --help, its library dependencies, Debian's checks.
+packages+=(help2man dpkg-dev lintian)
 
 missing=()
 for p in "${packages[@]}"; do

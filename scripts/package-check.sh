@@ -4,7 +4,7 @@
 # zovsim with the installed zovflash and compares its memory with IMAGE (a container), then
 # removes the package and checks that none of its files is left.
 set -euo pipefail
-. "$(dirname "$0")/sim-port.sh"
+. "$(dirname "$0")/lib/sim_port.sh"
 deb=$(realpath "$1")
 image=$(realpath "$2")
 fail() { echo "package-check.sh: $*" >&2; exit 1; }
@@ -31,6 +31,23 @@ for tool in zovflash zovsim zovimg; do
     [ -f "/usr/share/man/man1/$tool.1.gz" ] || fail "man page of $tool missing"
 done
 /usr/bin/zovflash --help | grep -q -- '--ports-from' || fail "installed zovflash --help"
+[ -f /usr/share/man/man1/zovprog.1.gz ] || fail "man page of zovprog missing"
+for doc in README.md copyright changelog.gz; do
+    [ -f "/usr/share/doc/zovprog/$doc" ] || fail "/usr/share/doc/zovprog/$doc missing"
+done
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    /usr/share/doc/zovprog/copyright || fail "copyright is not in the machine-readable form"
+# The pages read as written for a person: no annotations of the option parser left, each
+# example on its own line, and zovimg's commands with their options.
+for tool in zovflash zovsim zovimg; do
+    zcat "/usr/share/man/man1/$tool.1.gz" >"$work/$tool.1"
+    if grep -E 'Excludes:|Needs:|:INT in|Positionals:|Subcommands:| TEXT( |$)| REQUIRED' "$work/$tool.1"; then
+        fail "the man page of $tool keeps the option parser's annotations"
+    fi
+done
+grep -q 'build\\-time' "$work/zovimg.1" || fail "the man page of zovimg lacks the pack options"
+awk '/^\.SH EXAMPLES/ { on = 1; next } /^\.SH/ { on = 0 } on && /^zovflash .*zovflash/' \
+    "$work/zovflash.1" | grep -q . && fail "the man page of zovflash runs two examples together"
 
 # The wizard, its menu entry and icon; the wizard must start from the installed files
 # (its Qt libraries came with the package's dependencies) and keep its window open.

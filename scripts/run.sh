@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# The main job: builds what is missing, starts the device simulator on a
+# The main job: builds what the demo needs, showing the build's progress, starts the device simulator on a
 # pseudo-terminal and programs it with the embedded image through zovflash.
 # Extra arguments go to zovflash (e.g. --trace). Simulator options can be given in
 # ZOVSIM_OPTIONS (e.g. ZOVSIM_OPTIONS="--version 2.10").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/sim-port.sh
-scripts/build.sh >/dev/null
+. scripts/lib/sim_port.sh
+# Only what the demo runs, with the build's progress shown: a first build of everything,
+# tests included, takes minutes (scripts/build.sh builds the rest).
+scripts/install-deps.sh >/dev/null
+cmake --preset default >/dev/null
+echo "run.sh: building zovsim, zovflash and zovimg (a first build takes a few minutes)" >&2
+cmake --build build -j "$(nproc)" --target zovsim zovflash zovimg >&2
 
 work=$(mktemp -d)
 sim_pid=""

@@ -13,6 +13,11 @@ SetCompressor /SOLID lzma
 !define MENU_FOLDER "ZOV-100"
 !define WIZARD_SHORTCUT "Program urządzenia ZOV-100.lnk"
 
+; The pages speak the system's language where it is Polish, and English elsewhere (the
+; first language loaded is the one taken when the system's matches none).
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\English.nlf"
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\Polish.nlf"
+
 Name "ZOV-100 ${VERSION}"
 OutFile "${OUT_FILE}"
 InstallDir "$PROGRAMFILES64\zovprog"
@@ -37,6 +42,12 @@ Section "Programs"
 !endif
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "ZOV-100 Programmer"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "zovprog"
+!ifdef WIZARD
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\${WIZARD}",0'
+!else
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\uninstall.exe",0'
+!endif
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'

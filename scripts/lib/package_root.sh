@@ -24,8 +24,9 @@ check_in_root() {
     mount --bind /proc "$root/proc"
     mount --bind /dev "$root/dev"
     mount --bind /dev/pts "$root/dev/pts"
-    mkdir -p "$root/check"
-    cp "$deb" "$image" "$zov_scripts/package-check.sh" "$zov_scripts/sim-port.sh" "$root/check/"
+    mkdir -p "$root/check/lib"
+    cp "$deb" "$image" "$zov_scripts/package-check.sh" "$root/check/"
+    cp "$zov_scripts/lib/sim_port.sh" "$root/check/lib/"
     local code=0
     chroot "$root" /bin/bash -c "export DEBIAN_FRONTEND=noninteractive && $prepare &&
         cd /check && ./package-check.sh ./$(basename "$deb") ./$(basename "$image")" || code=$?

@@ -27,6 +27,13 @@ ww_start_prefix() {
     wineserver -w  # the ports are read when the server starts again
 }
 
+# Wine's DPI for the programs started next (its server reads it as it starts).
+ww_set_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+        >>"$wx_work/wine.out" 2>&1 || wx_fail "the DPI setting was refused"
+    wineserver -w
+}
+
 ww_wizard_window() {
     xdotool search --onlyvisible --name '^Program urz' 2>/dev/null | head -n 1
 }

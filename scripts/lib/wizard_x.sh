@@ -16,9 +16,22 @@ WX_NEXT=(39 452)
 WX_INFO=(393 452)
 WX_LIME="#00FF00"
 
-# WX_KEEP names a folder where a failure leaves the screen and the programs' output.
+# A failure says what was on the screen and what the programs said; WX_KEEP names a folder
+# where it also leaves a picture of the screen and the programs' whole output.
 wx_fail() {
     echo "wizard_x: $*" >&2
+    local window file
+    if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+        for window in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+            echo "wizard_x: window $window: '$(xdotool getwindowname "$window" 2>/dev/null)'" >&2
+        done
+    fi
+    for file in "$wx_work"/*.out "$wx_work"/*.err; do
+        if [ -s "$file" ]; then
+            echo "--- ${file##*/} (its end):" >&2
+            tail -n 20 "$file" >&2
+        fi
+    done
     if [ -n "${WX_KEEP:-}" ] && [ -n "${DISPLAY:-}" ]; then
         mkdir -p "$WX_KEEP"
         import -window root "$WX_KEEP/screen.png" 2>/dev/null || true
@@ -64,10 +77,13 @@ wx_start_x() {
 # Starts a window manager, for pictures with the title bar.
 wx_start_window_manager() {
     command -v openbox >/dev/null || wx_fail "needs openbox"
-    # One that ends at once is started again, up to three times.
+    # One that ends at once is started again, up to three times. openbox claims the screen
+    # before it reads its configuration and binds its keys; its start-up command runs once
+    # that is done.
     local attempt wm
     for attempt in 1 2 3; do
-        openbox --sm-disable >"$wx_work/wm.out" 2>&1 &
+        rm -f "$wx_work/wm.ready"
+        openbox --sm-disable --startup "touch $wx_work/wm.ready" >"$wx_work/wm.out" 2>&1 &
         wm=$!
         wx_pids+=("$wm")
         wx_wait_until 20 wx_window_manager_settled "$wm" && wx_has_window_manager && return 0
@@ -82,7 +98,8 @@ wx_window_manager_settled() {
 }
 
 wx_has_window_manager() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+    [ -e "$wx_work/wm.ready" ] &&
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # Starts the simulated device with the given options. The wizard runs in $wx_work, where

@@ -1,13 +1,17 @@
 #include "app/port_details_text.h"
 
+#include <cctype>
+
 #include "text/control_escape.h"
 
 namespace zov {
 
 std::string PortDetailsLine(const TPortDetails& Port) {
     std::string line = Port.Name;
-    // Where the holders are unknown (Windows) the line claims neither.
-    if (Port.HeldBy && Port.HeldBy->empty()) {
+    // Where the holders are unknown (Windows) the line says only what an open found.
+    if (!Port.HeldBy && Port.InUse) {
+        line += *Port.InUse ? "  in use" : "  free";
+    } else if (Port.HeldBy && Port.HeldBy->empty()) {
         line += "  free";
     } else if (Port.HeldBy) {
         line += "  in use by ";
@@ -26,6 +30,7 @@ std::string PortDetailsLine(const TPortDetails& Port) {
             line += std::string("  ") + Label + " \"" + EscapeControls(Value) + "\"";
         }
     };
+    quoted("name", Port.FriendlyName);
     quoted("manufacturer", Port.Manufacturer);
     quoted("product", Port.Product);
     quoted("serial", Port.SerialNumber);
@@ -33,6 +38,21 @@ std::string PortDetailsLine(const TPortDetails& Port) {
         line += "  " + Port.ById;
     }
     return line;
+}
+
+std::size_t DistinguishingEnd(const std::string& Name) {
+    const std::size_t folder = Name.find("/by-id/");
+    const std::size_t tail = Name.rfind("-if");
+    if (folder == std::string::npos || tail == std::string::npos || tail < folder) {
+        return Name.size();
+    }
+    // "-ifNN-portN" or "-ifNN" as the udev rules name them.
+    const std::string rest = Name.substr(tail + 3);
+    const bool interfaceTail = rest.size() >= 2 &&
+                               std::isxdigit(static_cast<unsigned char>(rest[0])) &&
+                               std::isxdigit(static_cast<unsigned char>(rest[1])) &&
+                               (rest.size() == 2 || rest.compare(2, 5, "-port") == 0);
+    return interfaceTail ? tail : Name.size();
 }
 
 }  // namespace zov

@@ -1,6 +1,7 @@
 // The line that zovflash --list-ports prints for a port.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "serial/port_details.h"
@@ -13,5 +14,10 @@ namespace zov {
 // (on one line). Fields the system lacks are left out, the holders too where the system
 // cannot say who they are.
 std::string PortDetailsLine(const TPortDetails& Port);
+
+// Where a narrow port box should end its view of Name so that the part telling one port
+// from another shows: a by-id name ends alike for every adapter ("-if00-port0"), and
+// its serial number stands just before that. Name's length for any other name.
+std::size_t DistinguishingEnd(const std::string& Name);
 
 }  // namespace zov

@@ -67,6 +67,9 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
             break;
         }
         ReportProgress(run.FRecordIndex.load());
+        if (const auto erase = FEraseProgress.Seen(run.State(), run.Attempts())) {
+            Report(Event(TRunEvent::TKind::Message, *erase));
+        }
         outcome = driver.Tick();
         if (stopped()) {
             outcome.reset();

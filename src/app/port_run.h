@@ -11,6 +11,7 @@
 #include "app/answers.h"
 #include "app/clock.h"
 #include "app/dialogs.h"
+#include "app/erase_progress.h"
 #include "app/run_assembly.h"
 #include "app/run_bounds.h"
 #include "app/run_events.h"
@@ -60,6 +61,7 @@ class TPortRun final : private TRunView, private TDialogs {
     std::int32_t FLastShown = -1;
     bool FClosed = false;
     bool FSuccessShown = false;
+    TEraseProgress FEraseProgress;
 };
 
 }  // namespace zov

@@ -1,5 +1,7 @@
 #include "app/run_driver.h"
 
+#include "app/progress_bar.h"
+
 #include <vector>
 
 #include "app/wizard_texts.h"
@@ -56,7 +58,7 @@ bool TRunDriver::NextToPortSelect() {
     FWidgets.PaintPanel(TStepPanel::DipSwitch, TPanelColour::Neutral);
     FWidgets.PaintPanel(TStepPanel::RS232, TPanelColour::Lit);
     FActivePanel = TStepPanel::RS232;
-    FWidgets.SetBarRange(FRun.RecordCount());
+    FWidgets.SetBarRange(BarEnd(FRun.RecordCount()));
     FRun.SetState(ssPortSelect);
     return true;
 }
@@ -93,6 +95,11 @@ std::optional<TRunOutcome> TRunDriver::AskToGoOn(const std::string& Question) {
 }
 
 std::optional<TRunOutcome> TRunDriver::Tick() {
+    if (!FNewPortProblems.empty()) {
+        const std::vector<std::string> problems = std::move(FNewPortProblems);
+        FNewPortProblems.clear();
+        FDialogs.Message(UnreadablePortsMessage(problems));
+    }
     switch (FRun.State()) {
         case ssDipSwitch:
             FWidgets.PaintPanel(TStepPanel::DipSwitch, TPanelColour::Lit);
@@ -143,8 +150,10 @@ void TRunDriver::FillPortList() {
     std::vector<std::string> names;
     const std::vector<std::string> unreadable = FListPorts(names);
     FWidgets.SetPortList(names, FPortName);
-    if (!unreadable.empty()) {
-        FDialogs.Message(UnreadablePortsMessage(unreadable));
+    for (const std::string& problem : unreadable) {
+        if (FReportedPortProblems.insert(problem).second) {
+            FNewPortProblems.push_back(problem);
+        }
     }
 }
 
@@ -160,7 +169,17 @@ void TRunDriver::PortTyped(const std::string& Name) {
 }
 
 void TRunDriver::AppIdle() {
-    FWidgets.ShowBar(FRun.FRecordIndex.load());
+    FWidgets.ShowBar(BarPosition(FRun.FRecordIndex.load(), FRun.RecordCount()));
+}
+
+void WizardTimerTick(TRunDriver* Driver) {
+    try {
+        if (Driver) {
+            Driver->Tick();
+        }
+    } catch (...) {
+        // A failure in the timer's handling is dropped; the timer runs on.
+    }
 }
 
 }  // namespace zov

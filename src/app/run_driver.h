@@ -3,8 +3,10 @@
 // questions through TDialogs, without widgets.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,9 @@ class TRunDriver {
     void Stop();
 
     // The refreshed port list; the last picked or typed name stays in the edit field.
-    // Entries of the system's map that cannot be read are shown in a message; the
-    // readable ports are listed all the same.
+    // Entries of the system's map that cannot be read are shown in a message by the next
+    // tick (so over the window, not before it), each once while the program runs: a
+    // driver's odd entry is no news at every Next. The readable ports are listed.
     void FillPortList();
     // Where FillPortList takes the ports from (ListSerialPorts unless set).
     using TPortLister = std::function<std::vector<std::string>(std::vector<std::string>&)>;
@@ -66,6 +69,14 @@ class TRunDriver {
     std::optional<TStepPanel> FActivePanel;
     std::string FPortName;
     TPortLister FListPorts;
+    std::set<std::string> FReportedPortProblems;
+    std::vector<std::string> FNewPortProblems;  // for the next tick to show
 };
+
+// The wizard's timer: how often it ticks, and one tick of the window's driver (none
+// before the run is attached or after shutdown), whose failure is dropped so that the
+// timer runs on.
+inline constexpr std::chrono::milliseconds kWizardTimerPeriod{300};
+void WizardTimerTick(TRunDriver* Driver);
 
 }  // namespace zov

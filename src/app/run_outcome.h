@@ -25,6 +25,18 @@ constexpr int ExitCode(TRunOutcome Outcome) {
     return static_cast<int>(Outcome);
 }
 
+// A run's ending once its record has been written: a device programmed but not on
+// record has not been programmed for the one who reads the record.
+constexpr TRunOutcome RecordedOutcome(TRunOutcome Outcome, bool RecordFailed) {
+    return Outcome == TRunOutcome::Programmed && RecordFailed ? TRunOutcome::Failed : Outcome;
+}
+
+// A station's ending: programmed only when every device was, and all of it is on record.
+constexpr TRunOutcome StationOutcome(bool AllProgrammed, bool RecordFailed) {
+    return RecordedOutcome(AllProgrammed ? TRunOutcome::Programmed : TRunOutcome::Failed,
+                           RecordFailed);
+}
+
 // The ending as machine-readable output names it.
 constexpr const char* OutcomeName(TRunOutcome Outcome) {
     switch (Outcome) {

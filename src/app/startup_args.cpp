@@ -42,6 +42,9 @@ TStartupArgs ReadStartupArgs(const std::vector<std::string>& Arguments, const TF
         } else if (prefix == "C=" && IsWholeNumberAboveZero(value)) {
             // Accepted; nothing depends on it.
         } else {
+            if (prefix == "P=" && !value.empty()) {
+                args.Missing.push_back(value);
+            }
             args.Ignored.push_back(argument);
         }
     }

@@ -10,6 +10,7 @@ namespace zov {
 struct TStartupArgs {
     std::string ImagePath;             // the last usable P= value; empty: the embedded image
     std::vector<std::string> Ignored;  // arguments dropped without effect, in order
+    std::vector<std::string> Missing;  // values of P= arguments naming no file, in order
 };
 
 using TFileExists = std::function<bool(const std::string&)>;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace zov {
@@ -18,6 +19,15 @@ std::string WindowTitle(const std::string& ImageVersionText);
 
 // Digits of positions 1 to 3 as hundreds, tens and units; a non-digit counts 0.
 std::int32_t ImageVersionNumberOf(const std::string& Version);
+
+// Whether positions 1 to 3 are digits, the only version the programmer reads a number
+// from and shows as "2.05 PL".
+bool VersionReadsAsDigits(const std::string& Version);
+
+// The header form of a version typed as the programmer shows it ("2.05", "2.05 PL") or as
+// the header holds it ("205", "205 PL"): three digits, then optionally a blank and what
+// follows, both UTF-8. Throws std::invalid_argument saying what to type for anything else.
+std::string HeaderVersionOf(const std::string& Typed);
 
 // Start-up runs only with the kind code "00".
 bool KindCodeAccepted(const std::string& KindCode);

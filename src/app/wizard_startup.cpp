@@ -1,6 +1,5 @@
 #include "app/wizard_startup.h"
 
-#include "app/run_outcome.h"
 #include "app/startup_args.h"
 
 namespace zov {
@@ -8,23 +7,20 @@ namespace zov {
 TWizardStartup::TWizardStartup(TImageMessages& Messages, std::span<const std::uint8_t> Embedded,
                                const std::vector<std::string>& Arguments)
     : FFirmWare(Messages, Embedded) {
-    const std::string path = ReadStartupArgs(Arguments, ImageFileExists).ImagePath;
+    const TStartupArgs args = ReadStartupArgs(Arguments, ImageFileExists);
+    const std::string& path = args.ImagePath;
     FStartup = LoadStartupImage(FFirmWare, path);
     if (FStartup.Verdict == TStartupVerdict::ReadError) {
         Messages.ShowMessage(ImageUnreadableMessage(path, FStartup.Error));
     }
+    // A typo in P= would otherwise program other firmware than the one asked for, unseen.
+    if (FStartup.Verdict == TStartupVerdict::Accepted && path.empty() && !args.Missing.empty()) {
+        Messages.ShowMessage(EmbeddedInsteadMessage(args.Missing.back(), FStartup.VersionText));
+    }
 }
 
 std::optional<int> TWizardStartup::ExitCode() const {
-    switch (FStartup.Verdict) {
-        case TStartupVerdict::LoadRefused:
-        case TStartupVerdict::KindRefused:
-            return kExitImageRefused;
-        case TStartupVerdict::Accepted:
-        case TStartupVerdict::ReadError:
-            break;
-    }
-    return std::nullopt;
+    return StartupExitCode(FStartup.Verdict, TStartupFrontEnd::Wizard);
 }
 
 TRunImage TWizardStartup::Image() const {

@@ -31,9 +31,11 @@ std::string PortRefusedMessage(const std::string& Port, const std::string& Reaso
 }
 
 std::string UnreadablePortsMessage(const std::vector<std::string>& Problems) {
-    std::string text;
+    std::string text =
+        "Nie da się odczytać nazwy portu z niektórych wpisów systemowej listy portów; "
+        "pozostałe porty są na liście.";
     for (const std::string& problem : Problems) {
-        text += (text.empty() ? "" : "\n") + problem;
+        text += "\n" + problem;
     }
     return text;
 }

@@ -46,7 +46,8 @@ std::string WrongDeviceMessage(std::int32_t DeviceVersion);
 // permission). The text alone when no port was chosen ("---" or nothing) or no reason is
 // known.
 std::string PortRefusedMessage(const std::string& Port, const std::string& Reason);
-// Entries of the system's port map that could not be read, one a line.
+// Entries of the system's port map that could not be read: what it means in Polish, then
+// the system's words for each, one a line.
 std::string UnreadablePortsMessage(const std::vector<std::string>& Problems);
 
 }  // namespace zov

@@ -24,9 +24,9 @@ class TWizardWidgets {
     virtual void EnableLogAndInfo(bool On) = 0;
     // A fresh list of port names; Text (when not empty) is shown in the edit field.
     virtual void SetPortList(const std::vector<std::string>& Names, const std::string& Text) = 0;
-    // Position 0 of Maximum.
+    // Position 0 of Maximum (at least 1).
     virtual void SetBarRange(std::int32_t Maximum) = 0;
-    // Position below 0 hides the bar.
+    // Position from 0 to the Maximum set; below 0 hides the bar.
     virtual void ShowBar(std::int32_t Position) = 0;
 };
 

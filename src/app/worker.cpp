@@ -105,41 +105,20 @@ TSendOutcome TMyThr::SendUnpaced(TSendOutcome (TRunCommands::*Send)()) {
     return sent;
 }
 
-void TMyThr::Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit,
-                   TSendOutcome (TMyThr::*Send)()) {
-    if (UntilDue(Pacing) > 0) {
+void TMyThr::Paced(TFlashState Read, TSendOutcome (TMyThr::*Send)()) {
+    const TStatePacing& paced = *PacingOf(Read);
+    if (UntilDue(paced.Pacing) > 0) {
         return;
     }
     const std::uint32_t started = FClock.TickCount();
     const TSendOutcome sent = (this->*Send)();
-    FRepeatAt = NoteLine(started, FClock.TickCount(), sent.LineBytes) + Pacing;
+    FRepeatAt = NoteLine(started, FClock.TickCount(), sent.LineBytes) + paced.Pacing;
     FRepeatBytes = FDueNow ? 0 : FRepeatBytes + sent.LineBytes;
     FDueNow = false;
-    if (Limit >= 0) {
-        FRun.CountAttempt(Read, Limit);
+    if (paced.Limit >= 0) {
+        FRun.CountAttempt(Read, paced.Limit);
     }
 }
-
-namespace {
-
-// How long the repeats of the command a state sends are paced, or 0 for none.
-std::uint32_t PacingOf(TFlashState State) {
-    switch (State) {
-        case ssIdentify:
-        case ssLoaderProbe:
-        case ssWriteEnd:
-            return TMyThr::kRepeatPacing;
-        case ssErase1:
-        case ssErase2:
-            return TMyThr::kErasePacing;
-        case ssWriteRecord:
-            return TMyThr::kRecordPacing;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
 
 void TMyThr::Turn() {
     // The line's end never lags the clock by more than a turn, so that comparing the two
@@ -159,11 +138,11 @@ void TMyThr::Turn() {
             break;
         case ssIdentify:
             FPause = 100;
-            Paced(ssIdentify, kRepeatPacing, kIdentifyLimit, &TMyThr::SendIdentify);
+            Paced(ssIdentify, &TMyThr::SendIdentify);
             break;
         case ssLoaderProbe:
             // No attempt limit: repeated until the loader answers or the user stops.
-            Paced(ssLoaderProbe, kRepeatPacing, -1, &TMyThr::SendLoaderEntry);
+            Paced(ssLoaderProbe, &TMyThr::SendLoaderEntry);
             break;
         case ssImageNotNewer:
         case ssImageSame:
@@ -178,7 +157,7 @@ void TMyThr::Turn() {
             FRun.MoveState(ssLoaderFound, ssErase1);
             break;
         case ssErase1:
-            Paced(ssErase1, kErasePacing, kEraseLimit, &TMyThr::SendErase1);
+            Paced(ssErase1, &TMyThr::SendErase1);
             break;
         case ssErase1Done:
             LineProvenFree();
@@ -186,7 +165,7 @@ void TMyThr::Turn() {
             FRun.MoveState(ssErase1Done, ssErase2);
             break;
         case ssErase2:
-            Paced(ssErase2, kErasePacing, kEraseLimit, &TMyThr::SendErase2);
+            Paced(ssErase2, &TMyThr::SendErase2);
             break;
         case ssEraseDone:
             LineProvenFree();
@@ -212,7 +191,7 @@ void TMyThr::Turn() {
                     ResetPacing();
                 }
             } else {
-                Paced(ssWriteRecord, kRecordPacing, kRecordLimit, &TMyThr::SendCurrentRecord);
+                Paced(ssWriteRecord, &TMyThr::SendCurrentRecord);
             }
             break;
         case ssRecordAcked:
@@ -224,7 +203,7 @@ void TMyThr::Turn() {
             break;
         case ssWriteEnd:
             FPause = 100;
-            Paced(ssWriteEnd, kRepeatPacing, kWriteEndLimit, &TMyThr::SendEnd);
+            Paced(ssWriteEnd, &TMyThr::SendEnd);
             break;
         case ssFinalize:
             LineProvenFree();
@@ -247,8 +226,8 @@ void TMyThr::Turn() {
     }
     // A repeat falls due on its own time, not on the next pause's end.
     FSleep = FPause;
-    if (const std::uint32_t pacing = PacingOf(read); pacing > 0) {
-        if (const std::uint32_t until = UntilDue(pacing); until > 0) {
+    if (const TStatePacing* paced = PacingOf(read); paced != nullptr) {
+        if (const std::uint32_t until = UntilDue(paced->Pacing); until > 0) {
             FSleep = std::min(FPause, until);
         }
     }

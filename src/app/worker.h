@@ -24,6 +24,29 @@ class TMyThr {
     static constexpr std::int32_t kRecordLimit = 10;
     static constexpr std::int32_t kWriteEndLimit = 10;
 
+    // The states whose command is repeated until answered: how long after its last byte
+    // can have left the line a repeat goes out, and how many sends count before the run
+    // fails (-1: no limit, the user stops it). The one statement of the run's pacing.
+    struct TStatePacing {
+        TFlashState State;
+        std::uint32_t Pacing;
+        std::int32_t Limit;
+    };
+    static constexpr TStatePacing kPacedStates[] = {
+        {ssIdentify, kRepeatPacing, kIdentifyLimit},  {ssLoaderProbe, kRepeatPacing, -1},
+        {ssErase1, kErasePacing, kEraseLimit},        {ssErase2, kErasePacing, kEraseLimit},
+        {ssWriteRecord, kRecordPacing, kRecordLimit}, {ssWriteEnd, kRepeatPacing, kWriteEndLimit},
+    };
+    // State's row of kPacedStates, or null for a state that sends nothing paced.
+    static constexpr const TStatePacing* PacingOf(TFlashState State) {
+        for (const TStatePacing& row : kPacedStates) {
+            if (row.State == State) {
+                return &row;
+            }
+        }
+        return nullptr;
+    }
+
     TMyThr(TFlashRun& Run, TRunCommands& Commands, std::int32_t RecordCount, TRunView& View,
            TUiThread& Ui, TClock& Clock);
     // Stops and waits, serving hand-overs meanwhile when called on the UI thread.
@@ -48,10 +71,9 @@ class TMyThr {
 
   private:
     void Execute();
-    // Sends once Pacing ms have passed since the last send's bytes left the line, then
-    // counts the attempt (Limit below 0: none).
-    void Paced(TFlashState Read, std::uint32_t Pacing, std::int32_t Limit,
-               TSendOutcome (TMyThr::*Send)());
+    // Sends once the state's pacing has passed since the last send's bytes left the line,
+    // then counts the attempt against the state's limit (kPacedStates).
+    void Paced(TFlashState Read, TSendOutcome (TMyThr::*Send)());
     // The next paced send goes out on the first turn that finds it due.
     void ResetPacing();
     // Notes a send's bytes on the line, behind any still queued from earlier writes;

@@ -7,7 +7,9 @@
 #include "text/about_lines.h"
 #include "ui_about_window.h"
 
-TFAbout::TFAbout(const zov::THeaderInfo& Header, QWidget* Parent)
+namespace zov {
+
+TFAbout::TFAbout(const THeaderInfo& Header, QWidget* Parent)
     : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FHeader(Header),
@@ -43,7 +45,7 @@ void TFAbout::showEvent(QShowEvent* Event) {
 
 void TFAbout::FormShow() {
     FForm->ListBox1->clear();
-    for (const std::string& line : zov::AboutLines(FHeader)) {
+    for (const std::string& line : AboutLines(FHeader)) {
         FForm->ListBox1->addItem(QString::fromStdString(line));
     }
 }
@@ -55,3 +57,5 @@ bool TFAbout::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return QWidget::eventFilter(Watched, Event);
 }
+
+}  // namespace zov

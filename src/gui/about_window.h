@@ -12,13 +12,15 @@ namespace Ui {
 class TFAbout;
 }
 
+namespace zov {
+
 // A small tool window on top of the others, centred when shown, destroyed when closed.
 // A press of any mouse button in the list closes it.
 class TFAbout : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TFAbout(const zov::THeaderInfo& Header, QWidget* Parent = nullptr);
+    explicit TFAbout(const THeaderInfo& Header, QWidget* Parent = nullptr);
     ~TFAbout() override;
 
     QListWidget* ListBox1() const;
@@ -30,6 +32,8 @@ class TFAbout : public QWidget {
   private:
     void FormShow();
 
-    const zov::THeaderInfo FHeader;
+    const THeaderInfo FHeader;
     std::unique_ptr<Ui::TFAbout> FForm;
 };
+
+}  // namespace zov

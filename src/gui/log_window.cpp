@@ -2,7 +2,9 @@
 
 #include "ui_log_window.h"
 
-TForm2::TForm2(zov::TUiThread& Ui, QWidget* Parent)
+namespace zov {
+
+TForm2::TForm2(TUiThread& Ui, QWidget* Parent)
     : QWidget(Parent), FUiThread(Ui), FForm(std::make_unique<Ui::TForm2>()), FSelf(this) {
     FForm->setupUi(this);
     move(123, 167);
@@ -31,3 +33,5 @@ void TForm2::AppendIfShowing(const QString& Line) {
         FForm->Memo1->appendPlainText(Line);
     }
 }
+
+}  // namespace zov

@@ -15,14 +15,16 @@ namespace Ui {
 class TForm2;
 }
 
+namespace zov {
+
 // Starts hidden. LogLine may be called from any thread: every line is handed to the user
 // interface thread in call order and kept only if the window is showing when it arrives
 // there. Closing the window only hides it; the memo keeps its lines.
-class TForm2 : public QWidget, public zov::TLog {
+class TForm2 : public QWidget, public TLog {
     Q_OBJECT
 
   public:
-    explicit TForm2(zov::TUiThread& Ui, QWidget* Parent = nullptr);
+    explicit TForm2(TUiThread& Ui, QWidget* Parent = nullptr);
     ~TForm2() override;
 
     void LogLine(const std::string& Line) override;
@@ -32,8 +34,10 @@ class TForm2 : public QWidget, public zov::TLog {
   private:
     void AppendIfShowing(const QString& Line);
 
-    zov::TUiThread& FUiThread;
+    TUiThread& FUiThread;
     std::unique_ptr<Ui::TForm2> FForm;
     // Copied into each hand-over, so a line that arrives after the window is gone is dropped.
     const QPointer<TForm2> FSelf;
 };
+
+}  // namespace zov

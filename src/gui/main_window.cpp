@@ -8,13 +8,14 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "app/port_details_text.h"
 #include "app/version_text.h"
 #include "app/wizard_texts.h"
 #include "app/wizard_view.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
-#include "image/default_image.h"
 #include "protocol/datamod.h"
+#include "resources/default_image.h"
 #include "ui_main_window.h"
 
 namespace zov {
@@ -63,11 +64,24 @@ TForm1::TForm1(TImageMessages& Messages, const std::vector<std::string>& Argumen
     });
     // The whole name, whatever part of it the 70 px box shows.
     connect(FUi->ComboBox1, &QComboBox::currentTextChanged, FUi->ComboBox1, &QComboBox::setToolTip);
+    // Enter after the name goes on, as if Next were pressed.
+    connect(FUi->ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (FUi->ButDalej->isEnabled()) {
+            FUi->ButDalej->click();
+        }
+    });
+    // Once typed, the box shows the part of the name that tells the port from others.
+    connect(FUi->ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        QLineEdit* edit = FUi->ComboBox1->lineEdit();
+        const std::string name = edit->text().toStdString();
+        edit->setCursorPosition(
+            QString::fromStdString(name.substr(0, DistinguishingEnd(name))).size());
+    });
     // Enter presses the focused button, as Space does (and as on Windows).
     for (QPushButton* Button : {FUi->ButDalej, FUi->ButStop, FUi->ButInfo, FUi->Button1}) {
         Button->setAutoDefault(true);
     }
-    Timer1->setInterval(300);
+    Timer1->setInterval(kWizardTimerPeriod);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     FormCreate(Arguments);
     Timer1->start();
@@ -171,13 +185,7 @@ void TForm1::ComboBox1Change(int Index) {
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    try {
-        if (FDriver) {
-            FDriver->Tick();
-        }
-    } catch (...) {
-        // A failure in the timer's handling is dropped; the timer runs on.
-    }
+    WizardTimerTick(FDriver);
     Timer1->start();
 }
 
@@ -248,10 +256,7 @@ void TForm1::SetPortList(const std::vector<std::string>& Names, const std::strin
 }
 
 void TForm1::SetBarRange(std::int32_t Maximum) {
-    FBarMaximum = Maximum;
-    // A range of 0 to 0 would show Qt's busy animation; an image without records
-    // shows an empty bar instead.
-    FUi->Bar->setRange(0, std::max(Maximum, 1));
+    FUi->Bar->setRange(0, Maximum);
     FUi->Bar->setValue(0);
 }
 
@@ -260,7 +265,7 @@ void TForm1::ShowBar(std::int32_t Position) {
         FUi->Bar->hide();
         return;
     }
-    FUi->Bar->setValue(std::min(Position, std::max(FBarMaximum, 1)));
+    FUi->Bar->setValue(Position);
     FUi->Bar->show();
 }
 

@@ -91,7 +91,6 @@ class TForm1 final : public QWidget, private TWizardWidgets {
     TRunDriver* FDriver = nullptr;
     TForm2* FForm2 = nullptr;
     QPointer<TFAbout> FAbout;
-    std::int32_t FBarMaximum = 0;
     QMetaObject::Connection FIdleHook;
 };
 

@@ -7,18 +7,14 @@ TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments, TDialo
     TDialogs& RunDialogs = Dialogs ? *Dialogs : static_cast<TDialogs&>(FQtDialogs);
     FForm1 = std::make_unique<TForm1>(FQtDialogs, Arguments);
     FQtDialogs.SetParent(FForm1.get());
-    FExitCode = FForm1->Startup().ExitCode();
-    if (!FForm1->Startup().RunStarts()) {
-        // Refused: the program ends at once. Unreadable: the error has been shown, and the
-        // window stays without a run.
-        return;
-    }
-    TLog& Relay = *this;
-    FAssembly = std::make_unique<TRunAssembly>(FUi, Relay, FForm1->Image(), FForm1->Widgets(),
-                                               RunDialogs, Clock ? *Clock : FSystemClock);
-    FForm2 = std::make_unique<TForm2>(FUi);
-    FAssembly->Start();
-    FForm1->AttachRun(FAssembly->Driver(), *FForm2);
+    FRun = std::make_unique<TWizardRun>(
+        FForm1->Startup(), FUi, FForm1->Widgets(), RunDialogs, Clock ? *Clock : FSystemClock,
+        [this] {
+            auto form2 = std::make_unique<TForm2>(FUi);
+            FForm2 = form2.get();
+            return form2;
+        },
+        [this](TRunDriver& Driver) { FForm1->AttachRun(Driver, *FForm2); });
 }
 
 TWizardProgram::~TWizardProgram() {
@@ -27,15 +23,7 @@ TWizardProgram::~TWizardProgram() {
 
 void TWizardProgram::Shutdown() {
     FForm1->Shutdown();
-    if (FAssembly) {
-        FAssembly->Shutdown();
-    }
-}
-
-void TWizardProgram::LogLine(const std::string& Line) {
-    if (FForm2) {
-        FForm2->LogLine(Line);
-    }
+    FRun->Shutdown();
 }
 
 }  // namespace zov

@@ -11,6 +11,7 @@
 
 #include "app/clock.h"
 #include "app/run_assembly.h"
+#include "app/wizard_run.h"
 #include "gui/log_window.h"
 #include "gui/main_window.h"
 #include "gui/qt_dialogs.h"
@@ -18,40 +19,35 @@
 
 namespace zov {
 
-class TWizardProgram final : private TLog {
+class TWizardProgram final {
   public:
     // Dialogs: the run's questions and messages (message boxes unless given).
     // Clock: the worker's clock (the system's unless given).
     explicit TWizardProgram(const std::vector<std::string>& Arguments, TDialogs* Dialogs = nullptr,
                             TClock* Clock = nullptr);
-    ~TWizardProgram() override;
+    ~TWizardProgram();
     TWizardProgram(const TWizardProgram&) = delete;
     TWizardProgram& operator=(const TWizardProgram&) = delete;
 
     // Set when start-up ends the program before the user can act.
-    std::optional<int> ExitCode() const { return FExitCode; }
+    std::optional<int> ExitCode() const { return FRun->ExitCode(); }
 
     TForm1& Form1() { return *FForm1; }
-    TForm2* Form2() { return FForm2.get(); }
+    TForm2* Form2() { return FForm2; }
     // The run, unless start-up refused the image or could not read it.
-    TRunAssembly* Assembly() { return FAssembly.get(); }
+    TRunAssembly* Assembly() { return FRun->Assembly(); }
     TUiThread& Ui() { return FUi; }
 
     // After the event loop has ended; the destructor does it too.
     void Shutdown();
 
   private:
-    // The run's data module is made before the log window: its lines reach Form2 once it
-    // exists.
-    void LogLine(const std::string& Line) override;
-
     TQtUiThread FUi;
     TQtDialogs FQtDialogs;
     TSystemClock FSystemClock;
     std::unique_ptr<TForm1> FForm1;
-    std::unique_ptr<TRunAssembly> FAssembly;
-    std::unique_ptr<TForm2> FForm2;
-    std::optional<int> FExitCode;
+    TForm2* FForm2 = nullptr;  // owned by the run
+    std::unique_ptr<TWizardRun> FRun;
 };
 
 }  // namespace zov

@@ -12,8 +12,8 @@ namespace zov {
 class TWindowFonts;
 
 // A small tool window on top of the others, centred when shown, with no caption. A press
-// of any mouse button in the list closes it. It frees itself when closed and tells
-// Destroyed, so that whoever opened it knows it is gone.
+// of any mouse button in the list closes it (once let go, so that the release is its own). It frees
+// itself when closed and tells Destroyed, so that whoever opened it knows it is gone.
 class TFAbout final {
   public:
     static TFAbout* Open(const THeaderInfo& Header, const TWindowFonts& Fonts,
@@ -37,6 +37,7 @@ class TFAbout final {
     HWND FWindow = nullptr;
     HWND FList = nullptr;
     HBRUSH FSilver;
+    bool FClosing = false;  // a button went down in the list and is not yet let go
 };
 
 }  // namespace zov

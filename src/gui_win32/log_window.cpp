@@ -3,6 +3,7 @@
 #include "app/wizard_texts.h"
 #include "gui_win32/wide_text.h"
 #include "gui_win32/window_class.h"
+#include "gui_win32/window_dpi.h"
 #include "gui_win32/window_fonts.h"
 
 namespace zov {
@@ -21,6 +22,9 @@ TForm2::TForm2(TUiThread& Ui, const TWindowFonts& Fonts, int Icon)
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     FWindow = ::CreateWindowExW(0, kClassName, WideText(kLogWindowCaption).c_str(), kStyle, kLeft,
                                 kTop, kWidth, kHeight, nullptr, nullptr, instance, this);
+    const UINT dpi = WindowDpi(FWindow);
+    ::SetWindowPos(FWindow, nullptr, Scaled(kLeft, dpi), Scaled(kTop, dpi), Scaled(kWidth, dpi),
+                   Scaled(kHeight, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
     RECT area;
     ::GetClientRect(FWindow, &area);
     // Editable and word-wrapped, without scroll bars or a length limit.
@@ -29,7 +33,7 @@ TForm2::TForm2(TUiThread& Ui, const TWindowFonts& Fonts, int Icon)
                                   ES_WANTRETURN | ES_NOHIDESEL,
                               0, 0, area.right, area.bottom, FWindow, nullptr, instance, nullptr);
     ::SendMessageW(FMemo, EM_SETLIMITTEXT, 0, 0);
-    ::SendMessageW(FMemo, WM_SETFONT, reinterpret_cast<WPARAM>(Fonts.Plain()), FALSE);
+    ::SendMessageW(FMemo, WM_SETFONT, reinterpret_cast<WPARAM>(Fonts.Plain(dpi)), FALSE);
 }
 
 TForm2::~TForm2() {

@@ -12,7 +12,8 @@
 #include "gui_win32/resource_ids.h"
 #include "gui_win32/wide_text.h"
 #include "gui_win32/window_class.h"
-#include "image/default_image.h"
+#include "gui_win32/window_dpi.h"
+#include "resources/default_image.h"
 
 namespace zov {
 
@@ -30,7 +31,7 @@ constexpr int kBarHeight = 8;
 
 enum : int { kIdNext = 101, kIdStop, kIdLog, kIdInfo, kIdPort };
 constexpr UINT_PTR kTimerId = 1;
-constexpr UINT kTimerInterval = 300;
+constexpr auto kTimerInterval = static_cast<UINT>(kWizardTimerPeriod.count());
 
 constexpr COLORREF kLime = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -47,13 +48,10 @@ COLORREF ColourOf(TPanelColour Colour) {
     return CLR_INVALID;
 }
 
-HWND CreateButton(HWND Parent, int Id, int Left, HFONT Font) {
-    const HWND button = ::CreateWindowExW(
-        0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Left, kButtonTop,
-        kButtonWidth, kButtonHeight, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
-        ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
-    return button;
+HWND CreateButton(HWND Parent, int Id) {
+    return ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                             0, 0, 0, 0, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
+                             ::GetModuleHandleW(nullptr), nullptr);
 }
 
 std::wstring WindowText(HWND Window) {
@@ -66,13 +64,19 @@ std::wstring WindowText(HWND Window) {
 
 }  // namespace
 
-TForm1::TForm1(TImageMessages& Messages, const TWindowFonts& Fonts,
+TForm1::TForm1(TWin32Dialogs& Dialogs, const TWindowFonts& Fonts,
                const std::vector<std::string>& Arguments)
-    : FMessages(Messages), FFonts(Fonts) {
+    : FDialogs(Dialogs), FFonts(Fonts) {
     RegisterWindowClass(kClassName, WindowProcOf<TForm1>, ZOV_ICON_PROGRAM);
-    const SIZE outer = OuterSize(kStyle, 0, kClientWidth, kClientHeight);
-    FWindow = ::CreateWindowExW(0, kClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx,
-                                outer.cy, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    const SIZE designed = OuterSize(kStyle, 0, kClientWidth, kClientHeight);
+    FWindow =
+        ::CreateWindowExW(0, kClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, designed.cx,
+                          designed.cy, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    // The place is the system's; the size is the design's at the monitor's DPI.
+    FDpi = WindowDpi(FWindow);
+    const SIZE outer = ScaledOuterSize(FWindow, kClientWidth, kClientHeight);
+    ::SetWindowPos(FWindow, nullptr, 0, 0, outer.cx, outer.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CreateControls();
     for (HWND step : FSteps) {
         SetPanelColour(step, CLR_INVALID);
@@ -92,18 +96,16 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    Panel1 = CreatePanel(FWindow, 0, 0, kClientWidth, kStepsHeight);
-    for (std::size_t step = 0; step < FSteps.size(); ++step) {
-        FSteps[step] = CreatePanel(Panel1, 1, 1 + kStepPitch * static_cast<int>(step),
-                                   kClientWidth - 2, kStepHeight);
-        ::SendMessageW(FSteps[step], WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Bold()), FALSE);
+    // Made at no size: Layout places them all, at the window's DPI.
+    Panel1 = CreatePanel(FWindow, 0, 0, 0, 0);
+    for (auto& step : FSteps) {
+        step = CreatePanel(Panel1, 0, 0, 0, 0);
     }
     ComboBox1 = ::CreateWindowExW(
         0, WC_COMBOBOXW, L"",
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0,
-        kComboTop, kComboWidth, kComboListHeight, Panel(TStepPanel::RS232),
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 0,
+        kComboWidth, kComboListHeight, Panel(TStepPanel::RS232),
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPort)), instance, nullptr);
-    ::SendMessageW(ComboBox1, WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Plain()), FALSE);
     ::EnableWindow(ComboBox1, FALSE);
     // The whole port name as a tip: the box is narrower than some names.
     FPortTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -121,46 +123,61 @@ void TForm1::CreateControls() {
         tip.lpszText = LPSTR_TEXTCALLBACKW;
         ::SendMessageW(FPortTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tip));
     }
-    Bar = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 1, kStepHeight - 1 - kBarHeight,
-                            kClientWidth - 4, kBarHeight, Panel(TStepPanel::Prog), nullptr,
-                            instance, nullptr);
-    Image1 = CreateBoardPicture(FWindow, ZOV_BITMAP_BOARD, 0, kStepsHeight, kClientWidth,
-                                kClientHeight - kStepsHeight - kButtonsHeight);
-    PanelDolny =
-        CreatePanel(FWindow, 0, kClientHeight - kButtonsHeight, kClientWidth, kButtonsHeight);
+    Bar = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 0, 0, Panel(TStepPanel::Prog),
+                            nullptr, instance, nullptr);
+    Image1 = CreateBoardPicture(FWindow, ZOV_BITMAP_BOARD, 0, 0, 0, 0);
+    PanelDolny = CreatePanel(FWindow, 0, 0, 0, 0);
     // Made in the keyboard's order: Next, Info, Log, Stop.
-    ButDalej = CreateButton(PanelDolny, kIdNext, 2, FFonts.Plain());
-    ButInfo = CreateButton(PanelDolny, kIdInfo, 356, FFonts.Plain());
-    Button1 = CreateButton(PanelDolny, kIdLog, 210, FFonts.Plain());
-    ButStop = CreateButton(PanelDolny, kIdStop, 82, FFonts.Plain());
-    Layout(kClientWidth, kClientHeight);
+    ButDalej = CreateButton(PanelDolny, kIdNext);
+    ButInfo = CreateButton(PanelDolny, kIdInfo);
+    Button1 = CreateButton(PanelDolny, kIdLog);
+    ButStop = CreateButton(PanelDolny, kIdStop);
+    SetFonts();
+    RECT area;
+    ::GetClientRect(FWindow, &area);
+    Layout(area.right, area.bottom);
+}
+
+void TForm1::SetFonts() {
+    for (HWND step : FSteps) {
+        ::SendMessageW(step, WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Bold(FDpi)), TRUE);
+    }
+    for (HWND control : {ComboBox1, ButDalej, ButInfo, Button1, ButStop}) {
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFonts.Plain(FDpi)), TRUE);
+    }
+}
+
+int TForm1::Px(int Designed) const {
+    return Scaled(Designed, FDpi);
 }
 
 void TForm1::Layout(int Width, int Height) {
     // The picture takes up any change of height; the right-hand controls keep their
-    // distance from the right edge.
-    ::MoveWindow(Panel1, 0, 0, Width, kStepsHeight, TRUE);
+    // distance from the right edge. Every designed length grows with the DPI.
+    const int steps = Px(kStepsHeight), buttons = Px(kButtonsHeight);
+    const int stepHeight = Px(kStepHeight);
+    ::MoveWindow(Panel1, 0, 0, Width, steps, TRUE);
     for (std::size_t step = 0; step < FSteps.size(); ++step) {
-        ::MoveWindow(FSteps[step], 1, 1 + kStepPitch * static_cast<int>(step), Width - 2,
-                     kStepHeight, TRUE);
+        ::MoveWindow(FSteps[step], Px(1), Px(1 + kStepPitch * static_cast<int>(step)),
+                     Width - Px(2), stepHeight, TRUE);
     }
-    ::SetWindowPos(ComboBox1, nullptr, Width - 2 - kComboRightGap - kComboWidth, kComboTop, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ::MoveWindow(Bar, 1, kStepHeight - 1 - kBarHeight, Width - 4, kBarHeight, TRUE);
-    ::MoveWindow(Image1, 0, kStepsHeight, Width,
-                 std::max(0, Height - kStepsHeight - kButtonsHeight), TRUE);
-    ::MoveWindow(PanelDolny, 0, std::max(kStepsHeight, Height - kButtonsHeight), Width,
-                 kButtonsHeight, TRUE);
-    ::SetWindowPos(Button1, nullptr, Width - 224, kButtonTop, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SetWindowPos(ButInfo, nullptr, Width - 78, kButtonTop, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::MoveWindow(ComboBox1, Width - Px(2 + kComboRightGap + kComboWidth), Px(kComboTop),
+                 Px(kComboWidth), Px(kComboListHeight), TRUE);
+    ::MoveWindow(Bar, Px(1), stepHeight - Px(1 + kBarHeight), Width - Px(4), Px(kBarHeight), TRUE);
+    ::MoveWindow(Image1, 0, steps, Width, std::max(0, Height - steps - buttons), TRUE);
+    ::MoveWindow(PanelDolny, 0, std::max(steps, Height - buttons), Width, buttons, TRUE);
+    const int buttonTop = Px(kButtonTop), buttonWidth = Px(kButtonWidth);
+    const int buttonHeight = Px(kButtonHeight);
+    ::MoveWindow(ButDalej, Px(2), buttonTop, buttonWidth, buttonHeight, TRUE);
+    ::MoveWindow(ButStop, Px(82), buttonTop, buttonWidth, buttonHeight, TRUE);
+    ::MoveWindow(Button1, Width - Px(224), buttonTop, buttonWidth, buttonHeight, TRUE);
+    ::MoveWindow(ButInfo, Width - Px(78), buttonTop, buttonWidth, buttonHeight, TRUE);
 }
 
 void TForm1::FormCreate(const std::vector<std::string>& Arguments) {
     SetCaptions();
     ::SetWindowTextW(ComboBox1, WideText(kNoPortText).c_str());
-    FStartup = std::make_unique<TWizardStartup>(FMessages, DefaultImage(), Arguments);
+    FStartup = std::make_unique<TWizardStartup>(FDialogs, DefaultImage(), Arguments);
     if (FStartup->Verdict() == TStartupVerdict::ReadError) {
         // No run can start: the window says so by its buttons.
         ShowNoRun(*this);
@@ -193,6 +210,7 @@ void TForm1::Shutdown() {
 void TForm1::Show() {
     ::ShowWindow(FWindow, SW_SHOWNORMAL);
     ::UpdateWindow(FWindow);
+    FFocused = ButDalej;
     ::SetFocus(ButDalej);
 }
 
@@ -242,9 +260,32 @@ LRESULT TForm1::HandleMessage(HWND Window, UINT Message, WPARAM W, LPARAM L) {
         case WM_SIZE:
             Layout(LOWORD(L), HIWORD(L));
             return 0;
+        case WM_ACTIVATE:
+            // As a dialog manager does: the focused control is kept while another window
+            // (a message box, the about window) is active, and given back after.
+            if (LOWORD(W) == WA_INACTIVE) {
+                KeepFocus();
+            } else {
+                RestoreFocus();
+            }
+            return 0;
+        case WM_SETFOCUS:
+            RestoreFocus();
+            return 0;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another DPI: the fonts and the layout follow, in the
+            // place and size that the system proposes.
+            FDpi = HIWORD(W);
+            SetFonts();
+            const auto* proposed = reinterpret_cast<const RECT*>(L);
+            ::SetWindowPos(Window, nullptr, proposed->left, proposed->top,
+                           proposed->right - proposed->left, proposed->bottom - proposed->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_GETMINMAXINFO: {
             const SIZE smallest =
-                OuterSize(kStyle, 0, kClientWidth / 2, kStepsHeight + kButtonsHeight);
+                OuterSize(kStyle, 0, Px(kClientWidth / 2), Px(kStepsHeight + kButtonsHeight));
             auto* limits = reinterpret_cast<MINMAXINFO*>(L);
             limits->ptMinTrackSize = {smallest.cx, smallest.cy};
             return 0;
@@ -335,12 +376,10 @@ void TForm1::ComboBox1Change(int Index) {
 
 void TForm1::Timer1Timer() {
     ::KillTimer(FWindow, kTimerId);
-    try {
-        if (FDriver) {
-            FDriver->Tick();
-        }
-    } catch (...) {
-        // A failure in the timer's handling is dropped; the timer runs on.
+    // One box at a time: while a question (Stop's) is open, a state that calls for a box
+    // waits for it to close.
+    if (!FDialogs.BoxOpen()) {
+        WizardTimerTick(FDriver);
     }
     if (FTimerRunning) {
         ::SetTimer(FWindow, kTimerId, kTimerInterval, nullptr);
@@ -361,21 +400,54 @@ void TForm1::SetPanelText(TStepPanel Which, const std::string& Caption) {
     ::SetWindowTextW(Panel(Which), WideText(Caption).c_str());
 }
 
+void TForm1::KeepFocus() {
+    const HWND focused = ::GetFocus();
+    if (focused && ::IsChild(FWindow, focused)) {
+        FFocused = focused;
+    }
+}
+
+void TForm1::RestoreFocus() {
+    HWND target = FFocused;
+    if (!target || !::IsWindow(target) || !::IsChild(FWindow, target) ||
+        !::IsWindowEnabled(target) || !::IsWindowVisible(target)) {
+        target = ::GetNextDlgTabItem(
+            FWindow, target && ::IsChild(FWindow, target) ? target : nullptr, FALSE);
+    }
+    if (target) {
+        FFocused = target;
+        ::SetFocus(target);
+    }
+}
+
+void TForm1::Enable(HWND Control, bool On) {
+    const bool hadFocus = ::GetFocus() == Control || (::IsChild(Control, ::GetFocus()) != 0);
+    ::EnableWindow(Control, On);
+    // A disabled control takes no keys: the focus goes on to the next one, as in a dialog.
+    if (!On && (hadFocus || FFocused == Control)) {
+        const HWND next = ::GetNextDlgTabItem(FWindow, Control, FALSE);
+        FFocused = next && next != Control ? next : nullptr;
+        if (hadFocus && FFocused) {
+            ::SetFocus(FFocused);
+        }
+    }
+}
+
 void TForm1::EnableNext(bool On) {
-    ::EnableWindow(ButDalej, On);
+    Enable(ButDalej, On);
 }
 
 void TForm1::EnableStop(bool On) {
-    ::EnableWindow(ButStop, On);
+    Enable(ButStop, On);
 }
 
 void TForm1::EnableLogAndInfo(bool On) {
-    ::EnableWindow(Button1, On);
-    ::EnableWindow(ButInfo, On);
+    Enable(Button1, On);
+    Enable(ButInfo, On);
 }
 
 void TForm1::EnablePortChoice(bool On) {
-    ::EnableWindow(ComboBox1, On);
+    Enable(ComboBox1, On);
 }
 
 void TForm1::SetPortList(const std::vector<std::string>& Names, const std::string& Shown) {
@@ -397,7 +469,7 @@ void TForm1::SetPortList(const std::vector<std::string>& Names, const std::strin
 void TForm1::FitDropDown(const std::vector<std::wstring>& Items) {
     // The list as wide as its longest name; the box itself keeps its place.
     const HDC dc = ::GetDC(ComboBox1);
-    const HGDIOBJ before = ::SelectObject(dc, FFonts.Plain());
+    const HGDIOBJ before = ::SelectObject(dc, FFonts.Plain(FDpi));
     int widest = 0;
     for (const auto& item : Items) {
         SIZE extent{};
@@ -407,13 +479,11 @@ void TForm1::FitDropDown(const std::vector<std::wstring>& Items) {
     ::SelectObject(dc, before);
     ::ReleaseDC(ComboBox1, dc);
     const int margins = 2 * ::GetSystemMetrics(SM_CXEDGE) + ::GetSystemMetrics(SM_CXVSCROLL) + 6;
-    ::SendMessageW(ComboBox1, CB_SETDROPPEDWIDTH, std::max(kComboWidth, widest + margins), 0);
+    ::SendMessageW(ComboBox1, CB_SETDROPPEDWIDTH, std::max(Px(kComboWidth), widest + margins), 0);
 }
 
 void TForm1::SetBarRange(std::int32_t Maximum) {
-    FBarMaximum = Maximum;
-    // An image without records shows an empty bar.
-    ::SendMessageW(Bar, PBM_SETRANGE32, 0, std::max(Maximum, 1));
+    ::SendMessageW(Bar, PBM_SETRANGE32, 0, Maximum);
     ::SendMessageW(Bar, PBM_SETPOS, 0, 0);
 }
 
@@ -422,9 +492,8 @@ void TForm1::ShowBar(std::int32_t Position) {
         ::ShowWindow(Bar, SW_HIDE);
         return;
     }
-    const auto shown = std::min(Position, std::max(FBarMaximum, 1));
-    if (::SendMessageW(Bar, PBM_GETPOS, 0, 0) != shown) {
-        ::SendMessageW(Bar, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
+    if (::SendMessageW(Bar, PBM_GETPOS, 0, 0) != Position) {
+        ::SendMessageW(Bar, PBM_SETPOS, static_cast<WPARAM>(Position), 0);
     }
     if (!::IsWindowVisible(Bar)) {
         ::ShowWindow(Bar, SW_SHOWNA);

@@ -16,6 +16,7 @@
 #include "app/wizard_widgets.h"
 #include "gui_win32/about_window.h"
 #include "gui_win32/log_window.h"
+#include "gui_win32/win32_dialogs.h"
 #include "gui_win32/window_fonts.h"
 #include "image/firmware.h"
 
@@ -24,7 +25,7 @@ namespace zov {
 class TForm1 final : private TWizardWidgets {
   public:
     // Runs FormCreate up to the window title: captions, the command line, the image.
-    TForm1(TImageMessages& Messages, const TWindowFonts& Fonts,
+    TForm1(TWin32Dialogs& Dialogs, const TWindowFonts& Fonts,
            const std::vector<std::string>& Arguments);
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
@@ -60,6 +61,9 @@ class TForm1 final : private TWizardWidgets {
     void FormCreate(const std::vector<std::string>& Arguments);
     void CreateControls();
     void Layout(int Width, int Height);
+    void SetFonts();
+    // A length designed at 96 dpi, at the window's DPI.
+    int Px(int Designed) const;
     void SetCaptions();
     void Command(int Control, int Notification);
     void ButDalejClick();
@@ -70,6 +74,11 @@ class TForm1 final : private TWizardWidgets {
     void Timer1Timer();
     std::string ComboText() const;
     void FitDropDown(const std::vector<std::wstring>& Items);
+    // The focused control, kept while the window is inactive and given back when it is
+    // active again; a control that was disabled meanwhile hands it to the next one.
+    void KeepFocus();
+    void RestoreFocus();
+    void Enable(HWND Control, bool On);
 
     // TWizardWidgets
     void PaintPanel(TStepPanel Panel, TPanelColour Colour) override;
@@ -85,7 +94,7 @@ class TForm1 final : private TWizardWidgets {
 
     HWND Panel(TStepPanel Which) const { return FSteps[static_cast<std::size_t>(Which)]; }
 
-    TImageMessages& FMessages;
+    TWin32Dialogs& FDialogs;
     const TWindowFonts& FFonts;
 
     HWND FWindow = nullptr;
@@ -100,6 +109,8 @@ class TForm1 final : private TWizardWidgets {
     HWND ButStop = nullptr;
     HWND Button1 = nullptr;
     HWND ButInfo = nullptr;
+    HWND FFocused = nullptr;
+    UINT FDpi = 96;
     bool FTimerRunning = false;
     bool FRefilling = false;
 
@@ -107,7 +118,6 @@ class TForm1 final : private TWizardWidgets {
     TRunDriver* FDriver = nullptr;
     TForm2* FForm2 = nullptr;
     TFAbout* FAbout = nullptr;
-    std::int32_t FBarMaximum = 0;
 };
 
 }  // namespace zov

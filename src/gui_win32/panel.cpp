@@ -48,6 +48,10 @@ LRESULT CALLBACK PanelProc(HWND Panel, UINT Message, WPARAM W, LPARAM L) {
             return 0;
         case WM_ERASEBKGND:
             return 1;  // painted whole in WM_PAINT
+        case WM_SIZE:
+            // The caption is centred on the whole width: a new width paints it afresh.
+            ::InvalidateRect(Panel, nullptr, FALSE);
+            return 0;
         case WM_SETFONT:
             ::SetWindowLongPtrW(Panel, kFontSlot, static_cast<LONG_PTR>(W));
             if (L) {

@@ -22,9 +22,7 @@ LRESULT CALLBACK PolishButtons(int Code, WPARAM W, LPARAM L) {
 
 bool TWin32Dialogs::Ask(const std::string& Text) {
     const HHOOK hook = ::SetWindowsHookExW(WH_CBT, PolishButtons, nullptr, ::GetCurrentThreadId());
-    const int pressed =
-        ::MessageBoxW(FOwner, WideText(Text).c_str(), WideText(kQuestionCaption).c_str(),
-                      MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2);
+    const int pressed = Show(Text, kQuestionCaption, MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2);
     if (hook) {
         ::UnhookWindowsHookEx(hook);
     }
@@ -33,7 +31,15 @@ bool TWin32Dialogs::Ask(const std::string& Text) {
 }
 
 void TWin32Dialogs::Message(const std::string& Text) {
-    ::MessageBoxW(FOwner, WideText(Text).c_str(), WideText(kApplicationTitle).c_str(), MB_OK);
+    Show(Text, kApplicationTitle, MB_OK);
+}
+
+int TWin32Dialogs::Show(const std::string& Text, const char* Caption, UINT Style) {
+    ++FOpenBoxes;
+    const int pressed =
+        ::MessageBoxW(FOwner, WideText(Text).c_str(), WideText(Caption).c_str(), Style);
+    --FOpenBoxes;
+    return pressed;
 }
 
 }  // namespace zov

@@ -19,8 +19,14 @@ class TWin32Dialogs final : public TDialogs, public TImageMessages {
     void Message(const std::string& Text) override;
     void ShowMessage(const std::string& Text) override { Message(Text); }
 
+    // A box is open: the timer then shows no second one over it.
+    bool BoxOpen() const { return FOpenBoxes > 0; }
+
   private:
+    int Show(const std::string& Text, const char* Caption, UINT Style);
+
     HWND FOwner = nullptr;
+    int FOpenBoxes = 0;
 };
 
 }  // namespace zov

@@ -6,7 +6,7 @@ namespace {
 
 constexpr LONG kDesignedHeight = -11;
 
-LOGFONTW MessageFont() {
+LOGFONTW MessageFont(UINT Dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     LOGFONTW font{};
@@ -15,7 +15,7 @@ LOGFONTW MessageFont() {
     } else {
         ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
     }
-    font.lfHeight = kDesignedHeight;
+    font.lfHeight = Scaled(kDesignedHeight, Dpi);
     font.lfWidth = 0;
     font.lfCharSet = DEFAULT_CHARSET;
     return font;
@@ -23,17 +23,24 @@ LOGFONTW MessageFont() {
 
 }  // namespace
 
-TWindowFonts::TWindowFonts() {
-    LOGFONTW font = MessageFont();
-    font.lfWeight = FW_NORMAL;
-    FPlain = ::CreateFontIndirectW(&font);
-    font.lfWeight = FW_BOLD;
-    FBold = ::CreateFontIndirectW(&font);
+const TWindowFonts::TPair& TWindowFonts::At(UINT Dpi) const {
+    auto found = FFonts.find(Dpi);
+    if (found == FFonts.end()) {
+        LOGFONTW font = MessageFont(Dpi);
+        font.lfWeight = FW_NORMAL;
+        const HFONT plain = ::CreateFontIndirectW(&font);
+        font.lfWeight = FW_BOLD;
+        const HFONT bold = ::CreateFontIndirectW(&font);
+        found = FFonts.emplace(Dpi, TPair{plain, bold}).first;
+    }
+    return found->second;
 }
 
 TWindowFonts::~TWindowFonts() {
-    ::DeleteObject(FPlain);
-    ::DeleteObject(FBold);
+    for (const auto& [dpi, fonts] : FFonts) {
+        ::DeleteObject(fonts.Plain);
+        ::DeleteObject(fonts.Bold);
+    }
 }
 
 }  // namespace zov

@@ -7,18 +7,14 @@ namespace zov {
 TWizardProgram::TWizardProgram(const std::vector<std::string>& Arguments) {
     FForm1 = std::make_unique<TForm1>(FDialogs, FFonts, Arguments);
     FDialogs.SetOwner(FForm1->Handle());
-    FExitCode = FForm1->Startup().ExitCode();
-    if (!FForm1->Startup().RunStarts()) {
-        // Refused: the program ends at once. Unreadable: the error has been shown, and the
-        // window stays without a run.
-        return;
-    }
-    TLog& relay = *this;
-    FAssembly = std::make_unique<TRunAssembly>(FUi, relay, FForm1->Image(), FForm1->Widgets(),
-                                               FDialogs, FSystemClock);
-    FForm2 = std::make_unique<TForm2>(FUi, FFonts, ZOV_ICON_PROGRAM);
-    FAssembly->Start();
-    FForm1->AttachRun(FAssembly->Driver(), *FForm2);
+    FRun = std::make_unique<TWizardRun>(
+        FForm1->Startup(), FUi, FForm1->Widgets(), FDialogs, FSystemClock,
+        [this] {
+            auto form2 = std::make_unique<TForm2>(FUi, FFonts, ZOV_ICON_PROGRAM);
+            FForm2 = form2.get();
+            return form2;
+        },
+        [this](TRunDriver& Driver) { FForm1->AttachRun(Driver, *FForm2); });
 }
 
 TWizardProgram::~TWizardProgram() {
@@ -45,15 +41,7 @@ int TWizardProgram::Run() {
 
 void TWizardProgram::Shutdown() {
     FForm1->Shutdown();
-    if (FAssembly) {
-        FAssembly->Shutdown();
-    }
-}
-
-void TWizardProgram::LogLine(const std::string& Line) {
-    if (FForm2) {
-        FForm2->LogLine(Line);
-    }
+    FRun->Shutdown();
 }
 
 }  // namespace zov

@@ -11,6 +11,7 @@
 
 #include "app/clock.h"
 #include "app/run_assembly.h"
+#include "app/wizard_run.h"
 #include "gui_win32/log_window.h"
 #include "gui_win32/main_window.h"
 #include "gui_win32/win32_dialogs.h"
@@ -19,15 +20,15 @@
 
 namespace zov {
 
-class TWizardProgram final : private TLog {
+class TWizardProgram final {
   public:
     explicit TWizardProgram(const std::vector<std::string>& Arguments);
-    ~TWizardProgram() override;
+    ~TWizardProgram();
     TWizardProgram(const TWizardProgram&) = delete;
     TWizardProgram& operator=(const TWizardProgram&) = delete;
 
     // Set when start-up ends the program before the user can act.
-    std::optional<int> ExitCode() const { return FExitCode; }
+    std::optional<int> ExitCode() const { return FRun->ExitCode(); }
 
     // The message loop until the main window closes; the exit code.
     int Run();
@@ -35,18 +36,13 @@ class TWizardProgram final : private TLog {
     void Shutdown();
 
   private:
-    // The run's data module is made before the log window: its lines reach Form2 once it
-    // exists.
-    void LogLine(const std::string& Line) override;
-
     TWin32UiThread FUi;
     TWin32Dialogs FDialogs;
     TWindowFonts FFonts;
     TSystemClock FSystemClock;
     std::unique_ptr<TForm1> FForm1;
-    std::unique_ptr<TRunAssembly> FAssembly;
-    std::unique_ptr<TForm2> FForm2;
-    std::optional<int> FExitCode;
+    TForm2* FForm2 = nullptr;  // owned by the run
+    std::unique_ptr<TWizardRun> FRun;
 };
 
 }  // namespace zov

@@ -14,16 +14,16 @@ TMainQueue::~TMainQueue() {
     }
     // A caller of RunAndWait still uses the queue once its routine has run: wait until
     // every caller has left.
-    std::unique_lock Lock(FMutex);
+    std::unique_lock lock(FMutex);
     for (;;) {
-        Lock.unlock();
+        lock.unlock();
         ServePending();
-        Lock.lock();
+        lock.lock();
         if (FCallers == 0) {
             return;
         }
         // A routine queued meanwhile is served on the next round.
-        FLeft.wait_for(Lock, kDonePollPeriod, [&] { return FCallers == 0; });
+        FLeft.wait_for(lock, kDonePollPeriod, [&] { return FCallers == 0; });
     }
 }
 
@@ -36,86 +36,86 @@ void TMainQueue::RunAndWait(const std::function<void()>& Routine) {
         RunGuarded(Routine);
         return;
     }
-    auto Item = std::make_shared<TItem>();
-    Item->Routine = Routine;
-    std::unique_lock Lock(FMutex);
-    FItems.push_back(Item);
+    auto item = std::make_shared<TItem>();
+    item->Routine = Routine;
+    std::unique_lock lock(FMutex);
+    FItems.push_back(item);
     ++FCallers;
     // Notified after unlocking: woken while the lock is still held, the user interface
     // thread would block on it at once and need a second wake-up.
-    Lock.unlock();
+    lock.unlock();
     FQueued.notify_all();
-    Lock.lock();
-    FFinished.wait(Lock, [&] { return Item->Finished; });
+    lock.lock();
+    FFinished.wait(lock, [item] { return item->Finished; });
     if (--FCallers == 0) {
         FLeft.notify_all();
     }
 }
 
 void TMainQueue::Post(std::function<void()> Routine) {
-    auto Item = std::make_shared<TItem>();
-    Item->Routine = std::move(Routine);
-    std::lock_guard Lock(FMutex);
-    FItems.push_back(std::move(Item));
+    auto item = std::make_shared<TItem>();
+    item->Routine = std::move(Routine);
+    std::lock_guard lock(FMutex);
+    FItems.push_back(std::move(item));
     // Under the lock: the poster may be a thread on its way out, with nothing keeping the
     // queue alive once the lock is released.
     FQueued.notify_all();
 }
 
 bool TMainQueue::ServeOne() {
-    std::shared_ptr<TItem> Item;
+    std::shared_ptr<TItem> item;
     {
-        std::lock_guard Lock(FMutex);
+        std::lock_guard lock(FMutex);
         if (FItems.empty()) {
             return false;
         }
-        Item = std::move(FItems.front());
+        item = std::move(FItems.front());
         FItems.pop_front();
     }
-    RunGuarded(Item->Routine);
+    RunGuarded(item->Routine);
     {
-        std::lock_guard Lock(FMutex);
-        Item->Finished = true;
+        std::lock_guard lock(FMutex);
+        item->Finished = true;
     }
     FFinished.notify_all();
     return true;
 }
 
 std::size_t TMainQueue::ServePending() {
-    std::size_t Count = 0;
+    std::size_t count = 0;
     if (!IsUiThread()) {
-        return Count;
+        return count;
     }
     while (ServeOne()) {
-        ++Count;
+        ++count;
     }
-    return Count;
+    return count;
 }
 
 std::size_t TMainQueue::Pending() const {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard lock(FMutex);
     return FItems.size();
 }
 
 bool TMainQueue::Serve(const std::function<bool()>& Done,
                        std::chrono::steady_clock::time_point Deadline,
                        std::chrono::milliseconds Poll) {
-    const bool Serving = IsUiThread();
+    const bool serving = IsUiThread();
     for (;;) {
         if (Done()) {
             return true;
         }
-        if (Serving && ServeOne()) {
+        if (serving && ServeOne()) {
             continue;
         }
-        const auto Now = std::chrono::steady_clock::now();
-        if (Now >= Deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= Deadline) {
             return false;
         }
-        const auto Pause = std::min<std::chrono::steady_clock::duration>(Poll, Deadline - Now);
-        std::unique_lock Lock(FMutex);
+        const auto pause = std::min<std::chrono::steady_clock::duration>(Poll, Deadline - now);
+        std::unique_lock lock(FMutex);
         // Away from the user interface thread nothing can be served: only Done() is watched.
-        FQueued.wait_for(Lock, Pause, [&] { return Serving && !FItems.empty(); });
+        FQueued.wait_for(lock, pause, [&] { return serving && !FItems.empty(); });
     }
 }
 

@@ -12,7 +12,9 @@ enum : std::uint8_t {
     kDataRecord = 0x00,
     kEndRecord = 0x01,
     kSegmentRecord = 0x02,
+    kStartSegmentRecord = 0x03,
     kLinearRecord = 0x04,
+    kStartLinearRecord = 0x05,
 };
 
 // The bytes of one ':'-line; throws on anything that is not a well-formed record.
@@ -50,11 +52,13 @@ THexImage ReadIntelHex(const std::string& Text) {
     bool ended = false;
     const std::vector<std::string> lines = TextLines(Text);
     int number = 0;
+    int lastRecord = 0;
     for (const std::string& line : lines) {
         ++number;
         if (line.empty()) {
             continue;
         }
+        lastRecord = number;
         // Two files joined end to end: what follows the first end would be lost unseen.
         if (ended) {
             throw THexError(number, "data after the end-of-file record");
@@ -81,12 +85,24 @@ THexImage ReadIntelHex(const std::string& Text) {
                 base = bytes[3] == kSegmentRecord ? value * 16 : value << 16;
                 break;
             }
+            // Where a program starts means nothing to the device's loader.
+            case kStartSegmentRecord:
+            case kStartLinearRecord:
+                if (count != 4) {
+                    throw THexError(number, "start address record needs 4 data bytes");
+                }
+                break;
             default:
-                throw THexError(number, "unsupported record type " + HexByte(bytes[3]));
+                throw THexError(number, "unsupported record type " + HexByte(bytes[3]) +
+                                            ": only 00 to 05 are Intel HEX records");
         }
     }
+    // Without its end the file may have been cut short, and the records lost are unknown.
     if (!ended) {
-        throw THexError(number + 1, "missing end-of-file record");
+        throw THexError(std::max(lastRecord, 1),
+                        "the file ends here without its end-of-file record (:00000001FF), so "
+                        "it may be cut short: take the whole file again from the tool that "
+                        "wrote it");
     }
     return runs.Runs();
 }

@@ -1,5 +1,5 @@
 // Intel HEX reading and writing for 16-bit address spaces (record types 00, 01,
-// and 02/04 while addresses stay below 64 KiB).
+// and 02/04 while addresses stay below 64 KiB; the start addresses 03/05 are skipped).
 #pragma once
 
 #include <string>

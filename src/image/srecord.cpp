@@ -35,7 +35,9 @@ TSRecord ParseLine(const std::string& Line, int Number) {
     record.Type = Line[1];
     const std::size_t addressBytes = AddressBytes(record.Type);
     if (addressBytes == 0) {
-        throw THexError(Number, std::string("unsupported record type S") + record.Type);
+        throw THexError(Number,
+                        std::string("unsupported record type S") + record.Type +
+                            ": only S0, S1, S2, S5, S6, S8 and S9 are read (data below 64 KiB)");
     }
     const std::vector<std::uint8_t> bytes = HexPairs(std::string_view(Line).substr(2), Number);
     // count, address, checksum
@@ -63,7 +65,7 @@ TSRecord ParseLine(const std::string& Line, int Number) {
 
 }  // namespace
 
-THexImage ReadSRecords(const std::string& Text) {
+THexImage ReadSRecords(const std::string& Text, bool* Ended) {
     TDataRuns runs;
     std::size_t dataRecords = 0;
     bool ended = false;
@@ -106,8 +108,8 @@ THexImage ReadSRecords(const std::string& Text) {
                 break;
         }
     }
-    if (!ended) {
-        throw THexError(number + 1, "missing end record (S9 or S8)");
+    if (Ended != nullptr) {
+        *Ended = ended;
     }
     return runs.Runs();
 }

@@ -7,8 +7,4 @@ std::FILE* OpenUtf8File(const std::string& Utf8, const char* Mode) {
     return std::fopen(Utf8.c_str(), Mode);
 }
 
-std::vector<std::string> ArgumentTexts(int Argc, char** Argv) {
-    return std::vector<std::string>(Argv, Argv + Argc);
-}
-
 }  // namespace zov

@@ -2,17 +2,30 @@
 
 namespace zov {
 
+std::array<std::uint8_t, kScrambledHeaderLength> ScrambledHeader(std::uint16_t Key) {
+    return {kScrambledSync, kScrambledSync, 0x00, static_cast<std::uint8_t>(Key >> 8),
+            static_cast<std::uint8_t>(Key & 0xFF)};
+}
+
+TBytes ScrambledAnswer(std::span<const std::uint8_t> Answer, std::uint16_t& State) {
+    TBytes scrambled;
+    scrambled.reserve(Answer.size());
+    for (const std::uint8_t plain : Answer) {
+        scrambled.push_back(ScrambleByte(plain, State));
+    }
+    return scrambled;
+}
+
 TBytes CommandAnswerFrame(std::uint16_t Key, std::span<const std::uint8_t> Payload,
                           std::span<const std::uint8_t> Answer) {
     std::uint16_t state = Key;
     for (const std::uint8_t plain : Payload) {
         ScrambleByte(plain, state);
     }
-    TBytes frame = {kScrambledSync, kScrambledSync, 0x00, static_cast<std::uint8_t>(Key >> 8),
-                    static_cast<std::uint8_t>(Key & 0xFF)};
-    for (const std::uint8_t plain : Answer) {
-        frame.push_back(ScrambleByte(plain, state));
-    }
+    const auto header = ScrambledHeader(Key);
+    TBytes frame(header.begin(), header.end());
+    const TBytes answer = ScrambledAnswer(Answer, state);
+    frame.insert(frame.end(), answer.begin(), answer.end());
     return frame;
 }
 

@@ -36,11 +36,11 @@ std::int32_t FindPattern(const std::uint8_t* Pattern, std::int32_t PatternLength
 
 namespace {
 
-void AdvanceState(std::uint8_t scrambled, std::uint16_t& state) {
-    std::uint16_t s = static_cast<std::uint16_t>(state + scrambled);
+void AdvanceState(std::uint8_t Scrambled, std::uint16_t& State) {
+    std::uint16_t s = static_cast<std::uint16_t>(State + Scrambled);
     s = static_cast<std::uint16_t>((s << 1) | (s >> 15));
     s = static_cast<std::uint16_t>(~s);
-    state = static_cast<std::uint16_t>((s << 8) | (s >> 8));
+    State = static_cast<std::uint16_t>((s << 8) | (s >> 8));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/command_answer.h"
+#include "protocol/device_line.h"
 #include "text/hex_text.h"
 
 namespace zov {
@@ -40,10 +41,10 @@ TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyT
 }
 
 void TDataMod::ConfigureComm() {
-    Comm.SetBaudRate(TBaudRate::cbr9600);
-    Comm.SetParity(TParity::paNone);
-    Comm.SetStopbits(TStopbits::sb1_0);
-    Comm.SetDatabits(TDatabits::da8);
+    Comm.SetBaudRate(kDeviceLine.BaudRate);
+    Comm.SetParity(kDeviceLine.Parity);
+    Comm.SetStopbits(kDeviceLine.Stopbits);
+    Comm.SetDatabits(kDeviceLine.Databits);
     Comm.ReadBufferSize = 1024;
     Comm.WriteBufferSize = 1024;
     Comm.OnRxCharSignal = [this](TComm64& Sender, std::int32_t Count) {
@@ -69,24 +70,6 @@ std::uint16_t TDataMod::RandomKey() {
     return static_cast<std::uint16_t>(keys(FRandom));
 }
 
-TDataMod::TExpected TDataMod::Expected() const {
-    std::lock_guard lock(FExpectedLock);
-    TExpected expected;
-    expected.Bytes = FExpected;
-    expected.Length = FExpectedLen;
-    expected.Kind = FExpectedKind;
-    return expected;
-}
-
-std::vector<std::uint16_t> TDataMod::AwaitedKeys() const {
-    std::lock_guard lock(FExpectedLock);
-    std::vector<std::uint16_t> keys;
-    for (const TAwaitedAnswer& answer : FAwaited) {
-        keys.push_back(answer.Key);
-    }
-    return keys;
-}
-
 // ---- send side ----
 
 std::int32_t TDataMod::SendFrame(const std::uint8_t* Bytes, std::int32_t Length) {
@@ -107,11 +90,8 @@ bool TDataMod::SendPlain(const std::array<std::uint8_t, 5>& Request) {
 
 void TDataMod::StartScrambledFrame(std::uint16_t Key) {
     FWork.fill(0);
-    FWork[0] = kScrambledSync;
-    FWork[1] = kScrambledSync;
-    FWork[2] = 0x00;
-    FWork[3] = static_cast<std::uint8_t>(Key >> 8);
-    FWork[4] = static_cast<std::uint8_t>(Key & 0xFF);
+    const auto header = ScrambledHeader(Key);
+    std::copy(header.begin(), header.end(), FWork.begin());
 }
 
 std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Payload, int Length) {
@@ -125,35 +105,10 @@ std::uint16_t TDataMod::BuildScrambled(std::uint16_t Key, const std::uint8_t* Pa
 std::uint16_t TDataMod::StoreExpected(std::uint16_t Key, std::uint16_t State,
                                       const std::uint8_t* Answer, int Length, TReplyKind Kind,
                                       std::int32_t Index) {
-    TWorkBuffer answer{};
-    std::memcpy(answer.data() + kScrambledHeaderLength, Answer, static_cast<std::size_t>(Length));
-    std::int32_t count = 0;
-    const std::uint16_t after = ScrambleBuffer(
-        answer, kScrambledHeaderLength, kScrambledHeaderLength + Length - 1, State, answer, count);
-    const std::uint8_t* expected = answer.data() + kScrambledHeaderLength;
-    TAwaitedAnswer awaited;
-    awaited.Key = Key;
-    std::memcpy(awaited.Bytes.data(), expected, static_cast<std::size_t>(Length));
-    std::lock_guard lock(FExpectedLock);
-    FExpected.fill(0);
-    FExpectedLen = 0;
-    std::memcpy(FExpected.data(), expected, static_cast<std::size_t>(Length));
-    FExpectedLen = Length;
-    FExpectedKind = Kind;
-    // A repeat draws a new key, and the answer to an earlier send may still come: it
-    // answers the same command. Another command's answer never does.
-    // Once answered, a further send of it starts afresh.
-    if (Kind != FAwaitedKind || Index != FAwaitedIndex || FAwaitedAnswered) {
-        FAwaited.clear();
-        FAwaitedKind = Kind;
-        FAwaitedIndex = Index;
-        FAwaitedLength = Length;
-        FAwaitedAnswered = false;
-    }
-    if (FAwaited.size() == kAwaitedLimit) {
-        FAwaited.erase(FAwaited.begin());
-    }
-    FAwaited.push_back(awaited);
+    std::uint16_t after = State;
+    const TBytes scrambled =
+        ScrambledAnswer(std::span(Answer, static_cast<std::size_t>(Length)), after);
+    FAwaited.Await(Key, scrambled, Kind, Index);
     return after;
 }
 
@@ -330,22 +285,6 @@ void TDataMod::ActOnReply(TReplyKind Kind) {
     }
 }
 
-TDataMod::TReplyKind TDataMod::MatchAnswerFrame(const std::uint8_t* Frame,
-                                                std::int32_t Held) const {
-    const std::int32_t length = FAwaitedLength;
-    if (FAwaited.empty() || Held < kScrambledHeaderLength + length || Frame[2] != 0x00) {
-        return TReplyKind::None;
-    }
-    const auto key = static_cast<std::uint16_t>(Frame[3] << 8 | Frame[4]);
-    for (const TAwaitedAnswer& answer : FAwaited) {
-        if (answer.Key == key && std::equal(answer.Bytes.begin(), answer.Bytes.begin() + length,
-                                            Frame + kScrambledHeaderLength)) {
-            return FAwaitedKind;
-        }
-    }
-    return TReplyKind::None;
-}
-
 void TDataMod::ResetRxBuffer() {
     FRxCount = 0;
     FRxBuf.fill(0);
@@ -368,28 +307,11 @@ bool TDataMod::ScanRxBuffer(const std::uint8_t* Buffer, std::int32_t Count) {
     }
     const std::uint8_t* frame = Buffer + p;
     if (frame[0] == kScrambledSync) {
-        TReplyKind kind = TReplyKind::None;
-        {
-            std::lock_guard lock(FExpectedLock);
-            // Every scrambled sync from the first on may start the answer: frames that
-            // are not it (a late answer to another command, an echo) are passed over.
-            for (std::int32_t q = p; q + 1 < Count && kind == TReplyKind::None; ++q) {
-                if (Buffer[q] == kScrambledSync && Buffer[q + 1] == kScrambledSync) {
-                    kind = MatchAnswerFrame(Buffer + q, Count - q);
-                }
-            }
-            if (kind == TReplyKind::None) {
-                return false;
-            }
-            // A reply answers its command once: a late duplicate (the answer to a
-            // repeated command) is still consumed but must not acknowledge the next
-            // command too.
-            if (FAwaitedAnswered) {
-                kind = TReplyKind::None;
-            }
-            FAwaitedAnswered = true;
+        const std::optional<TReplyKind> kind = FAwaited.Take(Buffer, p, Count);
+        if (!kind) {
+            return false;
         }
-        ActOnReply(kind);
+        ActOnReply(*kind);
         return true;
     }
     const std::int32_t length = frame[3];

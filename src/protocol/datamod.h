@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <random>
 #include <span>
 #include <string>
@@ -12,6 +11,7 @@
 #include "handover/ui_thread.h"
 #include "image/firmware.h"
 #include "link/frames.h"
+#include "protocol/awaited_answers.h"
 #include "protocol/reply_target.h"
 #include "protocol/run_commands.h"
 #include "protocol/run_keys.h"
@@ -63,45 +63,18 @@ class TDataMod final : public TRunCommands {
     void ResetRxBuffer();
     std::int32_t RxCount() const { return FRxCount; }
 
-    // Which command the expected reply answers.
-    enum class TReplyKind : std::uint8_t {
-        None,
-        IdentifyProbe,
-        LoaderProbe,
-        Erase1,
-        Erase2,
-        WriteStart,
-        Record,
-        WriteEnd,
-        Final
-    };
-    // The scrambled answer bytes of the last command built, which its answer frame holds
-    // from offset 5 on.
-    struct TExpected {
-        std::array<std::uint8_t, 16> Bytes{};
-        std::int32_t Length = 0;
-        TReplyKind Kind = TReplyKind::None;
-    };
-    TExpected Expected() const;
+    using TReplyKind = zov::TReplyKind;
+    using TExpected = TAwaitedAnswers::TExpected;
+    TExpected Expected() const { return FAwaited.Expected(); }
     // Keys whose answers are awaited: every send of the command now awaited since it
     // was first sent, the oldest first.
-    std::vector<std::uint16_t> AwaitedKeys() const;
-
-    // Answers of repeats kept awaited; the loader probe, repeated without limit, keeps
-    // only its most recent ones.
-    static constexpr std::size_t kAwaitedLimit = 32;
+    std::vector<std::uint16_t> AwaitedKeys() const { return FAwaited.Keys(); }
+    static constexpr std::size_t kAwaitedLimit = TAwaitedAnswers::kLimit;
 
     // Where random keys come from: 0 up to but not including 0xFFFF.
     static std::uniform_int_distribution<std::uint32_t> KeyDistribution();
 
   private:
-    static constexpr int kMaxAnswerLength = 3;
-    // One send's answer: the frame's key and the scrambled bytes from offset 5.
-    struct TAwaitedAnswer {
-        std::uint16_t Key = 0;
-        std::array<std::uint8_t, kMaxAnswerLength> Bytes{};
-    };
-
     // The settings stored with the data module.
     void ConfigureComm();
     void DataModuleCreate(std::uint32_t Seed);
@@ -117,8 +90,6 @@ class TDataMod final : public TRunCommands {
     TSendOutcome SendScrambledCommand(std::uint16_t Key, const std::uint8_t* Payload, int Length,
                                       const std::uint8_t* Answer, int AnswerLength,
                                       TReplyKind Kind);
-    // The kind of the awaited answer whose whole frame starts at Frame, or None.
-    TReplyKind MatchAnswerFrame(const std::uint8_t* Frame, std::int32_t Held) const;
     void ActOnReply(TReplyKind Kind);
     void BuildProbe(TReplyKind Kind);
     bool SendPlain(const std::array<std::uint8_t, 5>& Request);
@@ -142,16 +113,7 @@ class TDataMod final : public TRunCommands {
     std::uint16_t FKey = 0;
     TWorkBuffer FWork{};
 
-    mutable std::mutex FExpectedLock;
-    std::array<std::uint8_t, 16> FExpected{};
-    std::int32_t FExpectedLen = 0;
-    TReplyKind FExpectedKind = TReplyKind::None;
-    // The command awaited and the answers of its sends.
-    TReplyKind FAwaitedKind = TReplyKind::None;
-    std::int32_t FAwaitedIndex = -1;  // the record's, or -1
-    std::int32_t FAwaitedLength = 0;  // answer bytes from offset 5, the same for every send
-    std::vector<TAwaitedAnswer> FAwaited;
-    bool FAwaitedAnswered = false;  // its answers are still consumed, but act no more
+    TAwaitedAnswers FAwaited;
 };
 
 }  // namespace zov

@@ -3,21 +3,9 @@
 
 #include <cstdint>
 
+#include "protocol/device_line.h"
+
 namespace zov {
-
-// The line's pace: 9600 bit/s, ten bits a byte (start, eight data, stop).
-inline constexpr std::uint32_t kLineBitsPerSecond = 9600;
-inline constexpr std::uint32_t kLineBitsPerByte = 10;
-
-// How long Bytes take on the line, in whole milliseconds rounded up: a port's write can
-// return while they still wait in an adapter's buffer.
-constexpr std::uint32_t LineMilliseconds(std::int32_t Bytes) {
-    if (Bytes <= 0) {
-        return 0;
-    }
-    const auto bits = static_cast<std::uint64_t>(Bytes) * kLineBitsPerByte * 1000;
-    return static_cast<std::uint32_t>((bits + kLineBitsPerSecond - 1) / kLineBitsPerSecond);
-}
 
 // What one command put on the line.
 struct TSendOutcome {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "serial/port_link_win32.h"
+#include "serial/system_text_win32.h"
 
 namespace zov {
 
@@ -174,13 +175,12 @@ TPortLinkPtr OpenPortLink(const std::string& Name, const TLinkIntervals& Interva
     }
     HANDLE Port = OpenHandle(Name);
     if (!IsOpen(Port)) {
-        Error = MapSystemError(static_cast<int>(::GetLastError()), "CreateFileA " + Name);
+        Error = PortOpenError(::GetLastError(), Name);
         // COM10 and above, and other device names, open only in the device namespace.
         const std::string DeviceName = "\\\\.\\" + Name;
         Port = OpenHandle(DeviceName);
         if (!IsOpen(Port)) {
-            const TSerialError RetryError =
-                MapSystemError(static_cast<int>(::GetLastError()), "CreateFileA " + DeviceName);
+            const TSerialError RetryError = PortOpenError(::GetLastError(), Name);
             if (RetryError.Code != TSerialErrorCode::NotFound) {
                 Error = RetryError;
             }
@@ -316,18 +316,6 @@ std::optional<bool> ClearToSend(TPortLink& Link) {
         return std::nullopt;
     }
     return (Status & MS_CTS_ON) != 0;
-}
-
-void RequestClose(TPortLink& Link) {
-    Link.RequestClose();
-}
-
-bool IsClosed(const TPortLink& Link) {
-    return Link.Closed();
-}
-
-bool WaitPortClosed(const TPortLink& Link, std::chrono::milliseconds Limit) {
-    return Link.WaitClosed(Limit);
 }
 
 }  // namespace zov

@@ -1,7 +1,7 @@
 // What the system knows about each serial port: for a USB adapter its ids, names and
 // serial number, its stable name under /dev/serial/by-id, and which other programs
-// hold it. Found without opening the port (an open may toggle modem lines). One file per
-// OS: Linux reads sysfs and /proc; Windows gives the names alone.
+// hold it. One file per OS: Linux reads sysfs and /proc without opening the port (an open
+// may toggle modem lines); Windows can tell only by opening it whether it is in use.
 #pragma once
 
 #include <filesystem>
@@ -23,9 +23,14 @@ struct TPortDetails {
     std::string Product;
     std::string SerialNumber;
     std::string ById;  // the /dev/serial/by-id path that links to the port, or empty
+    // The name that the system shows for the device (Windows: "USB Serial Port (COM3)").
+    std::string FriendlyName;
     // Programs other than this one that hold the port (as far as this user may see);
     // nullopt where the system cannot tell without opening the port (Windows).
     std::optional<std::vector<TPortUser>> HeldBy;
+    // Where the holders cannot be named (Windows): whether another program holds the port,
+    // found by trying to open it; nullopt where that was not tried or told nothing.
+    std::optional<bool> InUse;
 };
 
 // Where the details come from on Linux; the defaults are the live system's. Windows
@@ -36,6 +41,8 @@ struct TPortSources {
     std::filesystem::path ById = "/dev/serial/by-id";
     // Who holds a port; empty means FindPortUsers.
     std::function<std::vector<TPortUser>(const std::string& Port)> Users;
+    // Windows: whether each port is opened for a moment to learn if it is in use.
+    bool TryOpen = true;
 };
 
 // The ports of ListSerialPorts, in its order, with their details. Unreadable, if given,

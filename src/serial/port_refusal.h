@@ -3,6 +3,7 @@
 // holding the port, or the user lacks the permission.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,12 @@ struct TPortUser {
 std::vector<TPortUser> FindPortUsers(const std::string& Path, std::vector<TPortUser>* OtherEnds);
 
 // Error, refined: Busy names the programs that hold the port, or becomes ExclusiveLeftOver
-// when the refusal came from the exclusive-use mark (not the lock) and nobody holds it;
-// AccessDenied says how to get access. Other codes come back unchanged.
+// when the refusal came from a pseudo-terminal's exclusive-use mark (not the lock) and no
+// holder is in sight; AccessDenied says how to get access. Other codes come back unchanged.
 TSerialError ExplainPortRefusal(const TSerialError& Error, const std::string& Path, bool FromLock);
+
+// For a port just taken: Busy, naming them, when other programs have it open all the same
+// (they opened it before the mark was set, without one of their own); else nothing.
+std::optional<TSerialError> SharedPortRefusal(const std::string& Path);
 
 }  // namespace zov

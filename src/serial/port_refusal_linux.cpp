@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -80,7 +81,55 @@ std::string Listed(const std::vector<TPortUser>& users) {
     return text;
 }
 
+// The name of the user this process runs as, for a command to copy.
+std::string UserName() {
+    if (const passwd* user = ::getpwuid(::geteuid())) {
+        return user->pw_name;
+    }
+    return std::to_string(::geteuid());
+}
+
+// Joining a group helps only where the group may read and write the device, and no
+// user joins root's group to that end.
+std::string AccessAdvice(const std::string& path) {
+    struct stat device {};
+    if (::stat(path.c_str(), &device) != 0) {
+        return "no permission to open " + path;
+    }
+    const group* owningGroup = ::getgrgid(device.st_gid);
+    const std::string groupName =
+        owningGroup != nullptr ? owningGroup->gr_name : std::to_string(device.st_gid);
+    const passwd* owner = ::getpwuid(device.st_uid);
+    const std::string ownerName = owner != nullptr ? owner->pw_name : std::to_string(device.st_uid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(device.st_mode & 07777));
+    const bool groupMayUse = (device.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (groupMayUse && device.st_gid != 0) {
+        return "no permission to open " + path + " (group " + groupName +
+               "): add the user to that group (serial ports belong to the group dialout on "
+               "Debian and Ubuntu): sudo usermod -aG " +
+               groupName + " " + UserName() +
+               ", then log in again for the new group to take effect";
+    }
+    return "no permission to open " + path + ": it belongs to " + ownerName + " (group " +
+           groupName + ", mode " + mode +
+           "), so joining a group does not help; run the program as " + ownerName +
+           ", or have the port given to the group dialout (a udev rule, "
+           "GROUP=\"dialout\", MODE=\"0660\")";
+}
+
 }  // namespace
+
+std::optional<TSerialError> SharedPortRefusal(const std::string& Path) {
+    const std::vector<TPortUser> users = FindPortUsers(Path, nullptr);
+    if (users.empty()) {
+        return std::nullopt;
+    }
+    return TSerialError{TSerialErrorCode::Busy,
+                        Path + " is in use by " + Listed(users) +
+                            ", which opened it without taking it for itself: close that "
+                            "program first, as frames of two programs would mix on the line"};
+}
 
 std::vector<TPortUser> FindPortUsers(const std::string& Path, std::vector<TPortUser>* OtherEnds) {
     std::vector<TPortUser> users;
@@ -150,10 +199,20 @@ TSerialError ExplainPortRefusal(const TSerialError& Error, const std::string& Pa
             explained.Text = Path + " is in use by " + Listed(users);
         } else if (FromLock) {
             explained.Text = Path + " is in use by another program";
+        } else if (TerminalIndex(Path) < 0) {
+            // A device's mark goes with its last close: someone holds it, out of this
+            // user's sight (the system shows a user only the open files of their own).
+            explained.Text = Path +
+                             " is marked for exclusive use by a program of another user, which "
+                             "this user cannot see: ask them to close it (sudo fuser -v " +
+                             Path + " names it)";
         } else {
+            // A pseudo-terminal keeps the mark while its other end stays open: a program of
+            // another user may still hold it, or a killed one left it.
             explained.Code = TSerialErrorCode::ExclusiveLeftOver;
             explained.Text = Path +
-                             " is marked for exclusive use, but no program holds it: a program "
+                             " is marked for exclusive use, but no program holds it that this "
+                             "user can see: a program of another user may hold it, or a program "
                              "that was killed left the mark, which a pseudo-terminal keeps while "
                              "its other end stays open";
             if (!otherEnds.empty()) {
@@ -162,17 +221,7 @@ TSerialError ExplainPortRefusal(const TSerialError& Error, const std::string& Pa
             }
         }
     } else if (Error.Code == TSerialErrorCode::AccessDenied) {
-        struct stat device {};
-        std::string groupName = "dialout";
-        if (::stat(Path.c_str(), &device) == 0) {
-            if (const group* owner = ::getgrgid(device.st_gid)) {
-                groupName = owner->gr_name;
-            }
-        }
-        explained.Text = "no permission to open " + Path + " (group " + groupName +
-                         "): add the user to that group (serial ports belong to the group "
-                         "dialout on Debian and Ubuntu: sudo usermod -aG dialout USER), then "
-                         "log in again for the new group to take effect";
+        explained.Text = AccessAdvice(Path);
     }
     return explained;
 }

@@ -11,7 +11,7 @@ enum class TSerialErrorCode {
     NotFound,           // no such device under either name
     AccessDenied,       // permissions
     Busy,               // held exclusively by another program
-    ExclusiveLeftOver,  // marked for exclusive use with nobody holding it (a killed program's)
+    ExclusiveLeftOver,  // a pseudo-terminal marked for exclusive use, no holder in sight
     NotATerminal,       // a file, a directory or a device that is no serial line
     BadSettings,        // the line settings cannot be applied
     NotAvailable,       // the device has no such line or counter (a pseudo-terminal)

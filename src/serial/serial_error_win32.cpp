@@ -3,26 +3,52 @@
 #include <string>
 
 #include "serial/serial_error.h"
+#include "serial/system_text_win32.h"
 
 namespace zov {
 
-namespace {
-
-std::string SystemText(DWORD Code) {
-    char* Buffer = nullptr;
-    const DWORD Length = ::FormatMessageA(
+std::string SystemText(unsigned long Code) {
+    wchar_t* Buffer = nullptr;
+    const DWORD Length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, Code, 0, reinterpret_cast<char*>(&Buffer), 0, nullptr);
-    std::string Text = Length > 0 && Buffer ? std::string(Buffer, Length) : std::string();
+        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
+    std::wstring Wide = Length > 0 && Buffer ? std::wstring(Buffer, Length) : std::wstring();
     ::LocalFree(Buffer);
-    while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r' || Text.back() == ' ' ||
-                             Text.back() == '.')) {
-        Text.pop_back();
+    while (!Wide.empty() && (Wide.back() == L'\n' || Wide.back() == L'\r' || Wide.back() == L' ' ||
+                             Wide.back() == L'.')) {
+        Wide.pop_back();
     }
-    return Text.empty() ? "error " + std::to_string(Code) : Text;
+    const int Size =
+        Wide.empty() ? 0
+                     : ::WideCharToMultiByte(CP_UTF8, 0, Wide.data(), static_cast<int>(Wide.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    if (Size <= 0) {
+        return "error " + std::to_string(Code);
+    }
+    std::string Text(static_cast<std::size_t>(Size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, Wide.data(), static_cast<int>(Wide.size()), Text.data(), Size,
+                          nullptr, nullptr);
+    return Text;
 }
 
-}  // namespace
+TSerialError PortOpenError(unsigned long Code, const std::string& Port) {
+    TSerialError Error = MapSystemError(static_cast<int>(Code), "open " + Port);
+    const std::string Reason = " (" + SystemText(Code) + ")";
+    switch (Error.Code) {
+        case TSerialErrorCode::NotFound:
+            Error.Text = "there is no port " + Port + Reason;
+            break;
+        case TSerialErrorCode::Busy:
+            Error.Text = Port + " is in use by another program" + Reason;
+            break;
+        case TSerialErrorCode::AccessDenied:
+            Error.Text = "no permission to open " + Port + Reason;
+            break;
+        default:
+            break;
+    }
+    return Error;
+}
 
 TSerialError MapSystemError(int SystemError, std::string_view Operation) {
     TSerialError Error;

@@ -22,10 +22,10 @@ struct TCivilDate {
 };
 
 // Proleptic Gregorian date of a day counted from 1970-01-01.
-TCivilDate CivilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
+TCivilDate CivilFromDays(std::int64_t Days) {
+    Days += 719468;
+    const std::int64_t era = (Days >= 0 ? Days : Days - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(Days - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const unsigned mp = (5 * doy + 2) / 153;
@@ -35,17 +35,8 @@ TCivilDate CivilFromDays(std::int64_t z) {
     return {year, month, day};
 }
 
-bool IsPlainLocale(const std::string& Name) {
-    return Name.empty() || Name == "C" || Name == "POSIX" || Name.rfind("C.", 0) == 0;
-}
-
-}  // namespace
-
-double UnixToDateTime(std::int64_t Seconds) {
-    return static_cast<double>(Seconds) / 86400.0 + kUnixEpochDay;
-}
-
-std::string ShortDateText(double DateTime, const std::string& TimeLocale) {
+template <class TLocaleDate>
+std::string DateText(double DateTime, const TLocaleDate& LocaleDate) {
     if (!std::isfinite(DateTime)) {
         return kDateOutOfRange;
     }
@@ -54,16 +45,35 @@ std::string ShortDateText(double DateTime, const std::string& TimeLocale) {
         return kDateOutOfRange;
     }
     const TCivilDate date = CivilFromDays(static_cast<std::int64_t>(day - kUnixEpochDay));
-    if (!IsPlainLocale(TimeLocale)) {
-        if (auto text = LocaleShortDate(static_cast<int>(date.year), static_cast<int>(date.month),
-                                        static_cast<int>(date.day), TimeLocale)) {
-            return *text;
-        }
+    if (auto text = LocaleDate(static_cast<int>(date.year), static_cast<int>(date.month),
+                               static_cast<int>(date.day))) {
+        return *text;
     }
     char text[32];  // the year is 1 to 9999 here
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year), date.month,
                   date.day);
     return text;
+}
+
+}  // namespace
+
+bool IsPlainTimeLocale(const std::string& Name) {
+    return Name.empty() || Name == "C" || Name == "POSIX" || Name.rfind("C.", 0) == 0;
+}
+
+double UnixToDateTime(std::int64_t Seconds) {
+    return static_cast<double>(Seconds) / 86400.0 + kUnixEpochDay;
+}
+
+std::string ShortDateText(double DateTime, const std::string& TimeLocale) {
+    return DateText(DateTime, [&TimeLocale](int Year, int Month, int Day) {
+        return IsPlainTimeLocale(TimeLocale) ? std::nullopt
+                                             : LocaleShortDate(Year, Month, Day, TimeLocale);
+    });
+}
+
+std::string UserShortDateText(double DateTime) {
+    return DateText(DateTime, UserShortDate);
 }
 
 std::string TimeLocaleOf(const char* LcAll, const char* LcTime, const char* Lang) {

@@ -14,6 +14,11 @@ double UnixToDateTime(std::int64_t Seconds);
 // the C locale's own short date (mm/dd/yy) would be ambiguous. A value outside the years 1
 // to 9999 (or not a number) gives kDateOutOfRange instead of a calendar date.
 std::string ShortDateText(double DateTime, const std::string& TimeLocale = "C");
+// The same in the user's own short date format (UserShortDate), else yyyy-mm-dd.
+std::string UserShortDateText(double DateTime);
+
+// Whether TimeLocale names no locale of its own: "", "C", "POSIX", "C.UTF-8".
+bool IsPlainTimeLocale(const std::string& TimeLocale);
 
 // The LC_TIME locale that the environment names: LC_ALL, else LC_TIME, else LANG, the first
 // that is set and not empty; "C" when none is.

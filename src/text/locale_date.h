@@ -1,4 +1,5 @@
-// The short date format of a named locale, from the OS (one file per OS).
+// The short date format of a named locale or of the user's settings, from the OS (one
+// file per OS).
 #pragma once
 
 #include <optional>
@@ -10,5 +11,11 @@ namespace zov {
 // locale TimeLocale; nothing when the OS does not have that locale.
 std::optional<std::string> LocaleShortDate(int Year, int Month, int Day,
                                            const std::string& TimeLocale);
+
+// The same in the short date format that the user chose for this account: on Windows the
+// user's own settings (they may differ from any named locale's), elsewhere the LC_TIME
+// locale of the environment. Nothing when the system gives none; where no locale is set
+// (C, POSIX) that is nothing too, since the C locale's mm/dd/yy is ambiguous.
+std::optional<std::string> UserShortDate(int Year, int Month, int Day);
 
 }  // namespace zov

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "text/date_text.h"
 #include "text/locale_date.h"
 
 namespace zov {
@@ -24,6 +25,14 @@ std::optional<std::string> LocaleShortDate(int Year, int Month, int Day,
         return std::nullopt;
     }
     return std::string(text, length);
+}
+
+std::optional<std::string> UserShortDate(int Year, int Month, int Day) {
+    const std::string name = UserTimeLocale();
+    if (IsPlainTimeLocale(name)) {
+        return std::nullopt;
+    }
+    return LocaleShortDate(Year, Month, Day, name);
 }
 
 }  // namespace zov

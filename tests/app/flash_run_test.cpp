@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cctype>
 
@@ -36,6 +38,10 @@ struct VersionCase {
     std::int32_t deviceVersion;
     const char* text;
     TFlashState next;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const VersionCase& Row, std::ostream* Os) {
+        *Os << int(Row.d1) << "." << int(Row.d2) << int(Row.d3) << " against " << Row.image;
+    }
 };
 
 class VersionReplyTest : public ::testing::TestWithParam<VersionCase> {};
@@ -94,6 +100,8 @@ std::vector<std::uint8_t> PlainFrame(std::vector<std::uint8_t> afterLength) {
 struct MalformedReplyCase {
     const char* what;
     std::vector<std::uint8_t> afterLength;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const MalformedReplyCase& Row, std::ostream* Os) { *Os << Row.what; }
 };
 
 class MalformedVersionReply : public ::testing::TestWithParam<MalformedReplyCase> {};
@@ -183,6 +191,10 @@ TEST_F(RunFixture, SetStateToTheSameStateClearsAttempts) {
 struct FailureTextCase {
     TFlashState from;
     std::string text;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const FailureTextCase& Row, std::ostream* Os) {
+        *Os << FlashStateName(Row.from);
+    }
 };
 
 class FailureTextTest : public ::testing::TestWithParam<FailureTextCase> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sstream>
 
 #include "app/port_details_text.h"
@@ -15,6 +17,8 @@ struct CombinedCase {
     const char* name;
     std::vector<TRunOutcome> outcomes;
     TRunOutcome combined;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const CombinedCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class CombinedOutcomeOf : public ::testing::TestWithParam<CombinedCase> {};
@@ -55,6 +59,8 @@ struct ControlCase {
     const char* name;
     std::string file;
     std::string error;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const ControlCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class ReadPortNamesRefuses : public ::testing::TestWithParam<ControlCase> {};
@@ -95,6 +101,21 @@ TEST(RepeatedPort, NamesBothNamesOfOneDevice) {
               (TPair{"/dev/serial/by-id/a", "/dev//ttyUSB0"}));
 }
 
+// The index where a narrow box ends its view, counted by a separate script.
+TEST(DistinguishingEnd, EndsBeforeTheInterfaceOfAByIdName) {
+    struct TCase {
+        std::string name;
+        std::size_t end;
+    };
+    const std::string ftdi = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+    for (const TCase& c : {TCase{ftdi, 51}, TCase{"/dev/serial/by-id/usb-Prolific_1a2b-if00", 35},
+                           TCase{"/dev/ttyUSB0", 12}, TCase{"/dev/serial/by-path/pci-0-if00", 30},
+                           TCase{"/dev/serial/by-id/usb-x-ifzz-port0", 34}, TCase{"", 0}}) {
+        EXPECT_EQ(DistinguishingEnd(c.name), c.end) << c.name;
+    }
+    EXPECT_EQ(ftdi.substr(0, 51).substr(43), "A6008isP");
+}
+
 TEST(PortDetailsLine, ShowsWhatIsKnownAndWhoHoldsThePort) {
     TPortDetails usb;
     usb.Name = "/dev/ttyUSB0";
@@ -116,10 +137,18 @@ TEST(PortDetailsLine, ShowsWhatIsKnownAndWhoHoldsThePort) {
     uart.HeldBy.emplace();
     EXPECT_EQ(PortDetailsLine(uart), "/dev/ttyS0  free");
 
-    // Windows: the name alone, claiming neither "free" nor "in use".
+    // Windows: the name alone, claiming neither "free" nor "in use", unless an open told.
     TPortDetails com;
     com.Name = "COM7";
     EXPECT_EQ(PortDetailsLine(com), "COM7");
+    com.InUse = true;
+    EXPECT_EQ(PortDetailsLine(com), "COM7  in use");
+    com.InUse = false;
+    EXPECT_EQ(PortDetailsLine(com), "COM7  free");
+    com.FriendlyName = "USB Serial Port (COM7)";
+    com.VendorId = "0403";
+    com.ProductId = "6001";
+    EXPECT_EQ(PortDetailsLine(com), "COM7  free  USB 0403:6001  name \"USB Serial Port (COM7)\"");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/run_driver.h"
 #include "handover/main_queue.h"
 #include "support/pty_pair.h"
@@ -36,6 +38,8 @@ struct TLinesCase {
     const char* name;
     bool portOpens;
     int raised;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const TLinesCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class NextInPortSelect : public ::testing::TestWithParam<TLinesCase> {};

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 
 #include "app/wizard_view.h"
 #include "handover/main_queue.h"
@@ -43,6 +46,10 @@ constexpr const char* kStopText =
 struct StopCase {
     TFlashState State;
     bool Asks;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const StopCase& Row, std::ostream* Os) {
+        *Os << FlashStateName(Row.State) << (Row.Asks ? ", asks" : ", asks nothing");
+    }
 };
 
 class StopTest : public DriverFixture, public ::testing::WithParamInterface<StopCase> {};
@@ -145,8 +152,17 @@ TEST_F(DriverFixture, UnreadablePortEntriesAreShownAndTheOthersListed) {
     });
     driver.FillPortList();
     EXPECT_EQ(seen.PortList, (std::vector<std::string>{"COM1", "COM2"}));
-    EXPECT_EQ(dialogs.Messages,
-              std::vector<std::string>{"Invalid data type for 'A'\nInvalid data type for 'B'"});
+    // Shown by the timer, over the window, and once: a refill does not show it again.
+    EXPECT_TRUE(dialogs.Messages.empty());
+    driver.Tick();
+    const std::string lead =
+        "Nie da się odczytać nazwy portu z niektórych wpisów systemowej listy portów; "
+        "pozostałe porty są na liście.\n";
+    EXPECT_EQ(dialogs.Messages, std::vector<std::string>{lead + "Invalid data type for 'A'\n"
+                                                                "Invalid data type for 'B'"});
+    driver.FillPortList();
+    driver.Tick();
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
 }
 
 TEST_F(DriverFixture, NextClearsAttemptsInEveryStateAndMovesOnlyFromItsOwn) {
@@ -229,6 +245,8 @@ struct TVersionTickCase {
     bool openWhileShown;
     TFlashState after;
     std::optional<TRunOutcome> outcome;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const TVersionTickCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class VersionTick : public DriverFixture, public ::testing::WithParamInterface<TVersionTickCase> {};
@@ -238,7 +256,7 @@ TEST_P(VersionTick, ShowsItsBoxWithThePortAsTheRuleSaysAndMovesOn) {
     TPtyPair pty;
     run.SetState(ssPortSelect);
     ASSERT_TRUE(driver.NextOpenPort(pty.TerminalPath()));
-    const test::TFrame reply = test::SimVersionReply(c.digits, 0);
+    const TBytes reply = test::SimVersionReply(c.digits, 0);
     run.HandleVersionReply(reply.data(), static_cast<std::int32_t>(reply.size()));
     std::vector<bool> openWhileShown;
     std::vector<TFlashState> stateWhileShown;
@@ -296,6 +314,25 @@ INSTANTIATE_TEST_SUITE_P(
                           "przeznaczony do tego urządzenia!"},
                          false,
                          ssRestart,
+                         TRunOutcome::WrongDevice},
+        // Two digits after the point, a leading zero kept: 105 is 1.05, not 1.5.
+        TVersionTickCase{"WrongDeviceOneOhFive",
+                         {1, 0, 5},
+                         {},
+                         {},
+                         {"Połączono z urządzeniem ZOV-100 v1.05.\nTen program nie jest "
+                          "przeznaczony do tego urządzenia!"},
+                         false,
+                         ssRestart,
+                         TRunOutcome::WrongDevice},
+        TVersionTickCase{"WrongDeviceFive",
+                         {0, 0, 5},
+                         {},
+                         {},
+                         {"Połączono z urządzeniem ZOV-100 v0.05.\nTen program nie jest "
+                          "przeznaczony do tego urządzenia!"},
+                         false,
+                         ssRestart,
                          TRunOutcome::WrongDevice}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -324,6 +361,47 @@ TEST_F(DriverFixture, IdleShowsTheRecordBeingWritten) {
     run.FRecordIndex = -1;
     driver.AppIdle();
     EXPECT_EQ(seen.Bar, -1);
+}
+
+// The bar as both windows show it: its end is the image's record count, but never 0 (a
+// range of 0 to 0 is a busy animation); the record being written never shows past it.
+struct TBarCase {
+    std::int32_t Records;
+    std::int32_t RecordIndex;
+    std::int32_t End;
+    std::int32_t Shown;
+};
+
+class BarOfTheRun : public ::testing::TestWithParam<TBarCase> {};
+
+TEST_P(BarOfTheRun, EndsAtTheRecordCountAndNeverShowsPastIt) {
+    const TBarCase& row = GetParam();
+    TMainQueue ui;
+    TFlashRun run{ui, "205 PL", row.Records};
+    TComm64 comm{ui};
+    TScriptedDialogs dialogs;
+    TSeenWidgets seen;
+    TRunDriver driver{run, comm, dialogs, "2.05 PL", &seen};
+    run.SetState(ssDipSwitch);
+    ASSERT_TRUE(driver.NextToPortSelect());
+    EXPECT_EQ(seen.BarMaximum, row.End);
+    run.FRecordIndex = row.RecordIndex;
+    driver.AppIdle();
+    EXPECT_EQ(seen.Bar, row.Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BarOfTheRun,
+                         ::testing::Values(TBarCase{7, 0, 7, 0}, TBarCase{7, 7, 7, 7},
+                                           TBarCase{7, 9, 7, 7}, TBarCase{7, -1, 7, -1},
+                                           TBarCase{0, 0, 1, 0}, TBarCase{0, 3, 1, 1},
+                                           TBarCase{1, 1, 1, 1}));
+
+TEST_F(DriverFixture, TimerTickDropsAFailureOfItsHandling) {
+    run.SetState(ssFailed);
+    dialogs.WhileShowing = [](const std::string&) { throw std::runtime_error("box failed"); };
+    EXPECT_NO_THROW(WizardTimerTick(&driver));
+    EXPECT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NO_THROW(WizardTimerTick(nullptr));  // before the run is attached
 }
 
 TEST(WizardViewTest, SuccessLightsTheLastStepAndResetPaintsEveryPanelAfresh) {

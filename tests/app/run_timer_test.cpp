@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -40,6 +42,8 @@ struct ChangeCase {
     const char* name;
     // The change that hand-over I makes, on the user interface thread.
     void (*change)(TFlashRun& Run, int I);
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const ChangeCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class HandedOverChange : public TimerFixture, public ::testing::WithParamInterface<ChangeCase> {};

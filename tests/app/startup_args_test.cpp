@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 
 namespace zov {
@@ -12,6 +14,8 @@ struct ArgsCase {
     std::vector<std::string> arguments;
     std::string imagePath;
     std::vector<std::string> ignored;
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const ArgsCase& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class StartupArgsTest : public ::testing::TestWithParam<ArgsCase> {};

@@ -3,19 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "support/handmade_container.h"
+#include "support/recorded_messages.h"
 #include "support/temp_dir.h"
 
 namespace zov {
 namespace {
 
-class TNoMessages final : public TImageMessages {
-  public:
-    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
-    std::vector<std::string> Shown;
-};
-
 struct StartupImageTest : ::testing::Test {
-    TNoMessages messages;
+    test::TRecordedMessages messages;
     test::TTempDir dir;
     TBytes embedded = test::HandContainer({}, {test::THandRecord{}});
     TFirmWare firmware{messages, embedded};

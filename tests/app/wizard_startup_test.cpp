@@ -4,19 +4,14 @@
 
 #include "app/run_outcome.h"
 #include "support/handmade_container.h"
+#include "support/recorded_messages.h"
 #include "support/temp_dir.h"
 
 namespace zov {
 namespace {
 
-class TSeenMessages final : public TImageMessages {
-  public:
-    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
-    std::vector<std::string> Shown;
-};
-
 struct WizardStartupTest : ::testing::Test {
-    TSeenMessages messages;
+    test::TRecordedMessages messages;
     test::TTempDir dir;
     TBytes embedded = test::HandContainer({}, {test::THandRecord{}, test::THandRecord{}});
 };
@@ -40,6 +35,33 @@ TEST_F(WizardStartupTest, APEqualsFileIsLoadedInstead) {
     EXPECT_EQ(startup.HeaderInfo().FilePath, path);
     EXPECT_EQ(startup.Image().Records.size(), 1u);
     EXPECT_EQ(startup.Title(), "Program urządzenia ZOV-100  1.23 AB");
+}
+
+// The embedded image stands in for a P= file that is not there, but never unseen: the
+// message comes before any run can start.
+TEST_F(WizardStartupTest, APEqualsNamingNoFileSaysTheEmbeddedImageWillBeProgrammed) {
+    const std::string missing = dir.Path("firmware-2.10.zov");
+    const TWizardStartup startup(messages, embedded, {"P=" + missing});
+    EXPECT_TRUE(startup.RunStarts());
+    EXPECT_EQ(startup.HeaderInfo().Source, TImageSource::srcMemory);
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_EQ(messages.Shown[0], "Nie znaleziono pliku z programem urządzenia:\n" + missing +
+                                     "\nUrządzenie zostanie zaprogramowane programem "
+                                     "wbudowanym (wersja 2.05 PL).");
+}
+
+// Only the embedded image stands in unasked: a file named by an earlier P= is used, as
+// before, and a bare P= names nothing.
+TEST_F(WizardStartupTest, NoWordWhereNoFileWasMissedOrAFileIsUsed) {
+    const std::string path = dir.Write("a.zov", test::HandContainer({}, {{}}));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"P=" + path, "P=" + dir.Path("missing.zov")},
+          std::vector<std::string>{"P="}, std::vector<std::string>{"P", "C=0"}}) {
+        messages.Shown.clear();
+        const TWizardStartup startup(messages, embedded, arguments);
+        EXPECT_TRUE(startup.RunStarts());
+        EXPECT_TRUE(messages.Shown.empty()) << arguments[0];
+    }
 }
 
 TEST_F(WizardStartupTest, ARefusedImageEndsTheProgramWithTheImageRefusedCode) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -225,6 +227,8 @@ struct TPacingRow {
     std::uint32_t writeMilliseconds;  // how long the port's write takes
     std::uint32_t gap;                // between one send and its repeat, exactly
     std::uint32_t pause;              // the state's pause
+    // Its name in the test output, in place of the bytes of the object.
+    friend void PrintTo(const TPacingRow& Row, std::ostream* Os) { *Os << Row.name; }
 };
 
 class WorkerPacing : public WorkerFixture, public ::testing::WithParamInterface<TPacingRow> {};

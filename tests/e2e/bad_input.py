@@ -151,6 +151,9 @@ def main():
         last = lines[0][:120] if lines else "-"
         rows.append((group, name, command, code, last, problems))
         print(f"{group} / {name}: exit {code}, {describe(problems)}")
+        if problems:
+            print(f"--- {command} said:", text.rstrip() or "(nothing)", "---", sep="\n",
+                  flush=True)
 
     # Containers, each programmed into a live simulator: refused before the port opens.
     for name, data in CONTAINERS:

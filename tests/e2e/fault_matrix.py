@@ -62,20 +62,48 @@ CASES = [
 ]
 
 
+def hex_memory(text):
+    """Address to byte of Intel HEX text (data, end, segment and linear address records)."""
+    memory, base = {}, 0
+    for line in text.splitlines():
+        line = line.strip()
+        if not line.startswith(":"):
+            continue
+        raw = bytes.fromhex(line[1:])
+        kind, data = raw[3], raw[4:4 + raw[0]]
+        if kind == 0:
+            for i, byte in enumerate(data):
+                memory[base + (raw[1] << 8 | raw[2]) + i] = byte
+        elif kind == 1:
+            break
+        elif kind == 2:
+            base = (data[0] << 8 | data[1]) << 4
+        elif kind == 4:
+            base = (data[0] << 8 | data[1]) << 16
+    return memory
+
+
+def hex_records(memory):
+    """The records a container of MEMORY holds, as (address, length) in address order: each
+    run of consecutive addresses cut into records of at most 256 bytes from its start."""
+    records, run_start, previous = [], None, None
+    for address in sorted(memory) + [None]:
+        if run_start is not None and (address is None or address != previous + 1):
+            for start in range(run_start, previous + 1, 256):
+                records.append((start, min(256, previous + 1 - start)))
+            run_start = None
+        if address is not None and run_start is None:
+            run_start = address
+        previous = address
+    return records
+
+
 def pack_image(bin_dir, work, seed):
     image = work / f"image-{seed}.zov"
     subprocess.run([str(bin_dir / "zovimg"), "pack", str(work / "source.hex"), "-o", str(image),
                     "--version", "205", "--build-time", "1767225600", "--seed", str(seed)],
                    check=True, stdout=subprocess.DEVNULL)
-    expected_hex = work / f"image-{seed}.hex"
-    subprocess.run([str(bin_dir / "zovimg"), "unpack", str(image), "-o", str(expected_hex)],
-                   check=True, stdout=subprocess.DEVNULL)
-    inspect = json.loads(subprocess.run([str(bin_dir / "zovimg"), "inspect", "--json", str(image)],
-                                        check=True, capture_output=True).stdout)
-    # A run sends every record under a key of its own, so the records are known on the
-    # line by where they go and how long they are, in the file's order.
-    records = [(r["address"], r["length"]) for r in inspect["records"]]
-    return image, expected_hex.read_bytes(), records
+    return image
 
 
 def exclusive_flag(port):
@@ -128,7 +156,7 @@ def one_run(bin_dir, work, case, image, expected_memory, expected_records, tag):
     report = json.loads((run_dir / "report.json").read_text())
     # Each distinct record frame, in the order it first arrived.
     received = [(r["address"], r["length"]) for r in report["records"]]
-    memory = (run_dir / "memory.hex").read_bytes()
+    memory = hex_memory((run_dir / "memory.hex").read_text())
     programmed = received == expected_records and memory == expected_memory
     if code == 0 and not programmed:
         problems.append("exit 0 but the device does not hold the image")
@@ -139,6 +167,17 @@ def one_run(bin_dir, work, case, image, expected_memory, expected_records, tag):
             problems.append("failed without a message")
     if code != expected_code:
         problems.append(f"exit {code}, expected {expected_code}")
+    if problems:
+        differing = sorted(a for a in set(memory) | set(expected_memory)
+                           if memory.get(a) != expected_memory.get(a))
+        print(f"--- {name}, {tag}: {'; '.join(problems)}",
+              f"records received {received}", f"records expected {expected_records}",
+              f"{len(differing)} bytes differ from the source, the first at "
+              f"{[hex(a) for a in differing[:5]]}", "zovflash said:",
+              output.rstrip() or "(nothing)", "zovsim said:",
+              ((run_dir / "sim.out").read_text(errors="replace")
+               + (run_dir / "sim.err").read_text(errors="replace")).rstrip() or "(nothing)",
+              "---", sep="\n", flush=True)
     # The message a person reads last: standard error first, else the terminal's lines.
     err = flash.stderr.decode(errors="replace").strip() if code is not None else ""
     last_line = (err or output.strip()).splitlines()[-1] if (err or output.strip()) else ""
@@ -159,6 +198,10 @@ def main():
     bin_dir = pathlib.Path(args.bin).resolve()
     work = pathlib.Path(tempfile.mkdtemp(prefix="zovmatrix-"))
     shutil.copy(args.source_hex, work / "source.hex")
+    # What the device must hold and the records it must be sent, from the source itself
+    # rather than from the tool that packs it.
+    expected_memory = hex_memory(pathlib.Path(args.source_hex).read_text())
+    expected_records = hex_records(expected_memory)
     images = [pack_image(bin_dir, work, seed) for seed in range(1, args.runs + 1)]
     rows = []
     failures = 0
@@ -169,7 +212,8 @@ def main():
         # on the link's time, and one after another they took minutes.
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.runs) as pool:
             results = list(pool.map(
-                lambda run: one_run(bin_dir, work, case, *images[run], f"case{index}-run{run}"),
+                lambda run: one_run(bin_dir, work, case, images[run], expected_memory,
+                                    expected_records, f"case{index}-run{run}"),
                 range(args.runs)))
         bad = [p for r in results for p in r["problems"]]
         failures += bool(bad)

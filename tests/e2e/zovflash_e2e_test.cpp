@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/file_text.h"
 #include "support/handmade_container.h"
+#include "support/reporting_sim.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
@@ -51,10 +52,8 @@ struct TRunResult {
 class ZovflashAgainstZovsim : public ::testing::Test {
   protected:
     std::unique_ptr<TChildProcess> StartSim(std::vector<std::string> options) {
-        std::vector<std::string> argv = {ZOVSIM_PATH, "--report", (dir / "report.json").string(),
-                                         "--dump", (dir / "memory.hex").string()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        test::TSimProcess sim = test::StartSimulator(argv);
+        test::TReportingSim sim =
+            test::StartReportingSim(ZOVSIM_PATH, dir / "report.json", dir / "memory.hex", options);
         port = sim.Port;
         return std::move(sim.Process);
     }
@@ -80,12 +79,9 @@ class ZovflashAgainstZovsim : public ::testing::Test {
     void Finish(TChildProcess& sim, TRunResult& result) {
         sim.Signal(SIGTERM);
         EXPECT_TRUE(sim.Wait(5s).has_value());
-        const std::string report = ReadFile(dir / "report.json");
-        result.report = report.empty() ? nlohmann::json::object() : nlohmann::json::parse(report);
+        result.report = test::SimReport(dir / "report.json");
         result.dump = ReadFile(dir / "memory.hex");
     }
-
-    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
     test::TTempDir scratch;
     const std::filesystem::path dir = scratch.Root();
@@ -102,7 +98,7 @@ TEST_F(ZovflashAgainstZovsim, CleanRunProgramsTheEmbeddedImage) {
         EXPECT_NE(r.out.find(step), std::string::npos) << step;
     }
     EXPECT_EQ(r.out.find("Ładowana wersja"), std::string::npos);  // same version: no question
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
     EXPECT_TRUE(r.report["errors"].empty()) << r.report["errors"].dump();
     EXPECT_TRUE(r.report["final"].get<bool>());
     // Each of the embedded image's 11 records reached the device. A loaded machine may hold
@@ -120,7 +116,7 @@ TEST_F(ZovflashAgainstZovsim, DeviceAlreadyInItsLoaderIsProgrammedWithoutAQuesti
     const TRunResult r = Run({"--loader"}, {});
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("Ładowana wersja"), std::string::npos);
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 struct VersionCase {
@@ -151,7 +147,7 @@ TEST_P(VersionOutcome, EndsAsTheAnswerSays) {
         EXPECT_FALSE(r.report["write_start"].get<bool>());
         EXPECT_TRUE(r.report["erase_banks"].empty());
     } else {
-        EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+        EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
     }
 }
 
@@ -169,6 +165,57 @@ INSTANTIATE_TEST_SUITE_P(
                     "urządzenia !"},
         VersionCase{"NewerNo", "2.00", "--no", 6, "jest nowszą wersją"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A script without a terminal learns that the question can be answered for it.
+TEST_F(ZovflashAgainstZovsim, NoTerminalToAskOnNamesYesAndNo) {
+    const TRunResult r = Run({"--version", "2.10"}, {});
+    EXPECT_EQ(r.exit, 6);
+    EXPECT_EQ(CountOf(r.err,
+                      "zovflash: a version question was answered No: no terminal to ask "
+                      "on; give --yes or --no to answer it\n"),
+              1)
+        << r.err;
+}
+
+// The person at the terminal reads the question there while the JSON goes to a file; the
+// default taken with Enter says what it did.
+TEST_F(ZovflashAgainstZovsim, JsonRunAsksInFullOnTheTerminalAndEnterSaysWhatHappened) {
+    auto sim = StartSim({"--version", "2.10"});
+    const auto events = dir / "events.jsonl";
+    test::TTmuxSession terminal(dir / "t.sock", 160, 30,
+                                std::string(ZOVFLASH_PATH) + " --port " + port + " --json > " +
+                                    events.string() + "; echo exit=$?; sleep 30");
+    const std::string asked = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("[t/N]") != std::string::npos; }, 20s);
+    EXPECT_NE(asked.find("Ładowana wersja programu (2.05 PL) nie jest nowszą wersją programu dla "
+                         "tego urządzenia (2.10)!\nCzy przeprowadzić programowanie ?\n[t/N]"),
+              std::string::npos)
+        << asked;
+    terminal.SendKeys("Enter");
+    const std::string ended = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("exit=") != std::string::npos; }, 20s);
+    EXPECT_NE(ended.find("[t/N]\nNie: nothing written\nexit=6"), std::string::npos) << ended;
+    const std::string json = ReadFile(events);
+    EXPECT_EQ(json.find("[t/N]"), std::string::npos) << json;
+    std::istringstream lines(json);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_NO_THROW(nlohmann::json::parse(line)) << line;
+    }
+}
+
+// On a pipe, an image of a few records shows each one, none seeming skipped.
+TEST_F(ZovflashAgainstZovsim, ProgressOnAPipeShowsEveryRecordOfASmallImage) {
+    const TRunResult r = Run({}, {});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string image = ReadFile(DEFAULT_IMAGE_PATH);
+    const auto records = DescribeContainer(TBytes(image.begin(), image.end())).Records.size();
+    ASSERT_LE(records, 20u);
+    for (std::size_t done = 0; done <= records; ++done) {
+        const std::string line =
+            "% (" + std::to_string(done) + "/" + std::to_string(records) + ")\n";
+        EXPECT_EQ(CountOf(r.out, line), 1) << line << r.out;
+    }
+}
 
 TEST_F(ZovflashAgainstZovsim, WrongDeviceIsRefused) {
     const TRunResult r = Run({"--version", "1.99"}, {"--yes"});
@@ -192,7 +239,7 @@ TEST_F(ZovflashAgainstZovsim, RecordWithheldThreeTimesIsSentUntilItsFourthSendIs
     ASSERT_EQ(r.exit, 0) << r.err;
     // Four sends at least; more if a loaded machine holds the fourth answer past a repeat.
     EXPECT_GE(r.report["records"][1]["times_sent"].get<int>(), 4);
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashAgainstZovsim, RecordWithheldForGoodFailsAfterItsTwelfthSend) {
@@ -213,7 +260,7 @@ TEST_F(ZovflashAgainstZovsim, RecordWithheldForGoodFailsAfterItsTwelfthSend) {
 TEST_F(ZovflashAgainstZovsim, NoiseBeforeARepliesIsSkipped) {
     const TRunResult r = Run({"--noise", "01 02 EE 03 FF 04"}, {});
     ASSERT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashAgainstZovsim, HangUpInTheMiddleOfTheRecordsFails) {
@@ -241,7 +288,7 @@ TEST_F(ZovflashAgainstZovsim, InterruptInTheMiddleClosesThePortAndExits130) {
     EXPECT_EQ(again.Wait(60s), 0) << again.Stderr();
     TRunResult r;
     Finish(*sim, r);
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 struct BoundCase {
@@ -301,7 +348,7 @@ TEST_P(OutputLoss, RunStillProgramsTheWholeImage) {
     TRunResult r;
     Finish(*sim, r);
     EXPECT_TRUE(r.report["final"].get<bool>());
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -338,7 +385,7 @@ TEST_F(ZovflashAgainstZovsim, TerminalClosedWhileWritingRecordsStillProgramsTheD
     TRunResult r;
     Finish(*sim, r);
     EXPECT_TRUE(r.report["final"].get<bool>());
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashAgainstZovsim, PortThatDoesNotOpenExits4) {
@@ -372,6 +419,66 @@ void WriteFile(const std::filesystem::path& path, const TBytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Below the wizard's sentence the terminal says which file and why, with what to do.
+TEST_F(ZovflashAgainstZovsim, RefusedImageSaysWhyBelowTheSentence) {
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::string sentence = "Wskazany plik nie jest prawidłowym plikiem\n";
+    for (const TCase& c :
+         {TCase{"empty.zov", "", "the file is empty; a firmware container has at least 60 bytes"},
+          TCase{"short.zov", "abc\x01",
+                "too short: 4 bytes, but a firmware container's key and "
+                "header alone take 60"},
+          TCase{"image.hex", ":0100000001FE\n:00000001FF\n",
+                "this is an Intel HEX file, not a firmware container: pack it with zovimg pack "
+                "(zovimg pack IN -o OUT.zov --version 2.05)"}}) {
+        const auto file = dir / c.name;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", file.string()});
+        EXPECT_EQ(flash.Wait(10s), 3) << c.name;
+        EXPECT_EQ(flash.Stderr(), sentence + "zovflash: " + file.string() + ": " + c.reason + "\n");
+    }
+    const auto kind = dir / "kind.zov";
+    WriteFile(kind, test::HandContainer({.KindCode = "01"}, {}));
+    TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--image", kind.string()});
+    EXPECT_EQ(flash.Wait(10s), 3);
+    EXPECT_EQ(flash.Stderr(), "zovflash: " + kind.string() +
+                                  ": kind code \"01\": the programmer takes only images of kind "
+                                  "\"00\" (zovimg pack --kind 00)\n");
+}
+
+// A script reading the JSON stream learns of a refused image as of any other ending.
+TEST_F(ZovflashAgainstZovsim, RefusedImageEndsTheJsonStreamWithResultAndSummary) {
+    const auto bad = dir / "bad.zov";
+    std::ofstream(bad, std::ios::binary) << "\x01\x02\x03";
+    TChildProcess flash({ZOVFLASH_PATH, "--port", "/dev/null", "--port", "/dev/zero", "--image",
+                         bad.string(), "--json"});
+    EXPECT_EQ(flash.Wait(10s), 3);
+    std::istringstream lines(flash.Stdout());
+    std::vector<nlohmann::json> events;
+    for (std::string line; std::getline(lines, line);) {
+        events.push_back(nlohmann::json::parse(line));
+    }
+    const std::string message = bad.string() +
+                                ": too short: 3 bytes, but a firmware "
+                                "container's key and header alone take 60";
+    ASSERT_EQ(events.size(), 3u) << flash.Stdout();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(events[i]["event"], "result");
+        EXPECT_EQ(events[i]["port"], i == 0 ? "/dev/null" : "/dev/zero");
+        EXPECT_EQ(events[i]["result"], "image_refused");
+        EXPECT_EQ(events[i]["exit_code"], 3);
+        EXPECT_EQ(events[i]["message"], message);
+    }
+    EXPECT_EQ(events[2]["event"], "summary");
+    EXPECT_EQ(events[2]["exit_code"], 3);
+    EXPECT_EQ(events[2]["ports"].size(), 2u);
+    EXPECT_EQ(events[2]["ports"][1]["result"], "image_refused");
 }
 
 TEST_F(ZovflashAgainstZovsim, ControlCharactersOfTheHeaderAreShownEscaped) {
@@ -417,9 +524,8 @@ TEST_F(ZovflashAgainstZovsim, LateDuplicateAcknowledgementLeavesNoRecordOut) {
     // Each went out again at least once; a loaded machine may add a repeat.
     EXPECT_GE(r.report["records"][92]["times_sent"].get<int>(), 2);
     EXPECT_GE(r.report["records"][93]["times_sent"].get<int>(), 2);
-    // About 6 s here, 9 s on a starved machine. A repeat that waited on the line time of
-    // the 92 records answered before it came 22 s late, and the run took 28 s.
-    EXPECT_LT(r.seconds, 20.0);
+    // When the repeats go out (not on the line time of the records answered before them)
+    // is the worker's, tried on its own clock: AnAnswerShowsTheLineFree... in worker_test.
 }
 
 // Each record of a run goes out under a key of its own, so a file whose neighbours share
@@ -616,7 +722,7 @@ class AnsweredAfterTheRepeat : public ZovflashAgainstZovsim,
 TEST_P(AnsweredAfterTheRepeat, StillCompletes) {
     const TRunResult r = Run({"--answer-late", GetParam()}, {});
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
-    EXPECT_EQ(ReadIntelHex(r.dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(r.dump), test::DemoImageData());
     EXPECT_TRUE(r.report["final"].get<bool>());
 }
 

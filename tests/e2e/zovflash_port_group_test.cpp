@@ -14,6 +14,7 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/reporting_sim.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "support/text_lines.h"
@@ -28,12 +29,7 @@ using test::LinesNaming;
 using test::ReadFile;
 using test::TChildProcess;
 
-struct TSim {
-    std::unique_ptr<TChildProcess> Process;
-    std::string Port;
-    std::filesystem::path Report;
-    std::filesystem::path Dump;
-};
+using TSim = test::TReportingSim;
 
 class ZovflashPortGroup : public ::testing::Test {
   protected:
@@ -41,16 +37,9 @@ class ZovflashPortGroup : public ::testing::Test {
     std::vector<TSim> StartSims(const std::vector<std::vector<std::string>>& options) {
         std::vector<TSim> sims;
         for (std::size_t i = 0; i < options.size(); ++i) {
-            TSim sim;
-            sim.Report = dir / ("report" + std::to_string(i) + ".json");
-            sim.Dump = dir / ("memory" + std::to_string(i) + ".hex");
-            std::vector<std::string> argv = {ZOVSIM_PATH, "--report", sim.Report.string(), "--dump",
-                                             sim.Dump.string()};
-            argv.insert(argv.end(), options[i].begin(), options[i].end());
-            test::TSimProcess started = test::StartSimulator(argv);
-            sim.Process = std::move(started.Process);
-            sim.Port = started.Port;
-            sims.push_back(std::move(sim));
+            sims.push_back(
+                test::StartReportingSim(ZOVSIM_PATH, dir / ("report" + std::to_string(i) + ".json"),
+                                        dir / ("memory" + std::to_string(i) + ".hex"), options[i]));
         }
         return sims;
     }
@@ -74,8 +63,6 @@ class ZovflashPortGroup : public ::testing::Test {
         argv.insert(argv.end(), extra.begin(), extra.end());
         return argv;
     }
-
-    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
     test::TTempDir scratch;
     const std::filesystem::path dir = scratch.Root();
@@ -123,7 +110,7 @@ TEST_F(ZovflashPortGroup, EightDevicesAtOnceOneSilentOneWithholdingARecordForGoo
         } else if (i == kWithholding) {
             EXPECT_FALSE(report["final"].get<bool>());
         } else {
-            EXPECT_EQ(ReadIntelHex(ReadFile(sims[i].Dump)), ImageData()) << port;
+            EXPECT_EQ(test::DumpedMemory(sims[i].Dump), test::DemoImageData()) << port;
             EXPECT_TRUE(report["final"].get<bool>()) << port;
         }
     }
@@ -152,7 +139,7 @@ TEST_F(ZovflashPortGroup, InterruptStopsEveryRunAndGivesEveryPortBack) {
     EXPECT_EQ(again.Wait(60s), 0) << again.Stdout() << again.Stderr();
     StopSims(sims);
     for (const auto& sim : sims) {
-        EXPECT_EQ(ReadIntelHex(ReadFile(sim.Dump)), ImageData()) << sim.Port;
+        EXPECT_EQ(test::DumpedMemory(sim.Dump), test::DemoImageData()) << sim.Port;
     }
 }
 
@@ -222,8 +209,8 @@ TEST_F(ZovflashPortGroup, TerminalShowsOneLinePerDeviceRedrawnInPlace) {
     EXPECT_EQ(after.find("[5/6]"), std::string::npos) << after;
     terminal.Kill();
     StopSims(sims);
-    EXPECT_EQ(ReadIntelHex(ReadFile(sims[0].Dump)), ImageData());
-    EXPECT_EQ(ReadIntelHex(ReadFile(sims[2].Dump)), ImageData());
+    EXPECT_EQ(test::DumpedMemory(sims[0].Dump), test::DemoImageData());
+    EXPECT_EQ(test::DumpedMemory(sims[2].Dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashPortGroup, PortsFromAFileSkipCommentsAndRefuseARepeatedPort) {

@@ -14,6 +14,7 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/reporting_sim.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "support/text_lines.h"
@@ -46,7 +47,7 @@ struct TBoard {
     std::filesystem::path Report;
     std::filesystem::path Dump;
 
-    TJson ReportJson() const { return TJson::parse(ReadFile(Report)); }
+    TJson ReportJson() const { return test::SimReport(Report); }
     int RecordReceptions() const {
         int sum = 0;
         const TJson report = ReportJson();
@@ -64,14 +65,13 @@ class ZovflashStation : public ::testing::Test {
     // A board plugged in at Link; it leaves by itself after the final command.
     TBoard Plug(const std::filesystem::path& Link, const std::string& Name,
                 std::vector<std::string> Options = {"--exit-after-final"}) {
+        Options.insert(Options.begin(), {"--link", Link.string()});
+        test::TReportingSim sim = test::StartReportingSim(ZOVSIM_PATH, dir / (Name + ".json"),
+                                                          dir / (Name + ".hex"), Options);
         TBoard board;
-        board.Report = dir / (Name + ".json");
-        board.Dump = dir / (Name + ".hex");
-        std::vector<std::string> argv = {
-            ZOVSIM_PATH,           "--link", Link.string(),      "--report",
-            board.Report.string(), "--dump", board.Dump.string()};
-        argv.insert(argv.end(), Options.begin(), Options.end());
-        board.Process = test::StartSimulator(argv).Process;
+        board.Process = std::move(sim.Process);
+        board.Report = sim.Report;
+        board.Dump = sim.Dump;
         return board;
     }
 
@@ -100,7 +100,6 @@ class ZovflashStation : public ::testing::Test {
                "\",\"device\":" + std::to_string(Device) + ",";
     }
 
-    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
     static std::string ImageSha256() {
         return test::ShellOutput(std::string("sha256sum ") + DEFAULT_IMAGE_PATH).substr(0, 64);
     }
@@ -184,7 +183,7 @@ TEST_F(ZovflashStation, ThreeDevicesInTurnTheSecondRefusingARecord) {
             EXPECT_EQ(line["result"], "programmed");
             EXPECT_EQ(line["exit_code"], 0);
             EXPECT_EQ(line["message"], "ZOV 100 zostało prawidłowo zaprogramowane!");
-            EXPECT_EQ(ReadIntelHex(ReadFile(boards[i]->Dump)), ImageData());
+            EXPECT_EQ(test::DumpedMemory(boards[i]->Dump), test::DemoImageData());
         }
         if (i > 0) {
             EXPECT_LE(lines[i - 1]["end"].get<std::string>(), line["start"].get<std::string>());

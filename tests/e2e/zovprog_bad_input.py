@@ -28,6 +28,7 @@ EMBEDDED_TITLE = "Program urządzenia ZOV-100  2.05 PL"
 # The title before an image is loaded: an image that could not be read leaves it so.
 BARE_TITLE = "Program urządzenia ZOV-100 "
 BAD_IMAGE = "Wskazany plik nie jest prawidłowym plikiem"
+EMBEDDED_INSTEAD = "Nie znaleziono pliku z programem urządzenia:"
 REFUSED = " Obraz firmware odrzucony."
 
 # What each broken container does to the wizard: the box's text (None: it ends without
@@ -109,14 +110,21 @@ class Screen:
             self.close()
             raise SystemExit(f"zovprog_bad_input: Xvfb on :{number} takes no client")
         # A window manager that ends at once is started again, with what it said kept.
+        # openbox claims the screen (_NET_SUPPORTING_WM_CHECK) before it reads its
+        # configuration and binds Alt+F4; its start-up command runs once all that is done.
         said = ""
-        for _ in range(3):
+        for attempt in range(3):
             log = tempfile.TemporaryFile("w+")
-            wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log,
-                                  preexec_fn=die_with_parent)
+            ready = pathlib.Path(tempfile.gettempdir()) / f"zovprog-bad-wm-{os.getpid()}-{attempt}"
+            ready.unlink(missing_ok=True)
+            wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
+                                  stdout=log, stderr=log, preexec_fn=die_with_parent)
             self.procs.append(wm)
-            if wait_until(20, lambda: wm.poll() is not None or "window id" in out(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])) and wm.poll() is None:
+            settled = wait_until(20, lambda: wm.poll() is not None or ready.exists() and
+                                 "window id" in out(["xprop", "-root",
+                                                     "_NET_SUPPORTING_WM_CHECK"]))
+            ready.unlink(missing_ok=True)
+            if settled and wm.poll() is None:
                 return
             if wm.poll() is None:
                 wm.terminate()
@@ -148,6 +156,12 @@ def box_text(window):
     return wait_until(3, lambda: out(["xclip", "-o", "-selection", "primary"])) or ""
 
 
+def focused():
+    """The window that has the keyboard, with its title."""
+    window = out(["xdotool", "getwindowfocus"])
+    return (window, out(["xdotool", "getwindowname", window]) if window else "")
+
+
 def press(window, key):
     subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
     subprocess.run(["xdotool", "key", "--clearmodifiers", key])
@@ -166,7 +180,8 @@ def open_files(pid):
 
 def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, shot):
     """Starts zovprog with ARGUMENT and acts as a person would. EXPECT is ("window", title),
-    ("box, window", text) for an error box over a window without a run, ("box, exit", text)
+    ("box, window", text) for an error box over a window without a run, ("box, run", text)
+    for a box before the window of a run of the embedded image, ("box, exit", text)
     or ("exit", None). INPUTS are the bad files, never to be opened. Returns the exit code, what was seen, and the problems."""
     prefix = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] \
         if as_user_without_override else []
@@ -178,11 +193,18 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
     kind, wanted = expect
     problems, seen = [], "-"
     leaked = []
+    # What was seen and done, with the time since the start: printed when the case fails.
+    started = time.monotonic()
+    steps = []
+
+    def note(what):
+        steps.append(f"{time.monotonic() - started:6.2f} s  {what}")
 
     def shown():
         return windows() or (proc.poll() is not None and [("", "")])
 
     first = wait_until(LIMIT_S, shown)
+    note(f"first seen: {first}")
     if first and first[0][0]:
         leaked = [f for f in open_files(proc.pid)
                   if f.startswith(("/dev/pts", "/dev/tty")) or f in inputs]
@@ -200,20 +222,28 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
             if title != wanted:
                 problems.append(f"title '{title}'")
             press(window, "alt+F4")
+            note(f"alt+F4 pressed on {window}; windows now {windows()}")
         else:
             seen = box_text(window) if window else ""
+            note(f"the box says {seen!r}")
             if title != "ZOV-100" or not seen.startswith(wanted):
                 problems.append(f"box '{title}' says '{seen}'")
             press(window, "Return")
-            if kind == "box, window":
+            note(f"Return pressed on {window}; windows now {windows()}")
+            if kind in ("box, window", "box, run"):
                 rest = wait_until(5, windows)
-                if not rest or rest[0][1] != BARE_TITLE:
+                note(f"after the box: {rest}")
+                after = BARE_TITLE if kind == "box, window" else EMBEDDED_TITLE
+                if not rest or rest[0][1] != after:
                     problems.append(f"after the box: {rest}")
                 else:
                     press(rest[0][0], "alt+F4")
+                    note(f"alt+F4 pressed on {rest[0][0]}; windows now {windows()}")
     try:
         code = proc.wait(timeout=LIMIT_S)
+        note(f"ended with {code}")
     except subprocess.TimeoutExpired:
+        note(f"still running; windows now {windows()}, focus on {focused()}")
         proc.kill()
         code = proc.wait()
         problems.append("hung (killed)")
@@ -221,11 +251,14 @@ def try_case(bin_dir, work, inputs, argument, expect, as_user_without_override, 
     text = err.read()
     if code < 0 or code >= 128 or "Sanitizer" in text or "runtime error" in text:
         problems.append(f"crashed ({code}): {text[-300:]}")
-    wanted_code = 0 if kind in ("window", "box, window") else 3
+    wanted_code = 0 if kind in ("window", "box, window", "box, run") else 3
     if code != wanted_code:
         problems.append(f"exit {code}, expected {wanted_code}")
     if leaked:
         problems.append(f"opened {leaked}")
+    if problems:
+        print(f"--- zovprog {argument}: what was seen", *steps, "--- its standard error:",
+              text.rstrip() or "(nothing)", "---", sep="\n", flush=True)
     return code, seen, problems
 
 
@@ -273,12 +306,13 @@ def main():
         assert len(str(long_path)) == 300
 
         cases = [
-            ("P= a directory", "P=a-directory", ("window", EMBEDDED_TITLE), False),
-            ("P= a FIFO", "P=a-fifo", ("window", EMBEDDED_TITLE), False),
+            # The embedded image stands in, and the wizard says so before a run can start.
+            ("P= a directory", "P=a-directory", ("box, run", EMBEDDED_INSTEAD), False),
+            ("P= a FIFO", "P=a-fifo", ("box, run", EMBEDDED_INSTEAD), False),
             ("P= an unreadable file", "P=unreadable.zov",
              ("box, window", "Nie można odczytać pliku z programem urządzenia:"), True),
             ("P= a path of 300 characters, missing", f"P={missing_long}",
-             ("window", EMBEDDED_TITLE), False),
+             ("box, run", EMBEDDED_INSTEAD), False),
             ("P= a path of 300 characters, a good container", f"P={long_path}",
              ("window", "Program urządzenia ZOV-100  3.01 XY"), False),
         ]
@@ -320,6 +354,7 @@ def main():
     if args.table:
         shows = {"window": "the wizard, ready",
                  "box, window": "a message, then the wizard without a run",
+                 "box, run": "a message, then the wizard with the embedded image",
                  "box, exit": "a message, then it ends", "exit": "nothing, it ends", "-": "-"}
         write_table(args.table, ["case", "argument", "exit", "what the wizard shows",
                                  "title or message", "verdict"],

@@ -11,6 +11,8 @@
 
 Q_DECLARE_METATYPE(zov::THeaderInfo)
 
+using zov::TFAbout;
+
 namespace {
 
 zov::THeaderInfo Header(zov::TImageSource Source, std::string BuildTime, std::string Path) {

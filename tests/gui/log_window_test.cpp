@@ -13,6 +13,8 @@
 #include "gui/log_window.h"
 #include "gui/qt_ui_thread.h"
 
+using zov::TForm2;
+
 namespace {
 
 QStringList MemoLines(const TForm2& Form) {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,12 +24,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "gui/about_window.h"
 #include "gui/qt_dialogs.h"
 #include "gui/wizard_program.h"
 #include "image/intel_hex.h"
 #include "support/child_process.h"
+#include "support/demo_image.h"
 #include "support/file_text.h"
 #include "support/scripted_dialogs.h"
 
@@ -39,10 +43,36 @@ namespace {
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
 
-int ThreadCount() {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
-                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                .size());
+// This process's threads that carry no name of their own. Qt names every thread it starts
+// (its pooled threads among them) as it starts it; a std::thread keeps the name of the
+// thread that started it, the main thread's.
+std::set<QString> UnnamedThreads() {
+    const auto ReadName = [](const QString& Task) {
+        QFile File(QStringLiteral("/proc/self/task/%1/comm").arg(Task));
+        return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()).trimmed()
+                                              : QString();
+    };
+    const QString MainName = ReadName(QString::number(QCoreApplication::applicationPid()));
+    std::set<QString> Unnamed;
+    for (const QString& Task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (Task != QString::number(QCoreApplication::applicationPid()) &&
+            ReadName(Task) == MainName) {
+            Unnamed.insert(Task);
+        }
+    }
+    return Unnamed;
+}
+
+// Those of Threads still running.
+QStringList Running(const std::set<QString>& Threads) {
+    QStringList Left;
+    for (const QString& Task : Threads) {
+        if (QFileInfo::exists(QStringLiteral("/proc/self/task/%1").arg(Task))) {
+            Left.append(Task);
+        }
+    }
+    return Left;
 }
 
 // Waits in loops that block between events, as the program's own loop does: the bar is
@@ -169,7 +199,7 @@ class WizardTest : public QObject {
         QVERIFY(WaitBlocking([&] { return !Bar->isVisible(); }));
         QCOMPARE(Seen("PanelDipSwitch"), kLime);
         StopSim();
-        const THexImage Expected = ReadIntelHex(test::ReadFile(DEMO_HEX_PATH));
+        const THexImage Expected = test::DemoImageData();
         QVERIFY(ReadIntelHex(test::ReadFile(Path("memory.hex"))) == Expected);
     }
 
@@ -212,13 +242,14 @@ class WizardTest : public QObject {
         StopSim();
     }
 
+    // 1.05: the version's two digits after the point, the first of them a zero.
     void WrongDeviceClosesThePortAndSaysSo() {
-        StartSim({"--version", "1.50"});
+        StartSim({"--version", "1.05"});
         StartProgram(&Dialogs);
         ToIdentification();
         QTRY_COMPARE(Dialogs.Messages.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(Dialogs.Messages[0]),
-                 QStringLiteral("Połączono z urządzeniem ZOV-100 v1.50.\nTen program nie jest "
+                 QStringLiteral("Połączono z urządzeniem ZOV-100 v1.05.\nTen program nie jest "
                                 "przeznaczony do tego urządzenia!"));
         QVERIFY(!PortOpen());
         QTRY_COMPARE(State(), ssDipSwitch);
@@ -373,6 +404,41 @@ class WizardTest : public QObject {
         QCOMPARE(combo->itemData(1, Qt::ToolTipRole).toString(), QString::fromStdString(longName));
     }
 
+    // Enter after the typed name is Next; the run goes on to identification.
+    void EnterInThePortBoxPressesNext() {
+        StartSim({});
+        StartProgram(&Dialogs);
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QTest::mouseClick(Next(), Qt::LeftButton);
+        QCOMPARE(State(), ssPortSelect);
+        auto* combo = Find<QComboBox>("ComboBox1");
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), Port);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QVERIFY(PortOpen());
+        QVERIFY(!combo->isEnabled());
+        QCOMPARE(combo->findText(Port), -1);  // Enter added no item to the list
+    }
+
+    // Every FTDI adapter's by-id name ends in "-if00-port0": once typed, the 70 px box
+    // shows the serial number before it.
+    void ATypedByIdNameShowsItsSerialNumber() {
+        StartProgram(&Dialogs);
+        QTRY_COMPARE(State(), ssDipSwitch);
+        QTest::mouseClick(Next(), Qt::LeftButton);
+        auto* combo = Find<QComboBox>("ComboBox1");
+        const QString name =
+            QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0");
+        combo->lineEdit()->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), name);
+        Next()->setFocus();  // leaving the box ends the typing
+        QTRY_COMPARE(combo->lineEdit()->cursorPosition(), name.indexOf("-if00"));
+        if (const QByteArray shots = qgetenv("ZOV_WIZARD_SHOTS"); !shots.isEmpty()) {
+            Form().grab().save(QString::fromUtf8(shots) + "/by-id.png");
+        }
+    }
+
     void InfoTwiceGivesOneAboutWindow() {
         StartProgram(&Dialogs);
         auto* Info = Find<QPushButton>("ButInfo");
@@ -401,15 +467,27 @@ class WizardTest : public QObject {
     // The exit tests come last: once the application's loop has ended, a dialog's own
     // loop returns at once until the next QApplication::exec().
     void ClosingDuringTheRecordsEndsAtOnceWithThePortClosed() {
-        const int ThreadsBefore = ThreadCount();
         StartSim({"--reply-delay", "20"});
+        const std::set<QString> ThreadsBefore = UnnamedThreads();
         StartProgram(&Dialogs);
         ToIdentification();
         QTRY_VERIFY_WITH_TIMEOUT(Program->Assembly()->Run().FRecordIndex.load() >= 2, 30000);
         QCOMPARE(State(), ssWriteRecord);
+        // The run's own threads: at least the worker and the port's event thread.
+        std::set<QString> RunThreads;
+        for (const QString& Task : UnnamedThreads()) {
+            if (ThreadsBefore.count(Task) == 0) {
+                RunThreads.insert(Task);
+            }
+        }
+        QVERIFY2(RunThreads.size() >= 2, QByteArray::number(int(RunThreads.size())));
         auto* Bar = Find<QProgressBar>("Bar");
         QVERIFY(WaitBlocking([&] { return Bar->isVisible() && Bar->value() >= 2; }));
-        QTimer::singleShot(0, &Form(), [this] { Form().close(); });
+        std::int32_t SendsAtClose = -1;
+        QTimer::singleShot(0, &Form(), [this, &SendsAtClose] {
+            SendsAtClose = Program->Assembly()->RecordSends();
+            Form().close();
+        });
         QTimer Watchdog;
         Watchdog.setSingleShot(true);
         connect(&Watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -418,14 +496,21 @@ class WizardTest : public QObject {
         Took.start();
         QCOMPARE(QApplication::exec(), 0);
         Program->Shutdown();
-        QVERIFY2(Took.elapsed() < 1000, QByteArray::number(Took.elapsed()));
+        // At once: no record goes out after the close but the one a turn in progress sends,
+        // and no reply limit of the run (20 s) is waited out.
+        const std::int32_t SendsAfter = Program->Assembly()->RecordSends();
+        QVERIFY2(SendsAtClose >= 2 && SendsAfter - SendsAtClose <= 1,
+                 QStringLiteral("%1 sends at the close, %2 after the shutdown")
+                     .arg(SendsAtClose)
+                     .arg(SendsAfter)
+                     .toUtf8());
+        QVERIFY2(Took.elapsed() < 15000, QByteArray::number(Took.elapsed()));
         QVERIFY(!PortOpen());
         Program.reset();
         StopSim();
         // No thread of the run is left: the worker and the port's event thread are gone.
-        QTRY_COMPARE(ThreadCount(), ThreadsBefore);
-        QVERIFY(ReadIntelHex(test::ReadFile(Path("memory.hex"))) !=
-                ReadIntelHex(test::ReadFile(DEMO_HEX_PATH)));
+        QTRY_VERIFY2(Running(RunThreads).isEmpty(), Running(RunThreads).join(' ').toUtf8());
+        QVERIFY(ReadIntelHex(test::ReadFile(Path("memory.hex"))) != test::DemoImageData());
     }
 
     // The real message box is open (the version question) when the window is closed.

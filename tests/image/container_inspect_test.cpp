@@ -7,6 +7,7 @@
 #include "image/container_format.h"
 #include "image/firmware.h"
 #include "support/handmade_container.h"
+#include "support/recorded_messages.h"
 #include "support/temp_dir.h"
 
 namespace zov {
@@ -14,12 +15,6 @@ namespace {
 
 using test::HandContainer;
 using test::THandRecord;
-
-class TRecordedMessages : public TImageMessages {
-  public:
-    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
-    std::vector<std::string> Shown;
-};
 
 const THandRecord kOne{.Key = 0x1111, .Address = 0x0100, .LengthByte = 2, .Data = {1, 2}};
 const THandRecord kBad{
@@ -39,7 +34,7 @@ class DescribeAgreesWithLoader : public ::testing::TestWithParam<Sample> {};
 TEST_P(DescribeAgreesWithLoader, OnAcceptanceAndMessage) {
     const TBytes container = GetParam().make();
     const test::TTempDir dir;
-    TRecordedMessages messages;
+    test::TRecordedMessages messages;
     TFirmWare firmware(messages, {});
     const bool accepted = firmware.LoadImage(dir.Write("image.zov", container));
     const TContainerReport report = DescribeContainer(container);

@@ -8,15 +8,10 @@
 #include "image/cp1250.h"
 #include "image/firmware.h"
 #include "support/ack_keys.h"
+#include "support/recorded_messages.h"
 
 namespace zov {
 namespace {
-
-class TSilentMessages : public TImageMessages {
-  public:
-    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
-    std::vector<std::string> Shown;
-};
 
 THexImage ThreeRuns() {
     THexImage image;
@@ -35,7 +30,7 @@ TPackOptions Options() {
 
 TEST(PackContainer, LoadsAndSplitsRunsIntoRecordsOfAtMost256Bytes) {
     const TBytes container = PackContainer(ThreeRuns(), Options());
-    TSilentMessages messages;
+    test::TRecordedMessages messages;
     TFirmWare firmware(messages, container);
     ASSERT_TRUE(firmware.LoadImage(""));
     EXPECT_TRUE(messages.Shown.empty());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cp1250_table.h"
+
 namespace zov {
 namespace {
 
@@ -24,6 +26,24 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"\xA5\xC6\xCA\xA3\xD1\xD3\x8C\xAF\x8F", "ĄĆĘŁŃÓŚŻŹ"},
                       CodeCase{"\x80", "€"}, CodeCase{"\xA0", "\xC2\xA0"},
                       CodeCase{std::string("a\0b", 3), std::string("a\0b", 3)}));
+
+// Every byte against a table generated apart from ours (tests/support/cp1250_table.py).
+TEST(Cp1250Table, EveryByteAsTheCodePageDefinesIt) {
+    const std::string_view Replacement = "\xEF\xBF\xBD";
+    std::string all;
+    std::string allUtf8;
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        const std::string utf8(test::kCp1250AsUtf8[byte]);
+        EXPECT_EQ(Cp1250ToUtf8(one), utf8) << "byte 0x" << std::hex << byte;
+        if (utf8 != Replacement) {
+            EXPECT_EQ(Utf8ToCp1250(utf8), one) << "byte 0x" << std::hex << byte;
+        }
+        all += one;
+        allUtf8 += utf8;
+    }
+    EXPECT_EQ(Cp1250ToUtf8(all), allUtf8);
+}
 
 TEST(Cp1250ToUtf8, UndefinedBytesBecomeTheReplacementCharacter) {
     EXPECT_EQ(Cp1250ToUtf8("\x81\x98"), "\xEF\xBF\xBD\xEF\xBF\xBD");

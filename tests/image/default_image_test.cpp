@@ -1,5 +1,5 @@
 // The image compiled into the programmer: what start-up loads when no file is named.
-#include "image/default_image.h"
+#include "resources/default_image.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "image/container_inspect.h"
 #include "image/firmware.h"
 #include "image/intel_hex.h"
+#include "support/demo_image.h"
 #include "support/file_text.h"
 
 namespace zov {
@@ -33,7 +34,7 @@ TEST(DefaultImage, LoadsAsTheEmbeddedImage) {
 }
 
 TEST(DefaultImage, CarriesTheDemoFirmwareAndIsTheFileThatWasBuilt) {
-    const THexImage demo = ReadIntelHex(test::ReadFile(DEMO_HEX_PATH));
+    const THexImage demo = test::DemoImageData();
     EXPECT_EQ(demo.size(), 3u);  // separate address runs
     EXPECT_EQ(UnpackContainer(DefaultImage()), demo);
 

@@ -12,6 +12,7 @@
 #include "image/container_format.h"
 #include "support/ack_keys.h"
 #include "support/handmade_container.h"
+#include "support/recorded_messages.h"
 #include "support/temp_dir.h"
 
 namespace zov {
@@ -20,12 +21,6 @@ namespace {
 using test::HandContainer;
 using test::THandHeader;
 using test::THandRecord;
-
-class TRecordedMessages : public TImageMessages {
-  public:
-    void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
-    std::vector<std::string> Shown;
-};
 
 // A fixture that can load from a file or from the embedded span.
 class FirmWareTest : public ::testing::Test {
@@ -44,7 +39,7 @@ class FirmWareTest : public ::testing::Test {
     }
 
     test::TTempDir dir;
-    TRecordedMessages messages;
+    test::TRecordedMessages messages;
     TBytes embedded;
     TFirmWare firmware{messages, embedded};
     std::string path;

@@ -40,6 +40,30 @@ TEST(ReadIntelHex, DataEndingExactlyAtTheTopIsAccepted) {
     EXPECT_EQ(image.at(0xFFFE), (std::vector<std::uint8_t>{0x11, 0x22}));
 }
 
+// What objcopy writes for a program's entry point: the device has no use for it.
+TEST(ReadIntelHex, StartAddressRecordsAreSkipped) {
+    // Checksums from a separate script: the two's complement of the sum of the bytes.
+    for (const char* start : {":0400000312340010A3\n", ":0400000500000100F6\n"}) {
+        const THexImage image =
+            ReadIntelHex(":0100000001FE\n" + std::string(start) + ":01000100AA54\n:00000001FF\n");
+        ASSERT_EQ(image.size(), 1u) << start;
+        EXPECT_EQ(image.at(0x0000), (std::vector<std::uint8_t>{0x01, 0xAA})) << start;
+    }
+}
+
+// A cut file: the last line it has is named, and the message says what to do.
+TEST(ReadIntelHex, MissingEndNamesTheLastLineAndWhatToDo) {
+    try {
+        ReadIntelHex(":0100000001FE\n:01000100AA54\n\n");
+        FAIL() << "accepted";
+    } catch (const THexError& e) {
+        EXPECT_STREQ(e.what(),
+                     "line 2: the file ends here without its end-of-file record (:00000001FF), "
+                     "so it may be cut short: take the whole file again from the tool that "
+                     "wrote it");
+    }
+}
+
 struct BadHex {
     const char* name;
     std::string text;
@@ -70,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHex{"NoColon", "0100000001FE\n" + kEnd, 1},
                       BadHex{"LengthMismatch", ":0200000001FD\n" + kEnd, 1},
                       BadHex{"TooShort", ":0000\n" + kEnd, 1},
-                      BadHex{"StartAddressType", ":0400000300000000F9\n" + kEnd, 1},
+                      BadHex{"StartAddressWrongSize", ":020000050001F8\n" + kEnd, 1},
                       BadHex{"UnknownType", ":00000006FA\n" + kEnd, 1},
                       BadHex{"PastTop", ":02FFFF001122CD\n" + kEnd, 1},
                       BadHex{"LinearBaseAbove64K", ":020000040001F9\n:0100000001FE\n" + kEnd, 2},
                       BadHex{"SegmentPushesPastTop", ":020000021000EC\n:01000000AA55\n" + kEnd, 2},
                       BadHex{"Overlap", ":0200000001FD00\n:0100010002FC\n" + kEnd, 2},
-                      BadHex{"MissingEnd", ":0100000001FE\n", 2},
+                      BadHex{"MissingEnd", ":0100000001FE\n\n", 1},
                       BadHex{"EndWithData", ":0100000101FD\n", 1},
                       BadHex{"ExtendedWrongSize", ":0100000401FA\n" + kEnd, 1},
                       // Two files joined with cat: the second one's data would be dropped.

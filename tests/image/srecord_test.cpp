@@ -39,6 +39,25 @@ TEST(ReadSRecords, ReadsS2DataBelow64KiBUpToTheTop) {
     EXPECT_EQ(image.at(0xFFFE), (std::vector<std::uint8_t>{0x11, 0x22}));
 }
 
+// The end record carries only a start address; some tools leave it out, and the reader
+// says so instead of refusing the file.
+TEST(ReadSRecords, TakesAFileWithoutItsEndRecordAndSaysSo) {
+    struct TCase {
+        std::string text;
+        bool ended;
+    };
+    for (const TCase& c :
+         {TCase{"S107000001020304EE\n", false}, TCase{"S107000001020304EE\nS5030001FB\n", false},
+          TCase{"S107000001020304EE\nS9030000FC\n", true},
+          TCase{"S107000001020304EE\nS804000000FB\n", true}}) {
+        bool ended = !c.ended;
+        const THexImage image = ReadSRecords(c.text, &ended);
+        EXPECT_EQ(ended, c.ended) << c.text;
+        ASSERT_EQ(image.size(), 1u) << c.text;
+        EXPECT_EQ(image.at(0x0000), (std::vector<std::uint8_t>{1, 2, 3, 4})) << c.text;
+    }
+}
+
 struct BadSRecords {
     const char* name;
     std::string text;
@@ -84,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSRecords{"WrongRecordCount", "S107000001020304EE\nS5030005F7\n" + kEnd, 2,
                     "record count 5"},
         BadSRecords{"EndWithData", "S904000001FA\n", 1, "end record carries data"},
-        BadSRecords{"Overlap", "S107000001020304EE\nS10400019961\n" + kEnd, 2, "overlaps"},
-        BadSRecords{"MissingEnd", "S107000001020304EE\n", 2, "missing end record"}),
+        BadSRecords{"Overlap", "S107000001020304EE\nS10400019961\n" + kEnd, 2, "overlaps"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

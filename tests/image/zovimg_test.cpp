@@ -121,6 +121,36 @@ TEST_F(ZovImgTest, SRecordsPackToTheSameContainerAsTheirIntelHex) {
     EXPECT_EQ(dir.Read("srec.zov"), dir.Read("hex.zov"));
 }
 
+// Some tools write S-records without the end record: packed, with a word on the cut it
+// may hide. An Intel HEX file's entry point (type 05, as objcopy writes it) is skipped.
+TEST_F(ZovImgTest, FilesOfTheUsualToolsPackToTheSameContainer) {
+    const std::string options = " --version '205 PL' --build-time 86400 --seed 1";
+    dir.Write("in.hex", std::string(kHex));
+    ASSERT_EQ(Run("pack " + Q("in.hex") + " -o " + Q("hex.zov") + options).status, 0);
+    std::string noEnd = kSRecords;
+    noEnd.erase(noEnd.find("S9"));
+    std::string withStart = kHex;
+    withStart.insert(withStart.find(":00000001FF"), ":0400000500000100F6\n");
+    struct TFile {
+        const char* name;
+        std::string text;
+        std::string warning;
+    };
+    for (const TFile& file :
+         {TFile{"noend.s19", noEnd,
+                "warning: no end record (S9 or S8); packed as it is, but if the file was cut "
+                "short, compare it with the file its tool wrote\n"},
+          TFile{"start.hex", withStart, ""}}) {
+        dir.Write(file.name, file.text);
+        const TRun pack = Run("pack " + Q(file.name) + " -o " + Q("x.zov") + options);
+        ASSERT_EQ(pack.status, 0) << pack.err;
+        EXPECT_EQ(pack.err, file.warning.empty()
+                                ? ""
+                                : "zovimg: " + dir.Path(file.name) + ": " + file.warning);
+        EXPECT_EQ(dir.Read("x.zov"), dir.Read("hex.zov")) << file.name;
+    }
+}
+
 TEST_F(ZovImgTest, RawBinaryIsPackedAtTheGivenAddress) {
     dir.Write("in.bin", TBytes{0x00, 0x3A, 0x53, 0xFF});  // ':' and 'S' are data here
     THexImage expected;
@@ -156,11 +186,54 @@ TEST_F(ZovImgTest, InspectDescribesADamagedFileWithoutFailing) {
     EXPECT_NO_THROW(nlohmann::json::parse(garbage.out));
 }
 
+// A user types the version as the programmer shows it; the header holds it without the
+// full stop, and the programmer shows it back as typed.
+TEST_F(ZovImgTest, PackTakesTheVersionAsTheProgrammerShowsIt) {
+    dir.Write("in.hex", std::string(kHex));
+    struct TForm {
+        const char* typed;
+        const char* header;
+        const char* shown;
+    };
+    for (const TForm& form : {TForm{"2.05", "205", "2.05 "}, TForm{"2.05 PL", "205 PL", "2.05 PL"},
+                              TForm{"205 PL", "205 PL", "2.05 PL"}}) {
+        const TRun pack = Run("pack " + Q("in.hex") + " -o " + Q("v.zov") + " --version '" +
+                              form.typed + "' --seed 1");
+        ASSERT_EQ(pack.status, 0) << form.typed << ": " << pack.err;
+        const TRun check = Run("check " + Q("v.zov"));
+        EXPECT_EQ(check.status, 0) << check.err;
+        EXPECT_NE(check.out.find(std::string(": ok, version ") + form.shown + ", 2 records"),
+                  std::string::npos)
+            << check.out;
+        EXPECT_TRUE(check.err.empty()) << check.err;
+        const auto json = nlohmann::json::parse(Run("inspect --json " + Q("v.zov")).out);
+        EXPECT_EQ(json["version"], form.header);
+        EXPECT_EQ(json["warnings"], nlohmann::json::array());
+    }
+}
+
+// A file made before pack took only such versions still loads, with a word about it.
+TEST_F(ZovImgTest, CheckAndInspectSayWhenTheVersionIsNotThreeDigits) {
+    dir.Write("v.zov", HandContainer({.Version = "2.0"}, {THandRecord{}}));
+    const std::string warning =
+        "version \"2.0\" does not begin with three digits (\"205 PL\"): the programmer shows "
+        "it as \"2..0 \" and reads its number as 200; pack it again with --version 2.05";
+    const TRun check = Run("check " + Q("v.zov"));
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.err, "zovimg: " + dir.Path("v.zov") + ": warning: " + warning + "\n");
+    const TRun inspect = Run("inspect " + Q("v.zov"));
+    EXPECT_NE(inspect.out.find("warning:      " + warning + "\n"), std::string::npos)
+        << inspect.out;
+    const auto json = nlohmann::json::parse(Run("inspect --json " + Q("v.zov")).out);
+    EXPECT_EQ(json["warnings"], nlohmann::json::array({warning}));
+}
+
 struct BadInput {
     const char* name;
     std::function<void(const test::TTempDir&)> prepare;
     std::string command;  // {} stands for the scratch folder
-    std::string message;  // part of the one line on standard error
+    std::string message;  // part of the last line on standard error
+    int lines = 1;        // on standard error: one, or the loader's sentence and why
 };
 
 class ZovImgRefuses : public ZovImgTest, public ::testing::WithParamInterface<BadInput> {};
@@ -173,8 +246,15 @@ TEST_P(ZovImgRefuses, WithOneMessageAndANonZeroStatus) {
     }
     const TRun run = Run(command);
     EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    const std::size_t lastLine = run.err.rfind('\n', run.err.size() - 2);
+    EXPECT_NE(run.err.find(GetParam().message, lastLine == std::string::npos ? 0 : lastLine),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), GetParam().lines) << run.err;
+    if (GetParam().lines == 2) {
+        EXPECT_NE(run.err.find(": Wskazany plik nie jest prawidłowym plikiem\n"),
+                  std::string::npos);
+    }
 }
 
 const auto kNothing = [](const test::TTempDir&) {};
@@ -186,14 +266,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"CheckMissingFile", kNothing, "check {}none.zov", "none.zov: no such file"},
         BadInput{"InspectMissingFile", kNothing, "inspect {}none.zov", "no such file"},
         BadInput{"UnpackMissingFile", kNothing, "unpack {}none.zov -o {}x.hex", "no such file"},
-        BadInput{"PackMissingFile", kNothing, "pack {}none.hex -o {}x.zov --version 1",
+        BadInput{"PackMissingFile", kNothing, "pack {}none.hex -o {}x.zov --version 100",
                  "no such file"},
         BadInput{"CheckDirectory", kNothing, "check {}", "directory"},
         BadInput{"CheckBadHeader",
                  [](const test::TTempDir& d) {
                      d.Write("h.zov", HandContainer({.ChecksumDelta = 1}, {}));
                  },
-                 "check {}h.zov", "Wskazany plik nie jest prawidłowym plikiem"},
+                 "check {}h.zov", "h.zov: the header checksum does not match", 2},
         BadInput{"CheckKindCode",
                  [](const test::TTempDir& d) {
                      d.Write("k.zov", HandContainer({.KindCode = "01"}, {}));
@@ -220,7 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const test::TTempDir& d) {
                      d.Write("s.zov", TBytes{1, 2, 3});
                  },
-                 "check {}s.zov", "s.zov: "},
+                 "check {}s.zov", "s.zov: too short: 3 bytes", 2},
+        BadInput{"CheckIntelHex", kGoodHex, "check {}in.hex",
+                 "in.hex: this is an Intel HEX file, not a firmware container: pack it with "
+                 "zovimg pack",
+                 2},
         BadInput{"UnpackBadRecord",
                  [](const test::TTempDir& d) {
                      d.Write("c.zov", HandContainer({}, {THandRecord{.ChecksumDelta = 1}}));
@@ -249,55 +333,62 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const test::TTempDir& d) {
                      d.Write("in.hex", std::string(":0100000001FE\n:01000000G1FE\n:00000001FF\n"));
                  },
-                 "pack {}in.hex -o {}x.zov --version 1", "line 2: bad hex digit"},
+                 "pack {}in.hex -o {}x.zov --version 100", "line 2: bad hex digit"},
         BadInput{"PackMalformedSRecords",
                  [](const test::TTempDir& d) {
                      d.Write("in.s19", std::string("S107000001020304EE\nS107000001020304EF\n"));
                  },
-                 "pack {}in.s19 -o {}x.zov --version 1", "line 2: bad checksum"},
+                 "pack {}in.s19 -o {}x.zov --version 100", "line 2: bad checksum"},
         BadInput{"PackJoinedHexFiles",
                  [](const test::TTempDir& d) {
                      d.Write("in.hex", std::string(":0100000001FE\n:00000001FF\n"
                                                    ":0100100001EE\n:00000001FF\n"));
                  },
-                 "pack {}in.hex -o {}x.zov --version 1",
+                 "pack {}in.hex -o {}x.zov --version 100",
                  "line 3: data after the end-of-file record"},
         BadInput{"PackJoinedSRecordFiles",
                  [](const test::TTempDir& d) {
                      d.Write("in.s19", std::string("S107000001020304EE\nS9030000FC\n"
                                                    "S107001001020304DE\nS9030000FC\n"));
                  },
-                 "pack {}in.s19 -o {}x.zov --version 1", "line 3: data after the end record"},
+                 "pack {}in.s19 -o {}x.zov --version 100", "line 3: data after the end record"},
         BadInput{"PackAddressWithLeadingZero",
                  [](const test::TTempDir& d) {
                      d.Write("in.bin", TBytes{1, 2, 3});
                  },
-                 "pack {}in.bin --address 0100 -o {}x.zov --version 1", "no leading zero"},
+                 "pack {}in.bin --address 0100 -o {}x.zov --version 100", "no leading zero"},
         BadInput{"PackSeedWithLeadingZero", kGoodHex,
-                 "pack {}in.hex -o {}x.zov --version 1 --seed 017", "no leading zero"},
+                 "pack {}in.hex -o {}x.zov --version 100 --seed 017", "no leading zero"},
         BadInput{"PackNeitherFormat",
                  [](const test::TTempDir& d) {
                      d.Write("in.bin", TBytes{0x12, 0x34});
                  },
-                 "pack {}in.bin -o {}x.zov --version 1", "give --address for a raw binary"},
+                 "pack {}in.bin -o {}x.zov --version 100", "give --address for a raw binary"},
         BadInput{"PackBinaryPastTheTop",
                  [](const test::TTempDir& d) {
                      d.Write("in.bin", TBytes{1, 2, 3});
                  },
-                 "pack {}in.bin --address 0xFFFE -o {}x.zov --version 1", "past address 0xFFFF"},
+                 "pack {}in.bin --address 0xFFFE -o {}x.zov --version 100", "past address 0xFFFF"},
         BadInput{"PackEmptyBinary", [](const test::TTempDir& d) { d.Write("in.bin", TBytes{}); },
-                 "pack {}in.bin --address 0 -o {}x.zov --version 1", "empty file"},
+                 "pack {}in.bin --address 0 -o {}x.zov --version 100", "empty file"},
         BadInput{"PackAddressOutOfRange", kGoodHex,
-                 "pack {}in.hex --address 0x10000 -o {}x.zov --version 1", "--address"},
+                 "pack {}in.hex --address 0x10000 -o {}x.zov --version 100", "--address"},
+        BadInput{"PackVersionNotDigits", kGoodHex, "pack {}in.hex -o {}x.zov --version 2.5",
+                 "version \"2.5\": type it as the programmer shows it"},
+        BadInput{"PackVersionTwoDots", kGoodHex, "pack {}in.hex -o {}x.zov --version 2..0",
+                 "version \"2..0\": type it as the programmer shows it"},
+        BadInput{"PackVersionLongSuffix", kGoodHex,
+                 "pack {}in.hex -o {}x.zov --version '2.05 PLN'",
+                 "the programmer shows only two characters after the blank"},
         BadInput{"PackVersionTooLong", kGoodHex, "pack {}in.hex -o {}x.zov --version 12345678901",
                  "longer than 10 bytes"},
-        BadInput{"PackKindTooLong", kGoodHex, "pack {}in.hex -o {}x.zov --version 1 --kind 000",
+        BadInput{"PackKindTooLong", kGoodHex, "pack {}in.hex -o {}x.zov --version 100 --kind 000",
                  "kind code"},
         BadInput{"PackBuildTimeNotNumber", kGoodHex,
-                 "pack {}in.hex -o {}x.zov --version 1 --build-time soon", "build-time"},
+                 "pack {}in.hex -o {}x.zov --version 100 --build-time soon", "build-time"},
         BadInput{"PackNoVersion", kGoodHex, "pack {}in.hex -o {}x.zov", "--version"},
         BadInput{"PackUnwritableOutput", kGoodHex,
-                 "pack {}in.hex -o {}no/such/folder/x.zov --version 1", "cannot write"},
+                 "pack {}in.hex -o {}no/such/folder/x.zov --version 100", "cannot write"},
         BadInput{"NoCommand", kNothing, "", "subcommand"},
         BadInput{"InspectEndlessDevice", kNothing, "inspect /dev/zero",
                  "/dev/zero: not a regular file"},
@@ -316,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                      d.Write("in.hex", std::string(kHex));
                      ASSERT_EQ(::mkfifo(d.Path("fifo").c_str(), 0600), 0);
                  },
-                 "pack {}in.hex -o {}fifo --version 1", "it exists and is not a regular file"},
+                 "pack {}in.hex -o {}fifo --version 100", "it exists and is not a regular file"},
         BadInput{"UnpackOutputIsADirectory",
                  [](const test::TTempDir& d) { d.Write("c.zov", HandContainer({}, {})); },
                  "unpack {}c.zov -o {}", "it exists and is not a regular file"},
@@ -390,7 +481,7 @@ TEST_F(ZovImgTest, InspectNamesEveryRecordTheLoaderRefuses) {
 
 TEST_F(ZovImgTest, FailedPackLeavesNoOutputFile) {
     dir.Write("in.hex", std::string(":0100000001FE\n"));  // no end record
-    EXPECT_NE(Run("pack " + Q("in.hex") + " -o " + Q("x.zov") + " --version 1").status, 0);
+    EXPECT_NE(Run("pack " + Q("in.hex") + " -o " + Q("x.zov") + " --version 100").status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("x.zov")));
 }
 
@@ -404,7 +495,7 @@ TEST_F(ZovImgTest, OutputsLeavePlantedNamesAloneAndFollowALinkedTarget) {
     dir.Write("linked/real.hex", std::string("old"));
     std::filesystem::create_symlink(dir.Path("linked/real.hex"), dir.Path("link.hex"));
 
-    ASSERT_EQ(Run("pack " + Q("in.hex") + " -o " + Q("out.zov") + " --version 1 --seed 1").status,
+    ASSERT_EQ(Run("pack " + Q("in.hex") + " -o " + Q("out.zov") + " --version 100 --seed 1").status,
               0);
     ASSERT_EQ(Run("unpack " + Q("out.zov") + " -o " + Q("out.hex")).status, 0);
     ASSERT_EQ(Run("unpack " + Q("out.zov") + " -o " + Q("link.hex")).status, 0);
@@ -426,7 +517,7 @@ TEST_F(ZovImgTest, OutputsLeavePlantedNamesAloneAndFollowALinkedTarget) {
 
 TEST_F(ZovImgTest, DashWritesTheOutputAloneToStandardOutput) {
     dir.Write("in.hex", std::string(kHex));
-    const std::string packed = " --version 1 --build-time 86400 --seed 7";
+    const std::string packed = " --version 100 --build-time 86400 --seed 7";
     ASSERT_EQ(Run("pack " + Q("in.hex") + " -o " + Q("file.zov") + packed).status, 0);
     const TRun toStdout = Run("pack " + Q("in.hex") + " -o -" + packed);
     ASSERT_EQ(toStdout.status, 0) << toStdout.err;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -15,6 +16,27 @@ TEST(CommandAnswer, FrameIsTheKeyInClearThenTheAnswerContinuingThePayloadsState)
     const std::uint8_t answer[] = {0x02, 0x03};
     EXPECT_EQ(CommandAnswerFrame(0xF7FF, payload, answer),
               (TBytes{0xEE, 0xEE, 0x00, 0xF7, 0xFF, 0xFF, 0x6D}));
+}
+
+TEST(CommandAnswer, HeaderIsTheTwoScrambledSyncsAZeroAndTheKeyHighByteFirst) {
+    EXPECT_EQ(ScrambledHeader(0x1234), (std::array<std::uint8_t, 5>{0xEE, 0xEE, 0x00, 0x12, 0x34}));
+    EXPECT_EQ(ScrambledHeader(0xF700), (std::array<std::uint8_t, 5>{0xEE, 0xEE, 0x00, 0xF7, 0x00}));
+}
+
+TEST(CommandAnswer, AnswerContinuesTheStateItIsGivenAndLeavesItAfterItsLastByte) {
+    // The same erase as above: the state after the payload 02 scrambled from 0xF7FF.
+    std::uint16_t state = 0xF7FF;
+    ScrambleByte(0x02, state);
+    std::uint16_t halves = state;
+    const std::uint8_t answer[] = {0x02, 0x03};
+    EXPECT_EQ(ScrambledAnswer(answer, state), (TBytes{0xFF, 0x6D}));
+    // Scrambled in two steps, the second continuing where the first left the state.
+    const std::uint8_t first[] = {0x02};
+    const std::uint8_t second[] = {0x03};
+    EXPECT_EQ(ScrambledAnswer(first, halves), (TBytes{0xFF}));
+    EXPECT_EQ(ScrambledAnswer(second, halves), (TBytes{0x6D}));
+    EXPECT_EQ(halves, state);
+    EXPECT_TRUE(ScrambledAnswer({}, state).empty());
 }
 
 struct TUnreadableCase {

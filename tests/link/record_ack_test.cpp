@@ -30,8 +30,8 @@ TEST(RecordAck, UnreadableKeysAreExactlyThoseWhoseFrameHoldsThePlainSync) {
 
 TEST(RecordAck, FinalCommandAnswerHoldsNoPlainSync) {
     // Its key is fixed, so its answer is checked once.
-    const test::TFrame answer = test::SimFinal().Answer;
-    const test::TFrame sync = {0xFF, 0xFF};
+    const TBytes answer = test::SimFinal().Answer;
+    const TBytes sync = {0xFF, 0xFF};
     EXPECT_EQ(std::search(answer.begin(), answer.end(), sync.begin(), sync.end()), answer.end());
 }
 

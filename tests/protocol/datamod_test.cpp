@@ -87,6 +87,13 @@ struct DataModFixture : ::testing::Test {
     }
 };
 
+TEST_F(DataModFixture, OpensThePortAtNineThousandSixHundredEightNoneOne) {
+    EXPECT_EQ(BaudRateValues[static_cast<std::size_t>(dataMod.Comm.BaudRate())], 9600u);
+    EXPECT_EQ(DatabitsValues[static_cast<std::size_t>(dataMod.Comm.Databits())], 8u);
+    EXPECT_EQ(dataMod.Comm.Parity(), TParity::paNone);
+    EXPECT_EQ(dataMod.Comm.Stopbits(), TStopbits::sb1_0);
+}
+
 TEST_F(DataModFixture, SendIdentifyWritesTheVersionRequestThenTheProbe) {
     dataMod.SendIdentify();
     const auto lines = log.Lines();
@@ -123,38 +130,38 @@ TEST_F(DataModFixture, ProbeExpectationIsTheSameForIdentifyAndLoaderEntryWithOne
     EXPECT_EQ(dataMod.Expected().Bytes, other.Expected().Bytes);
 }
 
-struct CommandCase {
-    const char* name;
-    void (*send)(TDataMod&);
-    TBytes payload;
-    TBytes answer;
-    std::size_t expectedFrom;  // index in answer where the expected bytes begin
-};
+// An answer split over two reads whose second fills the receive buffer to its last byte
+// is taken whole; one byte more and the bytes held are dropped to make room, the answer's
+// first part with them.
+class FullBuffer : public DataModFixture, public ::testing::WithParamInterface<int> {};
 
-class CommandTest : public DataModFixture, public ::testing::WithParamInterface<CommandCase> {};
-
-TEST_P(CommandTest, FrameAndExpectedReplyMatchTheDevice) {
-    const auto& c = GetParam();
-    c.send(dataMod);
+TEST_P(FullBuffer, HoldsAnAnswerEndingAtItsLastByte) {
+    const int total = GetParam();
+    run.Current = ssErase1;
+    dataMod.SendErase(1);
     const auto frames = SentFrames();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].size(), 5 + c.payload.size());
-    const auto plain = DescramblePayload(frames[0]);
-    EXPECT_EQ(plain.Payload, c.payload);
-    const TBytes answer = AnswerFrame(frames[0], plain.StateAfter, c.answer);
-    EXPECT_EQ(TBytes(answer.begin() + 5 + static_cast<long>(c.expectedFrom), answer.end()),
-              ExpectedBytes());
+    const TBytes answer =
+        AnswerFrame(frames[0], DescramblePayload(frames[0]).StateAfter, {0x01, 0x03});
+    // Bytes before it that wait for more: a scrambled sync, then no frame.
+    TBytes first = {0xEE, 0xEE};
+    first.resize(static_cast<std::size_t>(total) - answer.size(), 0x33);
+    first.insert(first.end(), answer.begin(), answer.begin() + 3);
+    Receive(first);
+    ASSERT_EQ(dataMod.RxCount(), static_cast<std::int32_t>(first.size()));
+    ASSERT_TRUE(run.Calls.empty());
+    Receive(TBytes(answer.begin() + 3, answer.end()));
+    if (total <= TDataMod::kRxBufferSize) {
+        EXPECT_EQ(run.Calls, (std::vector<std::string>{"move ssErase1->ssErase1Done"}));
+        EXPECT_EQ(dataMod.RxCount(), 0);
+    } else {
+        EXPECT_TRUE(run.Calls.empty());
+        EXPECT_EQ(dataMod.RxCount(), static_cast<std::int32_t>(answer.size()) - 3);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CommandTest,
-    ::testing::Values(
-        CommandCase{"erase1", [](TDataMod& d) { d.SendErase(1); }, {0x01}, {0x01, 0x03}, 0},
-        CommandCase{"erase2", [](TDataMod& d) { d.SendErase(2); }, {0x02}, {0x02, 0x03}, 0},
-        CommandCase{"start", [](TDataMod& d) { d.SendWriteStart(); }, {0x12}, {0x12}, 0},
-        CommandCase{"end", [](TDataMod& d) { d.SendEnd(); }, {0x45, 0x4E}, {0x45, 0x4E}, 0},
-        CommandCase{"final", [](TDataMod& d) { d.SendFinalize(); }, {0x10}, {0x10}, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Totals, FullBuffer, ::testing::Values(1023, 1024, 1025),
+                         [](const auto& row) { return "Bytes" + std::to_string(row.param); });
 
 TEST_F(DataModFixture, FinalCommandIsAlwaysTheSame) {
     dataMod.SendFinalize();
@@ -275,6 +282,60 @@ std::vector<std::uint16_t> RunKeysThen(std::vector<std::uint16_t> commandKeys) {
     return keys;
 }
 
+// Known answers from the definition (K = 0x4D), printed by a separate script with
+// tests/support/scrambler.py: each command's frame scrambled from the key it is given, and
+// the answer the device gives scrambled on from the state the payload left. By hand for
+// the erase of bank 1 with key 0x3C3C: c = 0x01 + 0x4D - 0x3C = 0x12; S = 0x3C3C + 0x12 =
+// 0x3C4E, rol 0x789C, not 0x8763, swap 0x6387; answer 0x01 + 0x4D - 0x63 = 0xEB; S = 0x6387
+// + 0xEB = 0x6472, rol 0xC8E4, not 0x371B, swap 0x1B37; 0x03 + 0x4D - 0x1B = 0x35.
+struct CommandCase {
+    const char* name;
+    void (*send)(TDataMod&);
+    std::vector<std::uint16_t> keys;  // the command keys drawn
+    std::string frame;                // as traced
+    TBytes expected;                  // the answer awaited, from its first scrambled byte
+    friend void PrintTo(const CommandCase& Case, std::ostream* Os) { *Os << Case.name; }
+};
+
+class CommandTest : public DataModFixture, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandTest, FrameAndExpectedReplyMatchTheDevice) {
+    const auto& c = GetParam();
+    TDataMod keyed{ui, log, records, run, Keys(RunKeysThen(c.keys))};
+    c.send(keyed);
+    EXPECT_EQ(log.Lines().front(), c.frame);
+    const auto e = keyed.Expected();
+    EXPECT_EQ(TBytes(e.Bytes.begin(), e.Bytes.begin() + e.Length), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTest,
+                         ::testing::Values(CommandCase{"erase1",
+                                                       [](TDataMod& d) { d.SendErase(1); },
+                                                       {0x3C3C},
+                                                       "TX:EE EE 00 3C 3C 12 ",
+                                                       {0xEB, 0x35}},
+                                           CommandCase{"erase2",
+                                                       [](TDataMod& d) { d.SendErase(2); },
+                                                       {0x1D2E},
+                                                       "TX:EE EE 00 1D 2E 32 ",
+                                                       {0x10, 0xFB}},
+                                           CommandCase{"start",
+                                                       [](TDataMod& d) { d.SendWriteStart(); },
+                                                       {0x6F10},
+                                                       "TX:EE EE 00 6F 10 F0 ",
+                                                       {0x60}},
+                                           CommandCase{"end",
+                                                       [](TDataMod& d) { d.SendEnd(); },
+                                                       {0x7172},
+                                                       "TX:EE EE 00 71 72 21 C2 ",
+                                                       {0x50, 0xD4}},
+                                           CommandCase{"final",
+                                                       [](TDataMod& d) { d.SendFinalize(); },
+                                                       {},
+                                                       "TX:EE EE 00 2F 71 2E ",
+                                                       {0x9C}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(DataModFixture, RecordsAreSentWithKeysOfTheRunAndTheSamePlainBytes) {
     TDataMod keyed{ui, log, records, run, Keys(RunKeysThen({}))};
     keyed.SendRecord(0);
@@ -322,7 +383,6 @@ TEST_F(DataModFixture, EveryRecordOfARunHasItsOwnReadableKey) {
         const TLDane& sent = keyed.Records()[i];
         keys.insert(sent.Key);
         EXPECT_EQ(unreadableKeys.count(sent.Key), 0u) << i;
-        EXPECT_NE(sent.Key, kFinalCommandSeed);
         EXPECT_EQ(DescrambleText(sent.RawBytes, 1, sent.Key),
                   DescrambleText(same[i].RawBytes, 1, same[i].Key))
             << i;

@@ -29,7 +29,7 @@ inline TDescrambled DescramblePayload(const TBytes& Frame) {
 // EE EE 00 kh kl + Answer scrambled from State: a reply frame as the device sends it.
 inline TBytes AnswerFrame(const TBytes& Request, std::uint16_t State, const TBytes& Answer) {
     TBytes frame = {0xEE, 0xEE, 0x00, Request[3], Request[4]};
-    const TFrame scrambled = ScrambledBytes(Answer, State);
+    const TBytes scrambled = ScrambledBytes(Answer, State);
     frame.insert(frame.end(), scrambled.begin(), scrambled.end());
     return frame;
 }

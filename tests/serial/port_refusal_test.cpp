@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "handover/main_queue.h"
 #include "serial/comm64.h"
@@ -181,15 +184,143 @@ TEST_F(PortRefusal, AMarkLeftByAKilledProgramIsToldApart) {
         << attempt.Text;
 }
 
-TEST_F(PortRefusal, NoPermissionSaysHowToGetIt) {
-    ASSERT_EQ(::chmod(Pty.TerminalPath().c_str(), 0), 0);
+struct TAccessCase {
+    const char* name;
+    const char* group;  // given to the terminal, or nullptr to leave it
+    mode_t mode;
+    std::vector<std::string> said;
+    std::vector<std::string> unsaid;
+};
+
+class NoPermission : public PortRefusal, public ::testing::WithParamInterface<TAccessCase> {};
+
+// Joining the port's group is advised only where the group may use the port; the user's
+// own name goes into the command to copy.
+TEST_P(NoPermission, SaysHowToGetIt) {
+    const TAccessCase& c = GetParam();
+    if (c.group != nullptr) {
+        const group* owner = ::getgrnam(c.group);
+        ASSERT_NE(owner, nullptr) << c.group;
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "giving the terminal to another group needs root";
+        }
+        ASSERT_EQ(::chown(Pty.TerminalPath().c_str(), 0, owner->gr_gid), 0);
+    }
+    ASSERT_EQ(::chmod(Pty.TerminalPath().c_str(), c.mode), 0);
     const TAttempt attempt = ConnectInChild(Pty.TerminalPath(), true);
     EXPECT_FALSE(attempt.Connected);
     EXPECT_EQ(attempt.Code, TSerialErrorCode::AccessDenied) << attempt.Text;
-    for (const char* piece :
-         {"no permission to open ", "dialout", "sudo usermod -aG dialout", "log in again"}) {
+    for (const std::string& piece : c.said) {
         EXPECT_NE(attempt.Text.find(piece), std::string::npos) << piece << ": " << attempt.Text;
     }
+    for (const std::string& piece : c.unsaid) {
+        EXPECT_EQ(attempt.Text.find(piece), std::string::npos) << piece << ": " << attempt.Text;
+    }
+}
+
+const std::string kUser = ::geteuid() == 0 ? "nobody" : "";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoPermission,
+    ::testing::Values(TAccessCase{"GroupDialout",
+                                  "dialout",
+                                  0660,
+                                  {"no permission to open ", "(group dialout)",
+                                   "sudo usermod -aG dialout " + kUser, "log in again"},
+                                  {"USER"}},
+                      // Root's pseudo-terminal: no group can help.
+                      TAccessCase{
+                          "OwnerOnly",
+                          "root",
+                          0600,
+                          {"no permission to open ", ": it belongs to root (group root, mode 0600)",
+                           "joining a group does not help", "run the program as root"},
+                          {"add the user to that group", "usermod", "USER"}},
+                      TAccessCase{"NobodyAtAll",
+                                  nullptr,
+                                  0,
+                                  {"mode 0000", "joining a group does not help"},
+                                  {"add the user to that group", "usermod", "USER"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A terminal program of another user that set the mark without our lock: an ordinary
+// user cannot see it, so the refusal must not say that a killed program left the mark.
+TEST_F(PortRefusal, AMarkOfALiveProgramOfAnotherUserIsNotCalledLeftOver) {
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int fd = ::open(Pty.TerminalPath().c_str(), O_RDWR | O_NOCTTY);
+        const char taken = fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 ? '1' : '0';
+        [[maybe_unused]] const auto written = ::write(ready[1], &taken, 1);
+        char ignored;
+        [[maybe_unused]] const auto read = ::read(release[0], &ignored, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char taken = '0';
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ASSERT_EQ(taken, '1');
+    const TAttempt attempt = ConnectInChild(Pty.TerminalPath(), true);
+    ::close(release[1]);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_FALSE(attempt.Connected);
+    if (::geteuid() == 0) {
+        // Root's program is out of the ordinary user's sight.
+        EXPECT_NE(attempt.Text.find("no program holds it that this user can see: a program of "
+                                    "another user may hold it, or a program that was killed"),
+                  std::string::npos)
+            << attempt.Text;
+    }
+    EXPECT_EQ(attempt.Text.find("no program holds it:"), std::string::npos) << attempt.Text;
+}
+
+// Waits until process Pid has Path open as its standard input; bounded generously.
+bool HasOpenAsInput(pid_t Pid, const std::string& Path) {
+    const std::string fd = "/proc/" + std::to_string(Pid) + "/fd/0";
+    const std::string comm = "/proc/" + std::to_string(Pid) + "/comm";
+    for (int i = 0; i < 2000; ++i) {
+        char target[256] = {};
+        std::string name;
+        std::ifstream(comm) >> name;
+        if (::readlink(fd.c_str(), target, sizeof target - 1) > 0 && target == Path &&
+            name == "sleep") {
+            return true;
+        }
+        ::usleep(5000);
+    }
+    return false;
+}
+
+// "sleep 30 < PORT": a program that opened the port without the mark is named, and no
+// frame is written beside it; once it has gone, the port opens.
+TEST_F(PortRefusal, APortOpenInAnotherProgramWithoutTheMarkIsRefusedNamingIt) {
+    const pid_t sleeper = ::fork();
+    if (sleeper == 0) {
+        const int fd = ::open(Pty.TerminalPath().c_str(), O_RDONLY | O_NOCTTY);
+        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) {
+            ::_exit(126);
+        }
+        ::close_range(3, ~0U, 0);  // not the test's end of the pseudo-terminal
+        ::execlp("sleep", "sleep", "30", nullptr);
+        ::_exit(127);
+    }
+    ASSERT_TRUE(HasOpenAsInput(sleeper, Pty.TerminalPath()));
+    const TAttempt refused = ConnectInChild(Pty.TerminalPath(), false);
+    ::kill(sleeper, SIGKILL);
+    ::waitpid(sleeper, nullptr, 0);
+    EXPECT_FALSE(refused.Connected);
+    EXPECT_EQ(refused.Code, TSerialErrorCode::Busy) << refused.Text;
+    EXPECT_EQ(refused.Text, Pty.TerminalPath() + " is in use by sleep (pid " +
+                                std::to_string(sleeper) +
+                                "), which opened it without taking it for itself: close that "
+                                "program first, as frames of two programs would mix on the line");
+    EXPECT_TRUE(ConnectInChild(Pty.TerminalPath(), false).Connected);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ namespace {
 using namespace std::chrono_literals;
 using TSteadyClock = TFrameReader::TSteadyClock;
 
-TFrame Join(std::initializer_list<TFrame> Parts) {
-    TFrame joined;
-    for (const TFrame& part : Parts) {
+TBytes Join(std::initializer_list<TBytes> Parts) {
+    TBytes joined;
+    for (const TBytes& part : Parts) {
         joined.insert(joined.end(), part.begin(), part.end());
     }
     return joined;
@@ -30,11 +30,11 @@ std::vector<TRxKind> KindsOf(const std::vector<TRxFrame>& Frames) {
 
 struct TStreamCase {
     const char* Name;
-    TFrame Stream;
+    TBytes Stream;
     std::vector<TRxKind> Kinds;
 };
 
-const TFrame kRecord256 = SimRecord(0xBEEF, 0x0100, TFrame(256, 0x3C)).Request;
+const TBytes kRecord256 = SimRecord(0xBEEF, 0x0100, TBytes(256, 0x3C)).Request;
 
 const TStreamCase kStreams[] = {
     {"TwoPlainRequests",
@@ -66,7 +66,7 @@ class FrameReaderStream : public ::testing::TestWithParam<TStreamCase> {};
 
 TEST_P(FrameReaderStream, WholeStreamAtOnce) {
     TFrameReader reader(250ms);
-    const TFrame& stream = GetParam().Stream;
+    const TBytes& stream = GetParam().Stream;
     EXPECT_EQ(KindsOf(reader.Feed(stream.data(), stream.size(), TSteadyClock::now())),
               GetParam().Kinds);
 }
@@ -108,7 +108,7 @@ TEST(FrameReader, RecordCarriesItsDescrambledBodyAndKey) {
 
 TEST(FrameReader, PartialFrameIsDroppedWhenItsBytesStopComing) {
     TFrameReader reader(250ms);
-    const TFrame probe = SimProbe(0x4321).Request;
+    const TBytes probe = SimProbe(0x4321).Request;
     const auto start = TSteadyClock::now();
     EXPECT_TRUE(reader.Feed(probe.data(), 6, start).empty());
     // Within the gap the frame is completed.
@@ -118,7 +118,7 @@ TEST(FrameReader, PartialFrameIsDroppedWhenItsBytesStopComing) {
     EXPECT_TRUE(reader.Feed(probe.data(), 6, start + 1s).empty());
     frames = reader.Feed(probe.data(), probe.size(), start + 1s + 251ms);
     EXPECT_EQ(KindsOf(frames), (std::vector<TRxKind>{TRxKind::Stale, TRxKind::Probe}));
-    EXPECT_EQ(frames[0].Bytes, TFrame(probe.begin(), probe.begin() + 6));
+    EXPECT_EQ(frames[0].Bytes, TBytes(probe.begin(), probe.begin() + 6));
 }
 
 TEST(FrameReader, RecoversFromAnyLineNoiseAfterAPause) {
@@ -130,7 +130,7 @@ TEST(FrameReader, RecoversFromAnyLineNoiseAfterAPause) {
     TFrameReader reader(250ms);
     auto now = TSteadyClock::now();
     for (int round = 0; round < 200; ++round) {
-        TFrame noise(static_cast<std::size_t>(chunk(random)));
+        TBytes noise(static_cast<std::size_t>(chunk(random)));
         for (std::uint8_t& b : noise) {
             const int pick = byte(random);
             b = pick < 64 ? likely[pick % 4] : static_cast<std::uint8_t>(pick);
@@ -141,7 +141,7 @@ TEST(FrameReader, RecoversFromAnyLineNoiseAfterAPause) {
         }
         now += 1ms;
     }
-    const TFrame request = SimVersionRequest();
+    const TBytes request = SimVersionRequest();
     const auto frames = reader.Feed(request.data(), request.size(), now + 1s);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().Kind, TRxKind::VersionRequest);

@@ -11,8 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TFrame FromHex(const char* Text) {
-    TFrame bytes;
+TBytes FromHex(const char* Text) {
+    TBytes bytes;
     for (const char* p = Text; *p != 0;) {
         if (*p == ' ') {
             ++p;
@@ -24,7 +24,7 @@ TFrame FromHex(const char* Text) {
     return bytes;
 }
 
-std::uint16_t KeyOf(const TFrame& Answer) {
+std::uint16_t KeyOf(const TBytes& Answer) {
     return static_cast<std::uint16_t>((Answer.at(3) << 8) | Answer.at(4));
 }
 
@@ -40,9 +40,9 @@ class SimDeviceFault : public ::testing::Test {
     }
 
     // The answers to Request, each as one frame.
-    std::vector<TFrame> Send(const TFrame& Request) {
+    std::vector<TBytes> Send(const TBytes& Request) {
         FNow += 10ms;
-        std::vector<TFrame> answers;
+        std::vector<TBytes> answers;
         for (TSimAnswer& answer : FDevice->Receive(Request.data(), Request.size(), FNow)) {
             answers.push_back(std::move(answer.Bytes));
         }
@@ -65,9 +65,9 @@ TEST_F(SimDeviceFault, FailedEraseAnswersTheBankThenAFailureCodeAndKeepsTheBank)
     options.FailErase[1] = 1;
     Start(options);
     EXPECT_EQ(Send(SimErase(0x2001, 1).Request),
-              (std::vector<TFrame>{FromHex("EE EE 00 20 01 AD 2B")}));
+              (std::vector<TBytes>{FromHex("EE EE 00 20 01 AD 2B")}));
     EXPECT_EQ(Send(SimErase(0x2001, 1).Request),
-              (std::vector<TFrame>{FromHex("EE EE 00 20 01 AD 2A")}));
+              (std::vector<TBytes>{FromHex("EE EE 00 20 01 AD 2A")}));
     EXPECT_EQ(FDevice->Report().EraseBanks, (std::vector<int>{1, 1}));
 }
 
@@ -99,10 +99,10 @@ TEST_P(SimDeviceLate, EachSendIsAnsweredWhenTheNextArrives) {
     options.AnswerLate = {Id(c.kind, c.kind == TRxKind::Erase ? 1 : -1)};
     Start(options);
     EXPECT_TRUE(Send(c.exchange(0x1001).Request).empty());
-    const std::vector<TFrame> second = Send(c.exchange(0x1002).Request);
+    const std::vector<TBytes> second = Send(c.exchange(0x1002).Request);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0], c.exchange(0x1001).Answer);
-    const std::vector<TFrame> third = Send(c.exchange(0x1003).Request);
+    const std::vector<TBytes> third = Send(c.exchange(0x1003).Request);
     ASSERT_EQ(third.size(), 1u);
     EXPECT_EQ(KeyOf(third[0]), 0x1002);
 }
@@ -121,7 +121,7 @@ TEST_F(SimDeviceFault, LateEraseOfOneBankLeavesTheOtherAnsweredAtOnce) {
     options.AnswerLate = {Id(TRxKind::Erase, 1)};
     Start(options);
     EXPECT_TRUE(Send(SimErase(0x1001, 1).Request).empty());
-    EXPECT_EQ(Send(SimErase(0x1002, 2).Request), (std::vector<TFrame>{SimErase(0x1002, 2).Answer}));
+    EXPECT_EQ(Send(SimErase(0x1002, 2).Request), (std::vector<TBytes>{SimErase(0x1002, 2).Answer}));
 }
 
 // Record 1 answered one send behind; what is still held for it goes out when record 3
@@ -137,13 +137,13 @@ TEST_F(SimDeviceFault, LateRecordIsAnsweredAtItsRepeatAndItsLastAnswerMeetsALate
     const TSimExchange r1 = SimRecord(0x4001, 0x0001, {0x11});
     const TSimExchange r2 = SimRecord(0x4002, 0x0002, {0x12});
     const TSimExchange r3 = SimRecord(0x4003, 0x0003, {0x13});
-    EXPECT_EQ(Send(r0.Request), (std::vector<TFrame>{r0.Answer}));
+    EXPECT_EQ(Send(r0.Request), (std::vector<TBytes>{r0.Answer}));
     EXPECT_TRUE(Send(r1.Request).empty());
-    EXPECT_EQ(Send(r1.Request), (std::vector<TFrame>{r1.Answer}));  // the first send's answer
-    EXPECT_EQ(Send(r2.Request), (std::vector<TFrame>{r2.Answer}));  // later records: at once
-    EXPECT_EQ(Send(r3.Request), (std::vector<TFrame>{r1.Answer}));  // r3 lost, r1's second answer
+    EXPECT_EQ(Send(r1.Request), (std::vector<TBytes>{r1.Answer}));  // the first send's answer
+    EXPECT_EQ(Send(r2.Request), (std::vector<TBytes>{r2.Answer}));  // later records: at once
+    EXPECT_EQ(Send(r3.Request), (std::vector<TBytes>{r1.Answer}));  // r3 lost, r1's second answer
     EXPECT_EQ(FDevice->Memory().Bytes()[0x0003], 0xFF);
-    EXPECT_EQ(Send(r3.Request), (std::vector<TFrame>{r3.Answer}));
+    EXPECT_EQ(Send(r3.Request), (std::vector<TBytes>{r3.Answer}));
     EXPECT_EQ(FDevice->Memory().Bytes()[0x0003], 0x13);
     const TSimReport report = FDevice->Report();
     ASSERT_EQ(report.Records.size(), 4u);
@@ -159,7 +159,7 @@ TEST_F(SimDeviceFault, LostAnswerLeavesTheRecordWritten) {
     const TSimExchange r0 = SimRecord(0x5000, 0x0020, {0x77});
     EXPECT_TRUE(Send(r0.Request).empty());
     EXPECT_EQ(FDevice->Memory().Bytes()[0x0020], 0x77);
-    EXPECT_EQ(Send(r0.Request), (std::vector<TFrame>{r0.Answer}));
+    EXPECT_EQ(Send(r0.Request), (std::vector<TBytes>{r0.Answer}));
     EXPECT_EQ(FDevice->Report().Records.at(0).TimesSent, 2);
 }
 

@@ -44,7 +44,7 @@ class SimFixture : public ::testing::Test {
     }
 
     // Sends Request and waits until the device has taken it in as one more received frame.
-    void SendHandled(const TFrame& Request, std::size_t Frames = 1) {
+    void SendHandled(const TBytes& Request, std::size_t Frames = 1) {
         const std::size_t before = RxFrames(FSim->Report());
         ASSERT_TRUE(FHost->Send(Request));
         ASSERT_TRUE(FSim->WaitReport(
@@ -52,7 +52,7 @@ class SimFixture : public ::testing::Test {
             kAnswerWait));
     }
 
-    TFrame Exchange(const TFrame& Request, std::size_t AnswerLength) {
+    TBytes Exchange(const TBytes& Request, std::size_t AnswerLength) {
         EXPECT_TRUE(FHost->Send(Request));
         return FHost->Read(AnswerLength, kAnswerWait);
     }
@@ -61,7 +61,7 @@ class SimFixture : public ::testing::Test {
         EXPECT_EQ(Exchange(Exchanged.Request, Exchanged.Answer.size()), Exchanged.Answer);
     }
 
-    void ExpectUnanswered(const TFrame& Request) {
+    void ExpectUnanswered(const TBytes& Request) {
         SendHandled(Request);
         EXPECT_TRUE(FHost->ReadFor(kSilenceWindow).empty());
     }

@@ -17,7 +17,7 @@ using TSteadyClock = TSimDevice::TSteadyClock;
 TEST(SimFrameTime, EveryFrameCarriesTheTimeOfTheReadThatCompletedIt) {
     TSimDevice device{TSimOptions{}};
     const TSteadyClock::time_point start{};
-    const TFrame request = SimVersionRequest();
+    const TBytes request = SimVersionRequest();
     const TSteadyClock::time_point t0 = start + 5s;
 
     device.Receive(request.data(), request.size(), t0);

@@ -91,7 +91,7 @@ TEST_F(SimulatorFault, LineWithARateAndLumpsCarriesEveryExchange) {
     StartSim(options);
     EnterLoader();
     OpenWrite();
-    TFrame data(256);
+    TBytes data(256);
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<std::uint8_t>(i * 3);
     }
@@ -103,8 +103,8 @@ TEST_F(SimulatorFault, NoiseComesOnceBeforeTheNextAnswer) {
     TSimOptions options;
     options.Noise = {0x00, 0xEE, 0x13};
     StartSim(options);
-    TFrame expected = options.Noise;
-    const TFrame reply = SimVersionReply({2, 0, 5}, 0);
+    TBytes expected = options.Noise;
+    const TBytes reply = SimVersionReply({2, 0, 5}, 0);
     expected.insert(expected.end(), reply.begin(), reply.end());
     EXPECT_EQ(Exchange(SimVersionRequest(), expected.size()), expected);
     EXPECT_EQ(Exchange(SimVersionRequest(), reply.size()), reply);
@@ -115,11 +115,11 @@ TEST_F(SimulatorFault, CorruptedReplyHasOneByteFlipped) {
     TSimOptions options;
     options.CorruptReplies = {1};
     StartSim(options);
-    const TFrame reply = SimVersionReply({2, 0, 5}, 0);
+    const TBytes reply = SimVersionReply({2, 0, 5}, 0);
     EXPECT_EQ(Exchange(SimVersionRequest(), reply.size()), reply);
     SendHandled(SimLoaderEntry());
     const TSimExchange probe = SimProbe(0x0301);
-    TFrame corrupted = probe.Answer;
+    TBytes corrupted = probe.Answer;
     corrupted.back() ^= 0xFF;
     EXPECT_EQ(Exchange(probe.Request, corrupted.size()), corrupted);
     ExpectAnswered(SimProbe(0x0302));

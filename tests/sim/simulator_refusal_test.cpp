@@ -10,12 +10,12 @@ enum class TStage { Firmware, Loader, WriteOpen };
 struct TRefusal {
     const char* Name;
     TStage Stage;
-    TFrame Request;
+    TBytes Request;
     const char* Error;  // part of the error text the report must carry
 };
 
-TFrame Data(std::size_t Length) {
-    return TFrame(Length, 0x5C);
+TBytes Data(std::size_t Length) {
+    return TBytes(Length, 0x5C);
 }
 
 const TRefusal kRefusals[] = {
@@ -85,8 +85,8 @@ class SimulatorStream : public SimFixture {};
 
 TEST_F(SimulatorStream, NoiseBeforeAFrameIsReportedOnceAndTheFrameStillAnswered) {
     StartSim();
-    TFrame bytes = {0x13, 0x37, 0xFF, 0x00};
-    const TFrame request = SimVersionRequest();
+    TBytes bytes = {0x13, 0x37, 0xFF, 0x00};
+    const TBytes request = SimVersionRequest();
     bytes.insert(bytes.end(), request.begin(), request.end());
     EXPECT_EQ(Exchange(bytes, 10), SimVersionReply({2, 0, 5}, 0));
     const TSimReport report = FSim->Report();

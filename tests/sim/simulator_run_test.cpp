@@ -8,8 +8,8 @@
 namespace zov::test {
 namespace {
 
-TFrame Pattern(std::size_t Length, std::uint8_t Seed) {
-    TFrame data(Length);
+TBytes Pattern(std::size_t Length, std::uint8_t Seed) {
+    TBytes data(Length);
     for (std::size_t i = 0; i < Length; ++i) {
         data[i] = static_cast<std::uint8_t>(Seed + i * 7);
     }
@@ -19,7 +19,7 @@ TFrame Pattern(std::size_t Length, std::uint8_t Seed) {
 struct TPlannedRecord {
     std::uint16_t Key;
     std::uint16_t Address;
-    TFrame Data;
+    TBytes Data;
 };
 
 std::vector<std::string> Kinds(const TSimReport& Report, const std::string& Dir) {
@@ -114,9 +114,9 @@ TEST_F(SimulatorRun, FramesSplitAcrossWritesOrSharingOneAreAllAnswered) {
     // Two commands in one write: both answers come, in order.
     const TSimExchange erase1 = SimErase(0x0101, 1);
     const TSimExchange erase2 = SimErase(0x0202, 2);
-    TFrame both = erase1.Request;
+    TBytes both = erase1.Request;
     both.insert(both.end(), erase2.Request.begin(), erase2.Request.end());
-    TFrame answers = erase1.Answer;
+    TBytes answers = erase1.Answer;
     answers.insert(answers.end(), erase2.Answer.begin(), erase2.Answer.end());
     EXPECT_EQ(Exchange(both, answers.size()), answers);
     ExpectAnswered(SimWriteStart(0x0303));
@@ -137,7 +137,7 @@ TEST_F(SimulatorRun, VersionReplyCarriesTheConfiguredVersionAndFlag) {
     StartSim(options);
     EXPECT_EQ(Exchange(SimVersionRequest(), 10), SimVersionReply({1, 9, 9}, 0x03));
     EXPECT_EQ(Exchange(SimVersionRequest(), 10),
-              (TFrame{0xFF, 0xFF, 0x01, 0x06, 0x80, 0x03, 0x01, 0x09, 0x09, 0x9B}));
+              (TBytes{0xFF, 0xFF, 0x01, 0x06, 0x80, 0x03, 0x01, 0x09, 0x09, 0x9B}));
 }
 
 TEST_F(SimulatorRun, FirmwareIgnoresTheProbeWithoutAnError) {

@@ -47,7 +47,7 @@ class ZovsimProgram : public ::testing::Test {
                                                      SimErase(0x1002, 1),
                                                      SimErase(0x1003, 2),
                                                      SimWriteStart(0x1004),
-                                                     SimRecord(0x1005, 0x0000, TFrame(256, 0xA5)),
+                                                     SimRecord(0x1005, 0x0000, TBytes(256, 0xA5)),
                                                      SimRecord(0x1006, 0x9000, {1, 2, 3}),
                                                      SimEnd(0x1007),
                                                      SimFinal()};
@@ -80,7 +80,7 @@ TEST_F(ZovsimProgram, PlaysTheDeviceUntilSigtermAndWritesItsOutputs) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 
     const THexImage written = ReadIntelHex(test::ReadFile(dump));
-    EXPECT_EQ(written, (THexImage{{0x0000, TFrame(256, 0xA5)}, {0x9000, {1, 2, 3}}}));
+    EXPECT_EQ(written, (THexImage{{0x0000, TBytes(256, 0xA5)}, {0x9000, {1, 2, 3}}}));
 
     const auto json = nlohmann::json::parse(test::ReadFile(report));
     EXPECT_EQ(json["errors"], nlohmann::json::array());
@@ -207,23 +207,23 @@ TEST_F(ZovsimProgram, ReplacesALinkLeftByAnEarlierRun) {
 struct TOptionCase {
     const char* Name;
     std::vector<std::string> Arguments;
-    TFrame Requests;
-    TFrame Answers;
+    TBytes Requests;
+    TBytes Answers;
 };
 
 void PrintTo(const TOptionCase& Row, std::ostream* Out) {
     *Out << Row.Name;
 }
 
-TFrame Join(std::initializer_list<TFrame> Parts) {
-    TFrame joined;
-    for (const TFrame& part : Parts) {
+TBytes Join(std::initializer_list<TBytes> Parts) {
+    TBytes joined;
+    for (const TBytes& part : Parts) {
         joined.insert(joined.end(), part.begin(), part.end());
     }
     return joined;
 }
 
-TFrame Flipped(TFrame Bytes) {
+TBytes Flipped(TBytes Bytes) {
     Bytes.back() ^= 0xFF;
     return Bytes;
 }
@@ -233,7 +233,7 @@ const TSimExchange kRecord = SimRecord(0x0778, 0x0100, {1, 2, 3});
 const TSimExchange kNextRecord = SimRecord(0x0779, 0x0103, {4});
 
 // Bank 2's erase answered with a failure, by tests/sim/answer_frames.py "erase 0106 02 04".
-const TFrame kFailedErase2 = {0xEE, 0xEE, 0x00, 0x01, 0x06, 0xF8, 0x3C};
+const TBytes kFailedErase2 = {0xEE, 0xEE, 0x00, 0x01, 0x06, 0xF8, 0x3C};
 
 const TOptionCase kOptionCases[] = {
     {"Version",

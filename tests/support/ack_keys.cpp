@@ -5,15 +5,15 @@
 
 namespace zov::test {
 
-TFrame RecordAckOf(std::uint16_t Key) {
+TBytes RecordAckOf(std::uint16_t Key) {
     return SimRecord(Key, 0x0000, {0x00}).Answer;
 }
 
 std::set<std::uint16_t> UnreadableAckKeys() {
-    static const TFrame kSync = {0xFF, 0xFF};
+    static const TBytes kSync = {0xFF, 0xFF};
     std::set<std::uint16_t> keys;
     for (std::uint32_t key = 0; key <= 0xFFFF; ++key) {
-        const TFrame ack = RecordAckOf(static_cast<std::uint16_t>(key));
+        const TBytes ack = RecordAckOf(static_cast<std::uint16_t>(key));
         if (std::search(ack.begin(), ack.end(), kSync.begin(), kSync.end()) != ack.end()) {
             keys.insert(static_cast<std::uint16_t>(key));
         }
@@ -22,8 +22,8 @@ std::set<std::uint16_t> UnreadableAckKeys() {
 }
 
 bool AckHoldsAnswerOf(std::uint16_t Earlier, std::uint16_t Later) {
-    const TFrame late = RecordAckOf(Earlier);
-    const TFrame expected = RecordAckOf(Later);
+    const TBytes late = RecordAckOf(Earlier);
+    const TBytes expected = RecordAckOf(Later);
     return std::search(late.begin(), late.end(), expected.end() - 2, expected.end()) != late.end();
 }
 

@@ -11,7 +11,7 @@
 namespace zov::test {
 
 // EE EE 00 key, then "O" 1 scrambled from the key.
-TFrame RecordAckOf(std::uint16_t Key);
+TBytes RecordAckOf(std::uint16_t Key);
 
 // Keys whose acknowledgement holds the plain sync FF FF.
 std::set<std::uint16_t> UnreadableAckKeys();

@@ -27,6 +27,15 @@ struct THandHeader {
     std::string Version = "205 PL    ";         // 10 bytes as stored
     std::string BuildTime = "1700000000     ";  // 15 bytes as stored
     std::string KindCode = "00";                // 2 bytes as stored
+    // Header bytes 27 to 56: not interpreted, but summed into the checksum; none is zero,
+    // so a checksum over fewer or more of them is not the stored one.
+    std::array<std::uint8_t, 30> Uninterpreted = [] {
+        std::array<std::uint8_t, 30> bytes{};
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>(0x81 + 7 * i);
+        }
+        return bytes;
+    }();
     int ChecksumDelta = 0;
 };
 
@@ -35,7 +44,7 @@ inline void AppendScrambled(TBytes& out, std::uint16_t key,
     out.push_back(static_cast<std::uint8_t>(key & 0xFF));  // little-endian key
     out.push_back(static_cast<std::uint8_t>(key >> 8));
     std::uint16_t state = key;
-    const TFrame scrambled = ScrambledBytes(plain, state);
+    const TBytes scrambled = ScrambledBytes(plain, state);
     out.insert(out.end(), scrambled.begin(), scrambled.end());
 }
 
@@ -49,6 +58,9 @@ inline TBytes HandHeader(const THandHeader& h) {
     put(0, h.Version);
     put(10, h.BuildTime);
     put(25, h.KindCode);
+    for (std::size_t i = 0; i < h.Uninterpreted.size(); ++i) {
+        plain[27 + i] = h.Uninterpreted[i];
+    }
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i < 57; ++i) {
         sum = static_cast<std::uint8_t>(sum + plain[i]);

@@ -9,25 +9,25 @@ namespace zov::test {
 namespace {
 
 // Header EE EE 00 kh kl, then Plain scrambled from State.
-TFrame Scrambled(std::uint16_t Key, const TFrame& Plain, std::uint16_t& State) {
-    TFrame frame = {kScrambledSync, kScrambledSync, 0x00, static_cast<std::uint8_t>(Key >> 8),
+TBytes Scrambled(std::uint16_t Key, const TBytes& Plain, std::uint16_t& State) {
+    TBytes frame = {kScrambledSync, kScrambledSync, 0x00, static_cast<std::uint8_t>(Key >> 8),
                     static_cast<std::uint8_t>(Key & 0xFF)};
-    const TFrame scrambled = ScrambledBytes(Plain, State);
+    const TBytes scrambled = ScrambledBytes(Plain, State);
     frame.insert(frame.end(), scrambled.begin(), scrambled.end());
     return frame;
 }
 
 }  // namespace
 
-TFrame ScrambledBytes(const TFrame& Plain, std::uint16_t& State) {
-    TFrame out;
+TBytes ScrambledBytes(const TBytes& Plain, std::uint16_t& State) {
+    TBytes out;
     for (const std::uint8_t p : Plain) {
         out.push_back(ScrambleByte(p, State));
     }
     return out;
 }
 
-TSimExchange SimCommand(std::uint16_t Key, const TFrame& PlainPayload, const TFrame& PlainAnswer) {
+TSimExchange SimCommand(std::uint16_t Key, const TBytes& PlainPayload, const TBytes& PlainAnswer) {
     std::uint16_t state = Key;
     TSimExchange exchange;
     exchange.Request = Scrambled(Key, PlainPayload, state);
@@ -36,8 +36,8 @@ TSimExchange SimCommand(std::uint16_t Key, const TFrame& PlainPayload, const TFr
 }
 
 TSimExchange SimProbe(std::uint16_t Key) {
-    return SimCommand(Key, TFrame(kLoaderProbe.begin(), kLoaderProbe.end()),
-                      TFrame(kLoaderProbe.rbegin(), kLoaderProbe.rend()));
+    return SimCommand(Key, TBytes(kLoaderProbe.begin(), kLoaderProbe.end()),
+                      TBytes(kLoaderProbe.rbegin(), kLoaderProbe.rend()));
 }
 
 TSimExchange SimErase(std::uint16_t Key, int Bank) {
@@ -50,7 +50,7 @@ TSimExchange SimWriteStart(std::uint16_t Key) {
 }
 
 TSimExchange SimEnd(std::uint16_t Key) {
-    const TFrame end(kWriteEnd.begin(), kWriteEnd.end());
+    const TBytes end(kWriteEnd.begin(), kWriteEnd.end());
     return SimCommand(Key, end, end);
 }
 
@@ -58,12 +58,12 @@ TSimExchange SimFinal(std::uint16_t Key) {
     return SimCommand(Key, {kFinalCommand}, {kFinalCommand});
 }
 
-TSimExchange SimRecord(std::uint16_t Key, std::uint16_t Address, const TFrame& Data,
+TSimExchange SimRecord(std::uint16_t Key, std::uint16_t Address, const TBytes& Data,
                        std::uint8_t ChecksumError) {
     if (Data.empty() || Data.size() > 256) {
         throw std::invalid_argument("a record carries 1 to 256 data bytes");
     }
-    TFrame body = {kRecordCommand, static_cast<std::uint8_t>(Address >> 8),
+    TBytes body = {kRecordCommand, static_cast<std::uint8_t>(Address >> 8),
                    static_cast<std::uint8_t>(Address & 0xFF),
                    static_cast<std::uint8_t>(Data.size() & 0xFF)};
     body.insert(body.end(), Data.begin(), Data.end());
@@ -76,23 +76,23 @@ TSimExchange SimRecord(std::uint16_t Key, std::uint16_t Address, const TFrame& D
     TSimExchange exchange;
     exchange.Request = Scrambled(Key, body, state);
     state = Key;
-    exchange.Answer = Scrambled(Key, TFrame(kRecordAck.begin(), kRecordAck.end()), state);
+    exchange.Answer = Scrambled(Key, TBytes(kRecordAck.begin(), kRecordAck.end()), state);
     return exchange;
 }
 
-TFrame SimVersionReply(std::array<std::uint8_t, 3> Digits, std::uint8_t Flag) {
-    TFrame reply = {kPlainSync, kPlainSync, kVersionReplyByte2, 6,         kVersionReplyCode,
+TBytes SimVersionReply(std::array<std::uint8_t, 3> Digits, std::uint8_t Flag) {
+    TBytes reply = {kPlainSync, kPlainSync, kVersionReplyByte2, 6,         kVersionReplyCode,
                     Flag,       Digits[0],  Digits[1],          Digits[2], 0};
     reply.back() = Checksum8(reply.data(), static_cast<std::int32_t>(reply.size()));
     return reply;
 }
 
-TFrame SimVersionRequest() {
-    return TFrame(kVersionRequest.begin(), kVersionRequest.end());
+TBytes SimVersionRequest() {
+    return TBytes(kVersionRequest.begin(), kVersionRequest.end());
 }
 
-TFrame SimLoaderEntry() {
-    return TFrame(kLoaderEntryRequest.begin(), kLoaderEntryRequest.end());
+TBytes SimLoaderEntry() {
+    return TBytes(kLoaderEntryRequest.begin(), kLoaderEntryRequest.end());
 }
 
 }  // namespace zov::test

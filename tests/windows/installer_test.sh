@@ -26,9 +26,16 @@ cleanup() {
 BIN=$(dirname "$zovsim")
 source "$(dirname "$0")/../../scripts/lib/wizard_x.sh"
 trap 'cleanup; wx_cleanup' EXIT
+# What the programs said is kept in $work; a failure shows its end, then wx_fail the screen.
 fail() {
-    echo "installer_test: $*" >&2
-    exit 1
+    local file
+    for file in "$work"/*.out "$work"/*.err; do
+        if [ -s "$file" ]; then
+            echo "--- ${file##*/} (its end):" >&2
+            tail -n 20 "$file" >&2
+        fi
+    done
+    wx_fail "installer_test: $*"
 }
 has_wizard() { [[ " ${programs[*]} " == *" zovprog "* ]]; }
 
@@ -49,10 +56,17 @@ if has_wizard; then
     [ -f "$shortcut" ] || fail "no Start-menu entry for the wizard"
 fi
 wine reg query "$key" /v DisplayVersion > /dev/null 2>&1 || fail "no uninstall entry $key"
+# The entry's publisher and icon, as the system's list of programs shows them.
+entry=$(wine reg query "$key" 2> /dev/null | tr -d '\r')
+grep -q 'Publisher *REG_SZ *zovprog$' <<< "$entry" || fail "no Publisher in the uninstall entry: $entry"
+icon=zovprog.exe
+has_wizard || icon=uninstall.exe
+grep -qF "DisplayIcon    REG_SZ    \"C:\\Program Files\\zovprog\\$icon\",0" <<< "$entry" ||
+    fail "no DisplayIcon naming $icon in the uninstall entry: $entry"
 
 echo "installer_test: the installed zovflash.exe programs zovsim on $port"
 "$zovsim" --version 2.04 --link "$link" --dump "$work/memory.hex" --exit-after-final \
-    > "$work/sim.out" &
+    > "$work/sim.out" 2> "$work/sim.err" &
 pids+=($!)
 wx_wait_until 10 test -L "$link" || fail "zovsim made no link at $link"
 if ! LD_PRELOAD=$shim wine 'C:\Program Files\zovprog\zovflash.exe' --port "$port" --yes \
@@ -81,6 +95,7 @@ if has_wizard; then
         wine taskkill /f /im zovprog.exe > /dev/null 2>&1 || true
         fail "the wizard did not end when asked to close"
     fi
+    x_display=$DISPLAY
     unset DISPLAY
 fi
 
@@ -96,4 +111,28 @@ fi
 if wine reg query "$key" > /dev/null 2>&1; then
     fail "the uninstall left the registry key $key"
 fi
+# The installer's pages in the system's language: Polish on a Polish system, English on
+# another. Its first page is left unanswered (it has written nothing yet) and closed.
+# A server that the registry query above started without a display must end first, or
+# the installer's window would have no display driver.
+wineserver -w
+if [ -n "${x_display:-}" ]; then
+    export DISPLAY=$x_display  # the wizard's X server, still running
+else
+    wx_start_x
+fi
+installer_caption() {
+    (LC_ALL=$1 wine "$setup" > /dev/null 2>&1 &)
+    local window
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name 'ZOV-100' | head -1) ||
+        fail "the installer showed no window ($1)"
+    xdotool getwindowname "$window"
+    wine taskkill /f /im "$(basename "$setup")" > /dev/null 2>&1 || true
+    timeout 30 wineserver -w || fail "the installer did not end ($1)"
+}
+caption=$(installer_caption pl_PL.UTF-8)
+[[ $caption == "Instalator ZOV-100 "* ]] || fail "on a Polish system the installer says '$caption'"
+caption=$(installer_caption en_US.UTF-8)
+[[ $caption == "ZOV-100 "*" Setup"* ]] || fail "on an English system the installer says '$caption'"
+echo "installer_test: the installer speaks Polish on a Polish system, English elsewhere"
 echo "installer_test: passed (${programs[*]})"

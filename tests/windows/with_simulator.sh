@@ -8,12 +8,19 @@ sim=$1 link=$2 shim=$3
 shift 3
 [ "${1:-}" = -- ] && shift
 
-"$sim" --version 1.99 --version-flag 3 --link "$link" > /dev/null &
+# What the simulator says is shown when the command fails.
+said=$(mktemp)
+"$sim" --version 1.99 --version-flag 3 --link "$link" > /dev/null 2> "$said" &
 sim_pid=$!
-trap 'kill "$sim_pid" 2> /dev/null || true; wait "$sim_pid" 2> /dev/null || true' EXIT
+trap 'kill "$sim_pid" 2> /dev/null || true; wait "$sim_pid" 2> /dev/null || true; rm -f "$said"' EXIT
 for _ in $(seq 200); do
     [ -L "$link" ] && break
     sleep 0.05
 done
-[ -L "$link" ] || { echo "zovsim made no link at $link" >&2; exit 1; }
-LD_PRELOAD="$shim" "$@"
+[ -L "$link" ] || { echo "zovsim made no link at $link: $(cat "$said")" >&2; exit 1; }
+status=0
+LD_PRELOAD="$shim" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "with_simulator: $1 ended with $status; zovsim said: $(cat "$said")" >&2
+fi
+exit "$status"

@@ -16,8 +16,10 @@
 #include "image/intel_hex.h"
 #include "support/child_process.h"
 #include "support/file_text.h"
+#include "support/reporting_sim.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "support/tmux_session.h"
 
 namespace zov {
 namespace {
@@ -46,6 +48,19 @@ std::string Said(const TChildProcess& Run) {
     return text;
 }
 
+// Whether Listed (--list-ports) has a line for Port, ended the Windows way: the name, then
+// what is known of it.
+bool ListsPort(const std::string& Listed, const std::string& Port) {
+    for (std::size_t at = 0, end; (end = Listed.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+        const std::string line = Listed.substr(at, end - at);
+        if (line == Port || line.rfind(Port + "  ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class ZovflashUnderWine : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -57,15 +72,9 @@ class ZovflashUnderWine : public ::testing::Test {
     }
 
     void StartSim(std::vector<std::string> Options) {
-        std::vector<std::string> Argv = {ZOVSIM_PATH,
-                                         "--report",
-                                         (Dir / "report.json").string(),
-                                         "--dump",
-                                         (Dir / "memory.hex").string(),
-                                         "--link",
-                                         Env("ZOV_WINE_PORT_LINK")};
-        Argv.insert(Argv.end(), Options.begin(), Options.end());
-        Sim = test::StartSimulator(Argv).Process;
+        Options.insert(Options.begin(), {"--link", Env("ZOV_WINE_PORT_LINK")});
+        Sim = test::StartReportingSim(ZOVSIM_PATH, Dir / "report.json", Dir / "memory.hex", Options)
+                  .Process;
         ASSERT_FALSE(HasFailure());
     }
 
@@ -92,12 +101,9 @@ class ZovflashUnderWine : public ::testing::Test {
     void StopSim() {
         Sim->Signal(SIGTERM);
         EXPECT_TRUE(Sim->Wait(5s).has_value());
-        const std::string Text = ReadFile(Dir / "report.json");
-        Report = Text.empty() ? nlohmann::json::object() : nlohmann::json::parse(Text);
+        Report = test::SimReport(Dir / "report.json");
         Dump = ReadFile(Dir / "memory.hex");
     }
-
-    static THexImage ImageData() { return ReadIntelHex(ReadFile(DEMO_HEX_PATH)); }
 
     test::TTempDir Scratch;
     const fs::path Dir = Scratch.Root();
@@ -117,7 +123,7 @@ TEST_F(ZovflashUnderWine, ProgramsTheEmbeddedImage) {
         EXPECT_NE(Run->Stdout().find(Step), std::string::npos) << Step;
     }
     EXPECT_NE(Run->Stderr().find("TX:FF FF 00 80 7E"), std::string::npos);
-    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
     EXPECT_TRUE(Report["errors"].empty()) << Report["errors"].dump();
     EXPECT_TRUE(Report["final"].get<bool>());
 }
@@ -129,7 +135,7 @@ TEST_F(ZovflashUnderWine, AnImageWithAPolishFileNameIsProgrammed) {
     auto Run = Flash({"--port", Env("ZOV_WINE_PORT"), "--image", Image.string()});
     EXPECT_EQ(Run->Wait(120s), 0) << Said(*Run);
     StopSim();
-    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
 }
 
 TEST_F(ZovflashUnderWine, ZovimgPacksAndChecksUnderPolishFileNames) {
@@ -190,8 +196,23 @@ TEST_F(ZovflashUnderWine, TheMappedPortIsListed) {
     auto Run = Flash({"--list-ports"});
     EXPECT_EQ(Run->Wait(60s), 0) << Run->Stderr();
     // One name a line, ended the Windows way.
-    EXPECT_NE(Run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos)
-        << Run->Stdout();
+    EXPECT_TRUE(ListsPort(Run->Stdout(), Env("ZOV_WINE_PORT"))) << Run->Stdout();
+}
+
+// Whether a port is in use shows by opening it: one that opens is free. (Wine lets a
+// second program open a port that another holds, so "in use" cannot be raised here.)
+TEST_F(ZovflashUnderWine, APortThatOpensIsListedFree) {
+    StartSim({});
+    auto listed = Flash({"--list-ports"});
+    EXPECT_EQ(listed->Wait(60s), 0) << Said(*listed);
+    EXPECT_NE(listed->Stdout().find(Env("ZOV_WINE_PORT") + "  free\r\n"), std::string::npos)
+        << Said(*listed);
+    auto json = Flash({"--list-ports", "--json"});
+    EXPECT_EQ(json->Wait(60s), 0) << Said(*json);
+    EXPECT_NE(json->Stdout().find("{\"port\":\"" + Env("ZOV_WINE_PORT") + "\",\"in_use\":false,"),
+              std::string::npos)
+        << Said(*json);
+    StopSim();
 }
 
 // A driver's entry of the wrong type in the serial device map hides none of the ports.
@@ -212,7 +233,7 @@ TEST_F(ZovflashUnderWine, AValueThatIsNoStringInTheDeviceMapIsNamedAndThePortsLi
     EXPECT_EQ(code, 0) << Said(*run);
     EXPECT_NE(run->Stderr().find("Invalid data type for '" + value + "'"), std::string::npos)
         << Said(*run);
-    EXPECT_NE(run->Stdout().find(Env("ZOV_WINE_PORT") + "\r\n"), std::string::npos) << Said(*run);
+    EXPECT_TRUE(ListsPort(run->Stdout(), Env("ZOV_WINE_PORT"))) << Said(*run);
 }
 
 // The help speaks of what a Windows user has: Ctrl+C, Ctrl+Break, the console, COM ports.
@@ -226,6 +247,43 @@ TEST_F(ZovflashUnderWine, HelpSpeaksWindowsWords) {
     for (const char* word : {"SIGINT", "SIGTERM", "SIGPIPE", "/dev/tty"}) {
         EXPECT_EQ(help.find(word), std::string::npos) << word << Said(*run);
     }
+    // Closing the console window interrupts a run, so nothing may say it outlives one; and
+    // the port list promises no detail that Windows does not give it.
+    EXPECT_NE(help.find("A closed output pipe does not stop a run"), std::string::npos) << help;
+    EXPECT_EQ(help.find("console window does not"), std::string::npos) << help;
+    EXPECT_EQ(help.find("by-id"), std::string::npos) << help;
+    EXPECT_NE(help.find("whether the port is in use"), std::string::npos) << help;
+}
+
+// Polish letters whole on a console, which the tools write as UTF-16 (WriteConsoleW): Wine
+// in a terminal gives its programs a console, as cmd.exe does. Both tools, stdout and stderr.
+TEST_F(ZovflashUnderWine, PolishLettersAreWholeOnTheConsole) {
+    fs::copy_file(Env("ZOV_WINE_IMAGE"), Dir / "zażółć.zov");
+    const std::string wine = "env WINEDEBUG=-all LC_ALL=C.UTF-8 " + Env("ZOV_WINE") + " ";
+    test::TTmuxSession terminal(Dir / "tmux.socket", 150, 20,
+                                "cd " + Dir.string() + " && " + wine + Env("ZOV_WINE_ZOVIMG") +
+                                    " check zażółć.zov; " + wine + Env("ZOV_WINE_ZOVFLASH") +
+                                    " --port COM250 --image nieśćż.zov; echo ended-$?; " +
+                                    "sleep 60");
+    const std::string screen = terminal.WaitForScreen(
+        [](const std::string& Screen) { return Screen.find("ended-") != std::string::npos; }, 120s);
+    EXPECT_NE(screen.find("zażółć.zov: ok, version"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("zovflash: no image file nieśćż.zov"), std::string::npos) << screen;
+}
+
+// Redirected, the same texts are UTF-8 bytes as they stand: through a pipe and into a file.
+TEST_F(ZovflashUnderWine, PolishLettersAreUtf8InAPipeAndAFile) {
+    fs::copy_file(Env("ZOV_WINE_IMAGE"), Dir / "zażółć.zov");
+    auto piped = Windows("ZOV_WINE_ZOVIMG", {"check", (Dir / "zażółć.zov").string()});
+    EXPECT_EQ(piped->Wait(60s), 0) << Said(*piped);
+    EXPECT_NE(piped->Stdout().find("zażółć.zov: ok, version"), std::string::npos) << Said(*piped);
+    const fs::path file = Dir / "out.txt";
+    TChildProcess redirected(
+        {"/bin/sh", "-c",
+         "cd '" + Dir.string() + "' && exec env WINEDEBUG=-all LC_ALL=C.UTF-8 '" + Env("ZOV_WINE") +
+             "' '" + Env("ZOV_WINE_ZOVIMG") + "' check zażółć.zov > out.txt"});
+    EXPECT_EQ(redirected.Wait(60s), 0) << Said(redirected);
+    EXPECT_NE(ReadFile(file).find("zażółć.zov: ok, version"), std::string::npos) << ReadFile(file);
 }
 
 // Two runs at once through the Win32 backend: a silent device does not disturb the other.
@@ -241,7 +299,7 @@ TEST_F(ZovflashUnderWine, TwoDevicesAtOnceOneSilent) {
     StopSim();
     Silent.Signal(SIGTERM);
     EXPECT_TRUE(Silent.Wait(5s).has_value());
-    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
     const std::string Out = Run->Stdout();
     EXPECT_NE(Out.find(Good + ": result: programmed (exit 0)"), std::string::npos) << Out;
     EXPECT_NE(Out.find(Quiet + ": result: failed (exit 1) Nie wykryto urządzenia"),
@@ -262,7 +320,7 @@ TEST_F(ZovflashUnderWine, CtrlCInTheMiddleClosesThePortAndExits130) {
     auto Again = Flash({"--port", Env("ZOV_WINE_PORT")});
     EXPECT_EQ(Again->Wait(120s), 0) << Said(*Again);
     StopSim();
-    EXPECT_EQ(ReadIntelHex(Dump), ImageData());
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 // is left as it was found. Nothing to do where terminals do both (POSIX).
 #pragma once
 
+#include <memory>
+
 namespace zov {
+
+class TConsoleStreams;
 
 class TConsoleOutput {
   public:
@@ -17,6 +21,8 @@ class TConsoleOutput {
     unsigned FCodePage = 0;  // 0: nothing to give back
     unsigned long FMode = 0;
     bool FModeSet = false;
+    // Windows: std::cout and std::cerr written to a console as UTF-16 while this lives.
+    std::unique_ptr<TConsoleStreams> FStreams;
 };
 
 }  // namespace zov

@@ -2,6 +2,8 @@
 
 namespace zov {
 
+class TConsoleStreams {};
+
 TConsoleOutput::TConsoleOutput() = default;
 
 TConsoleOutput::~TConsoleOutput() = default;

@@ -9,7 +9,7 @@ namespace zov {
 
 TSystemWords SystemWords() {
     return {"SIGINT/SIGTERM", "A closed output pipe or terminal (SIGPIPE, SIGHUP)", "/dev/ttyUSB0",
-            "/dev/ttyUSB1"};
+            "/dev/ttyUSB1", "USB ids, names, serial number, by-id name, in use"};
 }
 
 bool StdinIsTerminal() {

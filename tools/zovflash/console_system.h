@@ -9,12 +9,13 @@
 namespace zov {
 
 // This system's words in --help: how a person interrupts a run, what becomes of a lost
-// output, and two port names.
+// output, two port names, and what --list-ports can tell of a port here.
 struct TSystemWords {
     const char* Interrupt;
     const char* LostOutput;
     const char* Port;
     const char* OtherPort;
+    const char* PortDetails;
 };
 TSystemWords SystemWords();
 

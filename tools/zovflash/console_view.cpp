@@ -64,13 +64,17 @@ void TConsoleView::ShowProgress(std::int32_t Done, std::int32_t Total) {
     if (FTerminal) {
         constexpr int kWidth = 40;
         const int filled = percent * kWidth / 100;
-        std::printf("\r      [%s%s] %3d%%  %d/%d", std::string(filled, '#').c_str(),
-                    std::string(kWidth - filled, '.').c_str(), percent, Done, Total);
-        std::fflush(stdout);
+        char count[16];
+        std::snprintf(count, sizeof count, "%3d", percent);
+        // Through std::cout like every other line, so that it keeps their order.
+        std::cout << "\r      [" << std::string(filled, '#') << std::string(kWidth - filled, '.')
+                  << "] " << count << "%  " << Done << "/" << Total << std::flush;
         FBarOpen = true;
         return;
     }
-    const int tenth = percent / 10;
+    // A few records: every one, as a jump from 0/11 to 2/11 reads as a record skipped.
+    constexpr std::int32_t kEveryRecordUpTo = 20;
+    const int tenth = Total <= kEveryRecordUpTo ? Done : percent / 10;
     if (tenth != FLastTenth) {
         FLastTenth = tenth;
         std::cout << "      " << percent << "% (" << Done << "/" << Total << ")" << std::endl;

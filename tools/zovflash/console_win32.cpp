@@ -11,8 +11,11 @@
 namespace zov {
 
 TSystemWords SystemWords() {
-    return {"Ctrl+C, Ctrl+Break or closing the console window",
-            "A closed output pipe or console window", "COM3", "COM4"};
+    // Closing the console window stops the run like Ctrl+C; only a lost pipe is outlived.
+    return {"Ctrl+C, Ctrl+Break or closing the console window", "A closed output pipe", "COM3",
+            "COM4",
+            "name, USB ids, product and serial number where the "
+            "system has them, whether the port is in use"};
 }
 
 bool StdinIsTerminal() {

@@ -103,6 +103,26 @@ void TJsonView::Finish(TRunOutcome Combined) {
     Emit(object);
 }
 
+void TJsonView::ImageRefused(const std::vector<std::string>& Ports, const std::string& Message) {
+    TJson ports = TJson::array();
+    for (const std::string& port : Ports) {
+        TJson result;
+        result["event"] = "result";
+        result["port"] = port;
+        result["result"] = "image_refused";
+        result["exit_code"] = kExitImageRefused;
+        result["message"] = Message;
+        Emit(result);
+        ports.push_back(
+            {{"port", port}, {"result", "image_refused"}, {"exit_code", kExitImageRefused}});
+    }
+    TJson summary;
+    summary["event"] = "summary";
+    summary["exit_code"] = kExitImageRefused;
+    summary["ports"] = std::move(ports);
+    Emit(summary);
+}
+
 void TJsonView::FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) {
     std::lock_guard lock(FLock);
     TJson ports = TJson::array();

@@ -16,6 +16,10 @@ class TJsonView final : public TFlashView {
     void Finish(TRunOutcome Combined) override;
     void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) override;
 
+    // An image refused before any port opened: each port's result and the summary, with
+    // exit code 3, as a run's end would give them.
+    static void ImageRefused(const std::vector<std::string>& Ports, const std::string& Message);
+
   private:
     std::mutex FLock;
     std::vector<TPortResult> FResults;

@@ -13,6 +13,7 @@
 #include "app/clock.h"
 #include "app/port_details_text.h"
 #include "app/port_group.h"
+#include "app/program_arguments.h"
 #include "app/run_bounds.h"
 #include "app/run_timer.h"
 #include "app/startup.h"
@@ -22,15 +23,15 @@
 #include "common/input_file.h"
 #include "common/option_checks.h"
 #include "common/sha256.h"
+#include "common/tool_conventions.h"
 #include "console_answers.h"
 #include "console_system.h"
 #include "console_view.h"
 #include "host_name.h"
-#include "image/default_image.h"
 #include "image/firmware.h"
-#include "image/utf8_files.h"
 #include "json_view.h"
 #include "port_group_view.h"
+#include "resources/default_image.h"
 #include "run_log.h"
 #include "run_signals.h"
 #include "serial/port_details.h"
@@ -38,7 +39,6 @@
 
 namespace {
 
-using zov::kExitImageRefused;
 using zov::kExitUsage;
 
 class TStderrMessages final : public zov::TImageMessages {
@@ -81,6 +81,9 @@ void ListPorts(bool Json) {
         // null: the system cannot tell.
         object["in_use"] = nullptr;
         object["held_by"] = nullptr;
+        if (port.InUse) {
+            object["in_use"] = *port.InUse;
+        }
         if (port.HeldBy) {
             object["in_use"] = !port.HeldBy->empty();
             object["held_by"] = nlohmann::ordered_json::array();
@@ -93,6 +96,7 @@ void ListPorts(bool Json) {
         };
         optional("vendor_id", port.VendorId);
         optional("product_id", port.ProductId);
+        optional("name", port.FriendlyName);
         optional("manufacturer", port.Manufacturer);
         optional("product", port.Product);
         optional("serial", port.SerialNumber);
@@ -131,9 +135,10 @@ std::string Description(const zov::TSystemWords& Words) {
         "waits until it has been taken away. Version questions are answered by --yes or\n"
         "--no, else No; the terminal is never asked. Exit code 0 when every device was\n"
         "programmed, else 1.\n\n";
-    text += "Examples: zovflash --port " + port + " --image firmware.zov --yes\n";
-    text += "          zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
-    text += "          zovflash --station --port A --port B --log bench.jsonl --yes";
+    text += "Examples:\n";
+    text += "  zovflash --port " + port + " --image firmware.zov --yes\n";
+    text += "  zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
+    text += "  zovflash --station --port A --port B --log bench.jsonl --yes";
     return text;
 }
 
@@ -164,6 +169,8 @@ zov::TLogPort LogPort(const std::string& Port) {
     zov::TPortSources sources;
     // Who holds the port is no part of the record, and costs a walk through /proc.
     sources.Users = [](const std::string&) { return std::vector<zov::TPortUser>(); };
+    // Nor is it worth opening the other ports for (Windows), while a run holds its own.
+    sources.TryOpen = false;
     return zov::LogPortOf(Port, zov::ListSerialPortDetails(sources));
 }
 
@@ -187,20 +194,24 @@ int main(int argc, char** argv) {
     bool json = false;
     bool station = false;
     std::string logPath;
-    app.add_option("--port", ports,
+    zov::ToolConventions(app, "zovflash");
+    app.add_option("-p,--port", ports,
                    "serial port to program through, e.g. " + port +
                        "; repeat it to program several devices at once")
+        ->option_text("PORT ...")
         // One name per --port: a stray word after it is an error, not another port.
         ->allow_extra_args(false)
         ->check(zov::NonEmpty("a port name"));
     app.add_option("--ports-from", portsFrom,
                    "file naming the ports, one per line ('#' starts a comment line)")
+        ->option_text("FILE")
         ->check(zov::NonEmpty("a file name"));
     // Leaving --image out takes the embedded image; an empty name is a mistake.
-    app.add_option("--image", imagePath, "firmware container file (default: the embedded image)")
+    app.add_option("-i,--image", imagePath, "firmware container file (default: the embedded image)")
+        ->option_text("FILE")
         ->check(zov::NonEmpty("a file name; leave --image out for the embedded image"));
-    auto* yesFlag = app.add_flag("--yes", yes, "answer Yes to the version questions");
-    app.add_flag("--no", no, "answer No to the version questions")->excludes(yesFlag);
+    app.add_flag("-y,--yes", yes, "answer Yes to the version questions");
+    app.add_flag("-n,--no", no, "answer No to the version questions (not with --yes)");
     app.add_flag("--trace", trace,
                  "write the link trace (TX:, RX:, expected replies) to stderr; with several "
                  "ports each line starts with its port");
@@ -215,8 +226,8 @@ int main(int argc, char** argv) {
                    "README); an existing FILE must be a regular file")
         ->option_text("FILE");
     app.add_flag("--list-ports", listPorts,
-                 "print the machine's serial ports with what the system knows of them (USB "
-                 "ids, names, serial number, by-id name, in use) and exit");
+                 "print the machine's serial ports with what the system knows of them (" +
+                     std::string(words.PortDetails) + ") and exit");
     zov::TRunLimits limits;
     constexpr std::uint32_t kMaxMs = 1'000'000'000;  // well inside the 32-bit millisecond clock
     app.add_option("--loader-timeout", limits.LoaderMs,
@@ -238,6 +249,10 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : kExitUsage;
     }
 
+    if (yes && no) {
+        std::cerr << "zovflash: --yes and --no exclude each other (see --help)" << std::endl;
+        return kExitUsage;
+    }
     if (listPorts) {
         ListPorts(json);
         return 0;
@@ -279,23 +294,27 @@ int main(int argc, char** argv) {
     // port is opened.
     TStderrMessages messages;
     zov::TFirmWare firmware(messages, zov::DefaultImage());
+    // A script reading --json sees the refusal as the end of every port's run; the code is
+    // start-up's for the verdict.
+    const auto refused = [&](zov::TStartupVerdict Verdict, const std::string& Line) {
+        std::cerr << "zovflash: " << Line << std::endl;
+        if (json) {
+            zov::TJsonView::ImageRefused(ports, Line);
+        }
+        return *zov::StartupExitCode(Verdict, zov::TStartupFrontEnd::CommandLine);
+    };
     if (!imagePath.empty() && !zov::ImageFileExists(imagePath)) {
-        std::cerr << "zovflash: no image file " << imagePath << std::endl;
-        return kExitImageRefused;
+        return refused(zov::TStartupVerdict::ReadError, "no image file " + imagePath);
     }
     const zov::TStartupImage startup = zov::LoadStartupImage(firmware, imagePath);
     switch (startup.Verdict) {
         case zov::TStartupVerdict::Accepted:
             break;
         case zov::TStartupVerdict::LoadRefused:
-            std::cerr << "zovflash: image refused" << std::endl;
-            return kExitImageRefused;
-        case zov::TStartupVerdict::ReadError:
-            std::cerr << "zovflash: cannot read the image: " << startup.ErrorText << std::endl;
-            return kExitImageRefused;
         case zov::TStartupVerdict::KindRefused:
-            std::cerr << "zovflash: image refused: kind code is not 00" << std::endl;
-            return kExitImageRefused;
+            return refused(startup.Verdict, zov::ImageRefusedLine(imagePath, zov::DefaultImage()));
+        case zov::TStartupVerdict::ReadError:
+            return refused(startup.Verdict, "cannot read the image: " + startup.ErrorText);
     }
     // The header's texts come from the file: shown on a terminal, never obeyed by it.
     const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
@@ -343,7 +362,7 @@ int main(int argc, char** argv) {
         presetHow = "station default";
     }
     // The JSON stream stays parseable: a question's prompt goes to stderr.
-    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout, presetHow);
+    zov::TConsoleAnswers answers(preset, json ? std::cerr : std::cout, presetHow, json);
     TStderrLog log(trace);
     zov::TSystemClock clock;
     if (station) {
@@ -357,8 +376,7 @@ int main(int argc, char** argv) {
         stationRuns.Wait();
         signals.RunsEnded();
         const int code =
-            zov::ExitCode(stationRuns.AllProgrammed() && !logFailed() ? zov::TRunOutcome::Programmed
-                                                                      : zov::TRunOutcome::Failed);
+            zov::ExitCode(zov::StationOutcome(stationRuns.AllProgrammed(), logFailed()));
         view->FinishStation(stationRuns.Totals(), code);
         return code;
     }
@@ -372,11 +390,9 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    zov::TRunOutcome combined = zov::CombinedOutcome(group.Wait());
+    const zov::TRunOutcome outcomes = zov::CombinedOutcome(group.Wait());
     signals.RunsEnded();
-    if (combined == zov::TRunOutcome::Programmed && logFailed()) {
-        combined = zov::TRunOutcome::Failed;  // programmed, but not on record
-    }
+    const zov::TRunOutcome combined = zov::RecordedOutcome(outcomes, logFailed());
     view->Finish(combined);
     return zov::ExitCode(combined);
 }

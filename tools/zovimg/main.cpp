@@ -3,9 +3,10 @@
 #include <iostream>
 #include <limits>
 
+#include "app/program_arguments.h"
 #include "common/console_output.h"
 #include "common/option_checks.h"
-#include "image/utf8_files.h"
+#include "common/tool_conventions.h"
 #include "zovimg_commands.h"
 
 int main(int argc, char** argv) {
@@ -24,31 +25,41 @@ int main(int argc, char** argv) {
         app.add_subcommand("pack", "Intel HEX, S-records or a raw binary to a container");
     packCommand
         ->add_option("input", pack.Input,
-                     "Intel HEX (types 00, 01, 02/04) or Motorola S-records (S1/S9, S2/S8), "
+                     "Intel HEX (types 00 to 05; 03/05 skipped) or Motorola S-records (S1, S2; "
+                     "the end record S9/S8 may be missing), "
                      "below 64 KiB; a raw binary with --address")
+        ->option_text("INPUT")
         ->required();
     packCommand
         ->add_option("--address", pack.Address,
                      "read the input as a raw binary whose first byte goes to this address "
                      "(e.g. 0x1000)")
+        ->option_text("ADDR")
         ->transform(zov::WholeNumber(0xFFFF));
     packCommand
         ->add_option("-o,--output", pack.Output, "container file to write (- for standard output)")
+        ->option_text("FILE")
         ->required();
     packCommand
         ->add_option("--version", pack.Version,
-                     "version text, at most 10 bytes in Windows-1250 (e.g. \"205 PL\"); "
-                     "positions 1-3 are the version number")
+                     "version as the programmer shows it (\"2.05\", \"2.05 PL\") or as the "
+                     "header holds it (\"205 PL\"): three digits, then optionally a blank and "
+                     "a suffix; at most 10 bytes in Windows-1250")
+        ->option_text("VERSION")
         ->required();
     packCommand
         ->add_option("--build-time", pack.BuildTime,
                      "build time in seconds since 1970-01-01 (default: now)")
+        ->option_text("SECONDS")
         ->transform(zov::WholeNumber(std::numeric_limits<std::int64_t>::max()));
-    packCommand->add_option("--kind", pack.KindCode,
-                            "kind code, 1 or 2 characters (default 00; the programmer needs 00)");
+    packCommand
+        ->add_option("--kind", pack.KindCode,
+                     "kind code, 1 or 2 characters (default 00; the programmer needs 00)")
+        ->option_text("CODE");
     packCommand
         ->add_option("--seed", pack.Seed,
                      "seed of the keys, for a reproducible file (default: random keys)")
+        ->option_text("N")
         ->transform(zov::WholeNumber(std::numeric_limits<std::uint64_t>::max()));
 
     std::string file;
@@ -56,7 +67,7 @@ int main(int argc, char** argv) {
     bool json = false;
     auto* inspectCommand =
         app.add_subcommand("inspect", "describe a container, damaged ones included");
-    inspectCommand->add_option("file", file, "container file")->required();
+    inspectCommand->add_option("file", file, "container file")->option_text("FILE")->required();
     inspectCommand->add_flag("--json", json,
                              "one JSON object: version, version_text, build_time, kind_code, "
                              "header_ok, records [index, offset, key, address, length, "
@@ -64,14 +75,15 @@ int main(int argc, char** argv) {
                              "UTF-8 are written as U+FFFD");
 
     auto* unpackCommand = app.add_subcommand("unpack", "the data of every record to Intel HEX");
-    unpackCommand->add_option("file", file, "container file")->required();
+    unpackCommand->add_option("file", file, "container file")->option_text("FILE")->required();
     unpackCommand
         ->add_option("-o,--output", output, "Intel HEX file to write (- for standard output)")
+        ->option_text("HEX")
         ->required();
 
     auto* checkCommand = app.add_subcommand(
         "check", "exit 0 only if the programmer would load the container; else say why");
-    checkCommand->add_option("file", file, "container file")->required();
+    checkCommand->add_option("file", file, "container file")->option_text("FILE")->required();
 
     app.footer(
         "Files: inputs must be regular files of at most 4 MiB (no real container or HEX\n"
@@ -81,9 +93,8 @@ int main(int argc, char** argv) {
         "Exit status: 0 success; 1 bad input or a refused container; 2 usage error.");
 
     // One line per problem, like every other refusal of this tool.
-    app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return std::string("zovimg: ") + e.what() + " (see --help)\n";
-    });
+    zov::ToolConventions(app, "zovimg");
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
     try {
         zov::TUtf8Arguments arguments(argc, argv);
         app.parse(arguments.Argc(), arguments.Argv());

@@ -17,6 +17,7 @@
 #include "image/container_writer.h"
 #include "image/cp1250.h"
 #include "image/firmware.h"
+#include "image/image_refusal.h"
 #include "image/intel_hex.h"
 #include "image/srecord.h"
 #include "text/control_escape.h"
@@ -51,6 +52,17 @@ std::string HeaderTextShown(const std::string& headerText) {
     return EscapeControls(Cp1250ToUtf8(headerText));
 }
 
+// The programmer reads a number only from three leading digits.
+std::vector<std::string> VersionWarnings(const std::string& version) {
+    if (VersionReadsAsDigits(version)) {
+        return {};
+    }
+    return {"version \"" + HeaderTextShown(version) +
+            "\" does not begin with three digits (\"205 PL\"): the programmer shows it as \"" +
+            EscapeControls(ImageVersionText(version)) + "\" and reads its number as " +
+            std::to_string(ImageVersionNumberOf(version)) + "; pack it again with --version 2.05"};
+}
+
 // Compact, with bytes that are not UTF-8 (a file name can hold any) shown as U+FFFD.
 std::string JsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -59,6 +71,8 @@ std::string JsonText(const nlohmann::json& value) {
 // One record at a time: a document of every record at once holds about ten times the
 // file's size.
 void JsonReport(const std::string& file, const TContainerReport& report, std::ostream& out) {
+    std::vector<std::string> warnings = VersionWarnings(report.Version);
+    warnings.insert(warnings.end(), report.Warnings.begin(), report.Warnings.end());
     const nlohmann::json head = {{"file", file},
                                  {"size", report.Size},
                                  {"header_key", report.HeaderKey},
@@ -72,7 +86,7 @@ void JsonReport(const std::string& file, const TContainerReport& report, std::os
                                  {"kind_code", Cp1250ToUtf8(report.KindCode)},
                                  {"accepted", report.Problem.empty()},
                                  {"problem", report.Problem},
-                                 {"warnings", report.Warnings},
+                                 {"warnings", warnings},
                                  {"unlisted_problems", report.UnlistedProblems}};
     out << "{\n";
     for (auto item = head.begin(); item != head.end(); ++item) {
@@ -133,6 +147,9 @@ void TextReport(const std::string& file, const TContainerReport& report, std::os
     if (report.UnlistedProblems > 0) {
         out << "refused:      and " << report.UnlistedProblems << " more record(s)\n";
     }
+    for (const std::string& warning : VersionWarnings(report.Version)) {
+        out << "warning:      " << warning << "\n";
+    }
     for (const std::string& warning : report.Warnings) {
         out << "warning:      " << warning << "\n";
     }
@@ -143,7 +160,7 @@ void TextReport(const std::string& file, const TContainerReport& report, std::os
 
 // The data of the pack input: a raw binary at Address, else Intel HEX or S-records as
 // the first character that is not blank says.
-THexImage InputData(const TPackArguments& arguments, const TBytes& input) {
+THexImage InputData(const TPackArguments& arguments, const TBytes& input, std::ostream& err) {
     if (arguments.Address) {
         const std::uint64_t start = *arguments.Address;
         if (input.empty()) {
@@ -161,7 +178,14 @@ THexImage InputData(const TPackArguments& arguments, const TBytes& input) {
     const char kind = first == std::string::npos ? '\0' : text[first];
     try {
         if (kind == 'S' || kind == 's') {
-            return ReadSRecords(text);
+            bool ended = false;
+            THexImage image = ReadSRecords(text, &ended);
+            if (!ended) {
+                err << "zovimg: " << arguments.Input
+                    << ": warning: no end record (S9 or S8); packed as it is, but if the "
+                       "file was cut short, compare it with the file its tool wrote\n";
+            }
+            return image;
         }
         if (kind == ':') {
             return ReadIntelHex(text);
@@ -195,9 +219,13 @@ int Guarded(std::ostream& err, Body body) {
 
 int RunPack(const TPackArguments& Arguments, std::ostream& Out, std::ostream& Err) {
     return Guarded(Err, [&] {
-        const THexImage image = InputData(Arguments, ReadInput(Arguments.Input));
+        const THexImage image = InputData(Arguments, ReadInput(Arguments.Input), Err);
         TPackOptions options;
-        options.Version = Arguments.Version;
+        try {
+            options.Version = HeaderVersionOf(Arguments.Version);
+        } catch (const std::invalid_argument& e) {
+            throw TCommandError{e.what()};
+        }
         options.BuildTime =
             Arguments.BuildTime.value_or(std::chrono::duration_cast<std::chrono::seconds>(
                                              std::chrono::system_clock::now().time_since_epoch())
@@ -265,9 +293,15 @@ int RunCheck(const std::string& File, std::ostream& Out, std::ostream& Err) {
         TFirmWare firmware(messages, {});
         const bool accepted = firmware.LoadImage(File);
         if (!accepted) {
-            const std::string problem = messages.Shown.empty()
-                                            ? DescribeContainer(ReadInput(File)).Problem
-                                            : messages.Shown.front();
+            const TBytes bytes = ReadInput(File);
+            const std::string problem =
+                messages.Shown.empty() ? DescribeContainer(bytes).Problem : messages.Shown.front();
+            // The wizard's sentence alone does not say what is wrong, nor what to do.
+            const std::string reason = problem == kBadImageMessage ? ImageRefusalReason(bytes) : "";
+            if (!reason.empty()) {
+                Err << "zovimg: " << File << ": " << problem << "\n";
+                throw TCommandError{File + ": " + reason};
+            }
             throw TCommandError{File + ": " + problem};
         }
         const THeaderInfo header = firmware.GetHeaderInfo();
@@ -279,6 +313,9 @@ int RunCheck(const std::string& File, std::ostream& Out, std::ostream& Err) {
         std::vector<TRecordSpan> spans;
         for (const TLDane& record : firmware.RecordList()) {
             spans.push_back({spans.size(), record.Address, record.Length - kBodyPrefixSize - 1u});
+        }
+        for (const std::string& warning : VersionWarnings(header.Version)) {
+            Err << "zovimg: " << File << ": warning: " << warning << "\n";
         }
         for (const std::string& warning : OverlapWarnings(spans)) {
             Err << "zovimg: " << File << ": warning: " << warning << "\n";

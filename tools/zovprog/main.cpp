@@ -1,9 +1,9 @@
 // zovprog: the six-step wizard that programs a ZOV-100.
 #include <QApplication>
 
+#include "app/program_arguments.h"
 #include "app/startup_args.h"
 #include "gui/wizard_program.h"
-#include "image/utf8_files.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -3,9 +3,9 @@
 
 #include <commctrl.h>
 
+#include "app/program_arguments.h"
 #include "app/startup_args.h"
 #include "gui_win32/wizard_program.h"
-#include "image/utf8_files.h"
 
 int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX classes{};

@@ -8,10 +8,12 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/run_outcome.h"
 #include "common/option_checks.h"
 #include "common/output_file.h"
+#include "common/tool_conventions.h"
 #include "image/intel_hex.h"
 #include "zovsim/port_symlink.h"
 #include "zovsim/sim_arguments.h"
@@ -97,8 +99,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> loseAnswer;
 
     app.add_option("--version", version,
-                   "Firmware version D.DD given in the version reply (default 2.05). "
-                   "Example: --version 1.99")
+                   "Firmware version D.DD given in the version reply (default 2.05); "
+                   "--version alone prints zovsim's own version. Example: --version 1.99")
         ->type_name("D.DD")
         ->check(Checked("version D.DD", ValidVersion));
     app.add_option("--version-flag", versionFlag,
@@ -197,14 +199,21 @@ int main(int argc, char** argv) {
                    "Example: --hangup-after-record 5")
         ->type_name("N")
         ->transform(zov::WholeNumber(1000000))
-        ->check(CLI::Range(1, 1000000));
+        ->check(CLI::Range(1, 1000000).description(""));
     app.add_option("--reset-after-record", resetAfterRecord,
                    "Fault: fall back to the running firmware after acknowledging N records; memory "
                    "is kept. Example: --reset-after-record 5")
         ->type_name("N")
         ->transform(zov::WholeNumber(1000000))
-        ->check(CLI::Range(1, 1000000));
+        ->check(CLI::Range(1, 1000000).description(""));
 
+    // --version with a value is the device's; alone, it asks for the program's, as with
+    // every other tool.
+    zov::ToolConventions(app, "zovsim", "-V");
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << zov::ToolVersion("zovsim") << std::endl;
+        return kExitOk;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

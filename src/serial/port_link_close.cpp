@@ -1,0 +1,19 @@
+// The close request and its wait are the same for every system's link, a TLinkBase; the
+// system's link header is the one that CMake names for the build.
+#include ZOV_PORT_LINK_HEADER
+
+namespace zov {
+
+void RequestClose(TPortLink& Link) {
+    Link.RequestClose();
+}
+
+bool IsClosed(const TPortLink& Link) {
+    return Link.Closed();
+}
+
+bool WaitPortClosed(const TPortLink& Link, std::chrono::milliseconds Limit) {
+    return Link.WaitClosed(Limit);
+}
+
+}  // namespace zov
