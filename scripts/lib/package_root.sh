@@ -47,7 +47,7 @@ arm64_root_tar() {
         rm -f "$cache"/arm64-root-*.tar
         echo "package.sh: making the arm64 root ($includes), once per machine; about 4 min" >&2
         # The apt lists stay, for dependencies that the package gains later.
-        mmdebstrap --arch=arm64 --variant=minbase --include="$includes" \
+        mmdebstrap --arch=arm64 --variant=minbase --include="$includes" --format=tar \
             --skip=cleanup/apt/lists bookworm "$tar.part" http://deb.debian.org/debian \
             >"$cache/arm64-root.log" 2>&1 || { cat "$cache/arm64-root.log" >&2; rm -f "$tar.part"; return 1; }
         mv "$tar.part" "$tar"
