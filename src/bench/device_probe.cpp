@@ -1,0 +1,86 @@
+#include "bench/device_probe.h"
+
+#include <atomic>
+
+#include "handover/main_queue.h"
+#include "protocol/datamod.h"
+#include "serial/port_identity.h"
+
+namespace zov {
+
+namespace {
+
+// Stands where a run's state would: the receive path sees the identification step and
+// says only whether anything answered.
+class TProbeTarget final : public TReplyTarget {
+  public:
+    TFlashState State() const override { return ssIdentify; }
+    void MoveState(TFlashState, TFlashState) override {}
+    void HandleVersionReply(const std::uint8_t*, std::int32_t) override { FAnswered = true; }
+    void HandleLoaderReply(TFlashState) override { FAnswered = true; }
+    bool Answered() const { return FAnswered.load(); }
+    void Forget() { FAnswered = false; }
+
+  private:
+    std::atomic<bool> FAnswered{false};
+};
+
+}  // namespace
+
+// One open port with what serves it. A data module with no records: a probe sends none,
+// and re-keying an image's on every probe would cost more than the probe.
+struct TLinkPresence::TOpenPort {
+    explicit TOpenPort(TLog& Log) : DataMod(Ui, Log, NoRecords, Target) {}
+    TMainQueue Ui;
+    TProbeTarget Target;
+    const TRecordList NoRecords;
+    TDataMod DataMod;
+};
+
+TLinkPresence::TLinkPresence(std::string Port, TLog& Log) : FPort(std::move(Port)), FLog(Log) {}
+
+TLinkPresence::~TLinkPresence() = default;
+
+bool TLinkPresence::NodeThere() const {
+    return PortNodePresent(FPort);
+}
+
+void TLinkPresence::Hold(bool On) {
+    FHold = On;
+    if (!On) {
+        FOpen.reset();
+    }
+}
+
+TPresence TLinkPresence::Probe() {
+    if (FOpen && !NodeThere()) {
+        FOpen.reset();  // the adapter has gone with its node
+        return TPresence::NoPort;
+    }
+    if (!FOpen) {
+        auto open = std::make_unique<TOpenPort>(FLog);
+        open->DataMod.Comm.DeviceName = FPort;
+        if (!open->DataMod.Comm.Connect()) {
+            const TSerialError error = open->DataMod.Comm.LastError();
+            if (error.Code == TSerialErrorCode::NotFound) {
+                return TPresence::NoPort;
+            }
+            FRefusal = error.Text;
+            return TPresence::Refused;
+        }
+        open->DataMod.Comm.SetDTR(true);
+        open->DataMod.Comm.SetRTS(true);
+        FOpen = std::move(open);
+    }
+    TOpenPort& open = *FOpen;
+    open.Target.Forget();
+    const bool sent = open.DataMod.SendIdentify().Written;
+    open.Ui.RunUntil([&open] { return open.Target.Answered(); }, kAnswerWait);
+    const bool answered = open.Target.Answered();
+    if (!FHold || !sent) {
+        FOpen.reset();
+    }
+    return answered ? TPresence::Answered : TPresence::Silent;
+}
+
+}  // namespace zov
