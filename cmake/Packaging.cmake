@@ -17,6 +17,7 @@ if(ZOV_HELP2MAN)
   set(zov_man_pages)
   foreach(program IN LISTS zov_man_programs)
     set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    zov_runnable(run ${program})
     # gzip -n: no time stamp, so that the package is the same from build to build.
     add_custom_command(
       OUTPUT ${page}
@@ -25,7 +26,7 @@ if(ZOV_HELP2MAN)
               --version-string=${PROJECT_VERSION} "--name=${zov_man_name_${program}}"
               --help-option=${zov_man_help_${program}}
               --include=${PROJECT_SOURCE_DIR}/cmake/man_see_also.h2m
-              --output=${CMAKE_BINARY_DIR}/man/${program}.1 $<TARGET_FILE:${program}>
+              --output=${CMAKE_BINARY_DIR}/man/${program}.1 ${run}
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/man_tidy.py
               ${CMAKE_BINARY_DIR}/man/${program}.1
       COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/${program}.1
@@ -90,6 +91,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# A cross-build's package is of the target's architecture (its toolchain names it), not the
+# build machine's.
+if(ZOV_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZOV_DEBIAN_ARCH})
+endif()
 # Library dependencies (libstdc++, Qt) found by dpkg-shlibdeps from the programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -33,6 +33,13 @@ if [ "${ZOV_WITH_WINDOWS:-0}" = 1 ]; then
     # Wine recommends desktop pieces (sound, ...) that the tests never use.
     apt_options+=(--no-install-recommends)
 fi
+# The arm64 cross-build (scripts/build-arm64.sh): Debian's cross compiler and the arm64
+# packages of multiarch; its tests under QEMU's user mode, and its package checked in an
+# arm64 root that mmdebstrap makes (arch-test: its check that arm64 programs run here).
+if [ "${ZOV_WITH_ARM64:-0}" = 1 ]; then
+    packages+=(crossbuild-essential-arm64 qt6-base-dev:arm64 libgtest-dev:arm64
+        libgmock-dev:arm64 qemu-user-static mmdebstrap arch-test)
+fi
 # The Debian package: man pages from --help, its library dependencies, Debian's checks.
 packages+=(help2man dpkg-dev lintian)
 
@@ -45,8 +52,11 @@ sudo=""
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    if [ "${ZOV_WITH_ARM64:-0}" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        $sudo dpkg --add-architecture arm64
+    fi
     $sudo apt-get update -qq
-    $sudo apt-get install -y -qq "${apt_options[@]}" "${missing[@]}"
+    $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=900 "${apt_options[@]}" "${missing[@]}"
 fi
 
 for l in "${test_locales[@]}"; do

@@ -7,18 +7,44 @@
 # --check-fresh: the same check inside a fresh Debian 12 root made with debootstrap, so that
 # the package's dependencies are shown to resolve from Debian alone (needs root and the
 # network; about 2 minutes). The root is deleted afterwards.
+# --arch arm64: the package of the arm64 cross-build, build-arm64/zovprog_VERSION_arm64.deb
+# (scripts/build-arm64.sh); its --check is lintian and the same check inside an arm64
+# Debian 12 root under QEMU's user mode (needs root; the root is made once per machine with
+# mmdebstrap, which needs the network, and kept in /var/cache/zovprog).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh >/dev/null
-if [ -n "${ZOV_PACKAGE_MAINTAINER:-}" ]; then
-    cmake build -DZOV_PACKAGE_MAINTAINER="$ZOV_PACKAGE_MAINTAINER" >/dev/null
-    cmake --build build >/dev/null
+. scripts/lib/package_root.sh
+arch=""
+mode=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --arch) arch=${2:-}; shift 2 ;;
+        --check | --check-fresh) mode=$1; shift ;;
+        *) mode=bad; break ;;
+    esac
+done
+if [ "$mode" = bad ] || { [ -n "$arch" ] && [ "$arch" != arm64 ]; } ||
+    { [ "$arch" = arm64 ] && [ "$mode" = --check-fresh ]; }; then
+    echo "usage: scripts/package.sh [--arch arm64] [--check | --check-fresh]" >&2
+    echo "       (--check-fresh is for the build machine's own architecture)" >&2
+    exit 2
 fi
-rm -f build/zovprog_*.deb
-(cd build && cpack -G DEB >/dev/null)
-deb=$(ls build/zovprog_*.deb)
+if [ "$arch" = arm64 ]; then
+    out=build-arm64
+    scripts/build-arm64.sh >/dev/null
+else
+    out=build
+    scripts/build.sh >/dev/null
+fi
+if [ -n "${ZOV_PACKAGE_MAINTAINER:-}" ]; then
+    cmake "$out" -DZOV_PACKAGE_MAINTAINER="$ZOV_PACKAGE_MAINTAINER" >/dev/null
+    cmake --build "$out" >/dev/null
+fi
+rm -f "$out"/zovprog_*.deb
+(cd "$out" && cpack -G DEB >/dev/null)
+deb=$(ls "$out"/zovprog_*.deb)
 echo "package.sh: built $deb"
-image=build/resources/default_image.zov
+image=$out/resources/default_image.zov
 
 # Debian's own checks of the package: no error and no warning.
 lint() {
@@ -34,34 +60,35 @@ lint() {
     echo "package.sh: lintian: no error, no warning"
 }
 
-case "${1:-}" in
-    "") ;;
-    --check) lint; scripts/package-check.sh "$deb" "$image" ;;
-    --check-fresh)
+case "$arch:$mode" in
+    *:) ;;
+    :--check) lint; scripts/package-check.sh "$deb" "$image" ;;
+    :--check-fresh)
         [ "$(id -u)" -eq 0 ] || { echo "package.sh: --check-fresh needs root" >&2; exit 1; }
         command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
         root=$(mktemp -d /var/tmp/zov-fresh.XXXXXX)
-        unmount() {
-            for m in dev/pts dev proc; do
-                mountpoint -q "$root/$m" && umount "$root/$m"
-            done
-            rm -rf --one-file-system "$root"
-        }
-        trap unmount EXIT
+        trap 'remove_root "$root"' EXIT
         debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >"$root.log" 2>&1 ||
             { cat "$root.log" >&2; exit 1; }
         rm -f "$root.log"
-        mount --bind /proc "$root/proc"
-        mount --bind /dev "$root/dev"
-        mount --bind /dev/pts "$root/dev/pts"
-        mkdir -p "$root/check/lib"
-        cp "$deb" "$image" scripts/package-check.sh "$root/check/"
-        cp scripts/lib/sim_port.sh "$root/check/lib/"
         # desktop-file-utils only checks the menu entry; it is not one of the package's needs.
-        chroot "$root" /bin/bash -c "export DEBIAN_FRONTEND=noninteractive && apt-get update -qq &&
-            apt-get install -y -qq desktop-file-utils >/dev/null &&
-            cd /check && ./package-check.sh ./$(basename "$deb") ./$(basename "$image")"
+        check_in_root "$root" "$deb" "$image" \
+            "apt-get update -qq && apt-get install -y -qq desktop-file-utils >/dev/null"
         echo "package.sh: checked in a fresh Debian 12 root"
         ;;
-    *) echo "usage: scripts/package.sh [--check | --check-fresh]" >&2; exit 2 ;;
+    arm64:--check)
+        [ "$(id -u)" -eq 0 ] || { echo "package.sh: the arm64 check needs root" >&2; exit 1; }
+        lint
+        . scripts/lib/qemu_binfmt.sh
+        root=$(mktemp -d /var/tmp/zov-arm64.XXXXXX)
+        trap 'remove_root "$root"; binfmt_aarch64_stop' EXIT
+        binfmt_aarch64_start
+        tar=$(arm64_root_tar "$deb")
+        tar -xf "$tar" -C "$root"
+        # Its apt lists are as old as the root: read again only if the package needs what
+        # they cannot give.
+        check_in_root "$root" "$deb" "$image" \
+            "{ apt-get install -s -qq /check/$(basename "$deb") >/dev/null 2>&1 || apt-get update -qq; }"
+        echo "package.sh: checked in an arm64 Debian 12 root under QEMU"
+        ;;
 esac

@@ -23,5 +23,8 @@ scripts/test-windows.sh
 # zovflash in a VM on real serial drivers (a 16550 UART, an FTDI USB adapter through ftdi_sio,
 # USB plug and unplug under the station), programming zovsim on this machine.
 scripts/test-vm.sh
+# The arm64 build, its tests under QEMU's user mode (zovflash programming the native zovsim)
+# and its package checked in an arm64 root.
+scripts/test-arm64.sh
 # The Debian package: built, installed with apt-get, run and removed.
 scripts/package.sh --check

@@ -34,7 +34,8 @@ bool PortNameLess(const std::string& A, const std::string& B) {
             continue;
         }
         if (A[i] != B[j]) {
-            return A[i] < B[j];
+            // As bytes: char is signed on x86-64 and unsigned on arm64.
+            return static_cast<unsigned char>(A[i]) < static_cast<unsigned char>(B[j]);
         }
         ++i;
         ++j;

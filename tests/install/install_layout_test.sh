@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Usage: install_layout_test.sh BUILD_DIR wizard|tools
+# Usage: install_layout_test.sh BUILD_DIR wizard|tools [EMULATOR ...]
+# EMULATOR: what runs the installed programs of a cross-build (qemu-aarch64-static).
 set -euo pipefail
 build=$1
 with=$2
+run=("${@:3}")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -12,14 +14,16 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for tool in zovflash zovsim zovimg; do
     [ -x "$prefix/bin/$tool" ] || fail "bin/$tool missing"
-    "$prefix/bin/$tool" --help >/dev/null || fail "installed $tool --help failed"
+    "${run[@]}" "$prefix/bin/$tool" --help >/dev/null || fail "installed $tool --help failed"
 done
 
 [ "$with" = wizard ] || exit 0
 
 [ -x "$prefix/bin/zovprog" ] || fail "bin/zovprog missing"
-if ldd "$prefix/bin/zovprog" | grep -q 'not found'; then
-    fail "installed zovprog misses libraries: $(ldd "$prefix/bin/zovprog" | grep 'not found')"
+# What ldd does, through the emulator too: the loader lists the libraries it finds.
+libraries=$(LD_TRACE_LOADED_OBJECTS=1 "${run[@]}" "$prefix/bin/zovprog")
+if grep -q 'not found' <<<"$libraries"; then
+    fail "installed zovprog misses libraries: $(grep 'not found' <<<"$libraries")"
 fi
 
 entry="$prefix/share/applications/zovprog.desktop"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "serial/port_identity.h"
@@ -56,6 +57,10 @@ struct OrderCase {
     const char* after;
 };
 
+void PrintTo(const OrderCase& Case, std::ostream* Out) {
+    *Out << '"' << Case.before << "\" before \"" << Case.after << '"';
+}
+
 class PortOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(PortOrder, ComesFirst) {
@@ -70,6 +75,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortOrder,
                                            OrderCase{"/dev/ttyS9", "/dev/ttyUSB0"},
                                            OrderCase{"/dev/ttyUSB2", "/dev/ttyUSB10"},
                                            OrderCase{"COM", "COM1"}, OrderCase{"", "COM1"}));
+
+// Bytes above 0x7F (a name in UTF-8) come after every ASCII byte, as in std::string's order,
+// whether the compiler's char is signed (x86-64) or unsigned (arm64).
+INSTANTIATE_TEST_SUITE_P(BytesAbove7F, PortOrder,
+                         ::testing::Values(OrderCase{"/dev/serial/by-id/usb-Zaklad",
+                                                     "/dev/serial/by-id/usb-Zak\xC5\x82"
+                                                     "ad"},
+                                           OrderCase{"COM\x7F", "COM\x80"},
+                                           OrderCase{"COM1", "COM\xC5\x81"},
+                                           OrderCase{"\xC5\x81", "\xC5\x82"}));
 
 }  // namespace
 }  // namespace zov
