@@ -169,7 +169,11 @@ bool Rewrite(TPortLink& Link, const std::function<bool(termios&)>& Change) {
 int WaitReady(TPortLink& Link, short Events, int TimeoutMs) {
     for (;;) {
         pollfd Fds[2] = {{Link.Fd(), Events, 0}, {Link.WakeFd(), POLLIN, 0}};
-        const int R = ::poll(Fds, 2, TimeoutMs);
+        int R = 0;
+        {
+            const TWaitMark Waiting(Link);
+            R = ::poll(Fds, 2, TimeoutMs);
+        }
         if (R < 0 && errno == EINTR) {
             continue;
         }
