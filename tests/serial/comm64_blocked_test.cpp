@@ -49,11 +49,7 @@ TEST_F(Comm64HangUp, BytesTakenBeforeTheLineHungUpAreHandedOn) {
     ASSERT_TRUE(Comm->Connect());
     LimitTransfers(30000);
     Pty.Send({1, 2, 3});
-    const auto Queued = std::chrono::steady_clock::now();
-    while (Pty.TerminalQueued() < 3 && Since(Queued) < 10s) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_EQ(Pty.TerminalQueued(), 3);
+    ASSERT_TRUE(UntilQueued(3, 10s));
     std::atomic<pid_t> Tid{0};
     TBytes Got(10);
     std::atomic<std::int32_t> Result{0};
