@@ -20,5 +20,8 @@ scripts/test-tsan.sh
 scripts/fuzz.sh 20
 # The Windows build (mingw-w64), its tests under Wine, zovflash.exe programming zovsim.
 scripts/test-windows.sh
+# zovflash in a VM on real serial drivers (a 16550 UART, an FTDI USB adapter through ftdi_sio,
+# USB plug and unplug under the station), programming zovsim on this machine.
+scripts/test-vm.sh
 # The Debian package: built, installed with apt-get, run and removed.
 scripts/package.sh --check

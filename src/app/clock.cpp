@@ -15,4 +15,26 @@ void TSystemClock::Sleep(std::uint32_t Milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
 }
 
+void TSystemClock::SleepUnlessWoken(std::uint32_t Milliseconds, TWakeup& Wake) {
+    Wake.WaitFor(Milliseconds);
+}
+
+void TWakeup::Wake() {
+    {
+        std::lock_guard lock(FLock);
+        FWoken = true;
+    }
+    FChanged.notify_all();
+}
+
+bool TWakeup::Woken() {
+    std::lock_guard lock(FLock);
+    return FWoken;
+}
+
+void TWakeup::WaitFor(std::uint32_t Milliseconds) {
+    std::unique_lock lock(FLock);
+    FChanged.wait_for(lock, std::chrono::milliseconds(Milliseconds), [this] { return FWoken; });
+}
+
 }  // namespace zov

@@ -4,6 +4,7 @@
 
 #include "handover/main_queue.h"
 #include "protocol/datamod.h"
+#include "serial/port_identity.h"
 
 namespace zov {
 
@@ -18,6 +19,7 @@ class TProbeTarget final : public TReplyTarget {
     void HandleVersionReply(const std::uint8_t*, std::int32_t) override { FAnswered = true; }
     void HandleLoaderReply(TFlashState) override { FAnswered = true; }
     bool Answered() const { return FAnswered.load(); }
+    void Forget() { FAnswered = false; }
 
   private:
     std::atomic<bool> FAnswered{false};
@@ -25,28 +27,60 @@ class TProbeTarget final : public TReplyTarget {
 
 }  // namespace
 
-TLinkPresence::TLinkPresence(std::string Port, const TRecordList& Records, TLog& Log)
-    : FPort(std::move(Port)), FRecords(Records), FLog(Log) {}
+// One open port with what serves it. A data module with no records: a probe sends none,
+// and re-keying an image's on every probe would cost more than the probe.
+struct TLinkPresence::TOpenPort {
+    explicit TOpenPort(TLog& Log) : DataMod(Ui, Log, NoRecords, Target) {}
+    TMainQueue Ui;
+    TProbeTarget Target;
+    const TRecordList NoRecords;
+    TDataMod DataMod;
+};
+
+TLinkPresence::TLinkPresence(std::string Port, TLog& Log) : FPort(std::move(Port)), FLog(Log) {}
+
+TLinkPresence::~TLinkPresence() = default;
+
+bool TLinkPresence::NodeThere() const {
+    return PortNodePresent(FPort);
+}
+
+void TLinkPresence::Hold(bool On) {
+    FHold = On;
+    if (!On) {
+        FOpen.reset();
+    }
+}
 
 TPresence TLinkPresence::Probe() {
-    TMainQueue ui;
-    TProbeTarget target;
-    TDataMod dataMod(ui, FLog, FRecords, target);
-    dataMod.Comm.DeviceName = FPort;
-    if (!dataMod.Comm.Connect()) {
-        const TSerialError error = dataMod.Comm.LastError();
-        if (error.Code == TSerialErrorCode::NotFound) {
-            return TPresence::NoPort;
-        }
-        FRefusal = error.Text;
-        return TPresence::Refused;
+    if (FOpen && !NodeThere()) {
+        FOpen.reset();  // the adapter has gone with its node
+        return TPresence::NoPort;
     }
-    dataMod.Comm.SetDTR(true);
-    dataMod.Comm.SetRTS(true);
-    dataMod.SendIdentify();
-    ui.RunUntil([&target] { return target.Answered(); }, kAnswerWait);
-    dataMod.Comm.Disconnect();
-    return target.Answered() ? TPresence::Answered : TPresence::Silent;
+    if (!FOpen) {
+        auto open = std::make_unique<TOpenPort>(FLog);
+        open->DataMod.Comm.DeviceName = FPort;
+        if (!open->DataMod.Comm.Connect()) {
+            const TSerialError error = open->DataMod.Comm.LastError();
+            if (error.Code == TSerialErrorCode::NotFound) {
+                return TPresence::NoPort;
+            }
+            FRefusal = error.Text;
+            return TPresence::Refused;
+        }
+        open->DataMod.Comm.SetDTR(true);
+        open->DataMod.Comm.SetRTS(true);
+        FOpen = std::move(open);
+    }
+    TOpenPort& open = *FOpen;
+    open.Target.Forget();
+    const bool sent = open.DataMod.SendIdentify().Written;
+    open.Ui.RunUntil([&open] { return open.Target.Answered(); }, kAnswerWait);
+    const bool answered = open.Target.Answered();
+    if (!FHold || !sent) {
+        FOpen.reset();
+    }
+    return answered ? TPresence::Answered : TPresence::Silent;
 }
 
 }  // namespace zov

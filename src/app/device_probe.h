@@ -1,8 +1,10 @@
 // Whether a device is on a port: the identification request (version request and loader
-// probe) on a port opened for that moment only, as the run's own first step sends it.
+// probe), as the run's own first step sends it, on a port opened for that probe only, or
+// kept open between the probes while held (the frequent probes of a board still on).
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "app/station_port.h"
@@ -13,21 +15,27 @@ namespace zov {
 
 class TLinkPresence final : public TDevicePresence {
   public:
-    // Records: the image's, which the data module wants though a probe sends none.
-    TLinkPresence(std::string Port, const TRecordList& Records, TLog& Log);
+    TLinkPresence(std::string Port, TLog& Log);
+    ~TLinkPresence() override;
 
     // On the calling thread, which serves the probe's hand-overs meanwhile.
     TPresence Probe() override;
     std::string Refusal() const override { return FRefusal; }
+    bool NodeThere() const override;
+    void Hold(bool On) override;
 
-    // How long an answer is waited for: a device answers within a few tens of ms.
-    static constexpr std::chrono::milliseconds kAnswerWait{400};
+    // How long an answer is waited for: a device answers within a few tens of ms (the
+    // request and its answer take about 40 ms at 9600 baud).
+    static constexpr std::chrono::milliseconds kAnswerWait{100};
 
   private:
+    struct TOpenPort;
+
     const std::string FPort;
-    const TRecordList& FRecords;
     TLog& FLog;
     std::string FRefusal;
+    bool FHold = false;
+    std::unique_ptr<TOpenPort> FOpen;  // between probes while held
 };
 
 }  // namespace zov

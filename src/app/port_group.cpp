@@ -58,6 +58,22 @@ std::optional<std::pair<std::string, std::string>> RepeatedPort(
     return std::nullopt;
 }
 
+TRunOutcome RunOrReport(TPortRun& Run, const std::atomic<bool>& Stop, TRunEvents& Events,
+                        const std::string& Port) {
+    try {
+        return Run.Run(Stop);
+    } catch (const std::exception& e) {
+        // The system refused the run a thread or memory: it ends failed, and says why.
+        TRunEvent result;
+        result.Kind = TRunEvent::TKind::Result;
+        result.Port = Port;
+        result.Outcome = TRunOutcome::Failed;
+        result.Text = std::string("the run could not go on: ") + e.what();
+        Events.Report(result);
+        return TRunOutcome::Failed;
+    }
+}
+
 TPortGroup::TPortGroup(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
                        TRunEvents& Events, TLog& Log, TClock& Clock)
     : FImage(Image),
@@ -76,6 +92,7 @@ void TPortGroup::Start(const std::vector<std::string>& Ports) {
     const bool prefixed = Ports.size() > 1;
     for (const std::string& port : Ports) {
         auto slot = std::make_unique<TSlot>();
+        slot->Port = port;
         slot->Log = std::make_unique<TPortLog>(FLog, port);
         TLog& log = prefixed ? static_cast<TLog&>(*slot->Log) : FLog;
         slot->Run = std::make_unique<TPortRun>(port, FImage, FLimits, FAnswers, FEvents, log,
@@ -83,14 +100,17 @@ void TPortGroup::Start(const std::vector<std::string>& Ports) {
         FSlots.push_back(std::move(slot));
     }
     FRunning += static_cast<int>(FSlots.size());
-    for (auto& slot : FSlots) {
-        TSlot* s = slot.get();
-        s->Thread = std::thread([this, s] {
-            s->Outcome = s->Run->Run(FStop);
+    try {
+        FThreads.Start(FSlots.size(), [this](std::size_t Index) {
+            TSlot& slot = *FSlots[Index];
+            slot.Outcome = RunOrReport(*slot.Run, FStop, FEvents, slot.Port);
             std::lock_guard lock(FRunningLock);
             --FRunning;
             FRunEnded.notify_all();
         });
+    } catch (const TTooManyPorts&) {
+        FRunning = 0;  // the started runs have ended; the others never begin
+        throw;
     }
 }
 
@@ -100,11 +120,9 @@ bool TPortGroup::WaitFinished(std::chrono::milliseconds Limit) {
 }
 
 std::vector<TRunOutcome> TPortGroup::Wait() {
+    FThreads.Join();
     std::vector<TRunOutcome> outcomes;
     for (auto& slot : FSlots) {
-        if (slot->Thread.joinable()) {
-            slot->Thread.join();
-        }
         outcomes.push_back(slot->Outcome);
     }
     return outcomes;

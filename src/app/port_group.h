@@ -16,9 +16,14 @@
 #include <vector>
 
 #include "app/port_run.h"
+#include "app/port_threads.h"
 #include "serial/port_identity.h"
 
 namespace zov {
+
+// The most ports one process runs at once: each takes three threads and two descriptors
+// while it runs, and a line has tens, not thousands.
+inline constexpr std::size_t kMaxPorts = 512;
 
 // The one outcome of many runs: Programmed only if every run was; otherwise the first
 // of Interrupted, Failed, WrongDevice, PortNotOpened, Declined among them. Programmed
@@ -36,6 +41,11 @@ std::vector<std::string> ReadPortNames(std::istream& In);
 std::optional<std::pair<std::string, std::string>> RepeatedPort(
     const std::vector<std::string>& Ports,
     const std::function<std::string(const std::string&)>& Identity = PortIdentity);
+
+// Run.Run(Stop); a run that throws (the system would not give it a thread or memory)
+// reports a failed Result for Port with the reason instead of ending the process.
+TRunOutcome RunOrReport(TPortRun& Run, const std::atomic<bool>& Stop, TRunEvents& Events,
+                        const std::string& Port);
 
 // The trace of one of several runs: each line prefixed with the port.
 class TPortLog final : public TLog {
@@ -59,6 +69,7 @@ class TPortGroup {
     TPortGroup& operator=(const TPortGroup&) = delete;
 
     // Starts one run per port. With more than one port the trace lines carry the port.
+    // Throws TTooManyPorts, every started run stopped, when the system refuses a thread.
     void Start(const std::vector<std::string>& Ports);
     // Every run has reported its result.
     bool Finished() const { return FRunning.load() == 0; }
@@ -71,10 +82,10 @@ class TPortGroup {
 
   private:
     struct TSlot {
+        std::string Port;
         std::unique_ptr<TPortLog> Log;
         std::unique_ptr<TPortRun> Run;
         TRunOutcome Outcome = TRunOutcome::Interrupted;
-        std::thread Thread;
     };
 
     const TRunImage& FImage;
@@ -89,6 +100,7 @@ class TPortGroup {
     std::mutex FRunningLock;
     std::condition_variable FRunEnded;
     std::vector<std::unique_ptr<TSlot>> FSlots;
+    TPortThreads FThreads{[this] { Stop(); }};
 };
 
 }  // namespace zov

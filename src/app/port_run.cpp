@@ -24,7 +24,8 @@ TRunEvent Event(TRunEvent::TKind Kind, std::string Text = {}) {
 }  // namespace
 
 TPortRun::TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
-                   TRunEvents& Events, TLog& Log, TClock& Clock, std::mutex& QuestionTurn)
+                   TRunEvents& Events, TLog& Log, TClock& Clock, std::mutex& QuestionTurn,
+                   TKeyDraw Draw)
     : FPort(std::move(Port)),
       FImage(Image),
       FLimits(Limits),
@@ -33,13 +34,14 @@ TPortRun::TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, 
       FEvents(Events),
       FLog(Log),
       FClock(Clock),
-      FQuestionTurn(QuestionTurn) {}
+      FQuestionTurn(QuestionTurn),
+      FDraw(std::move(Draw)) {}
 
 TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
     // The calling thread becomes this run's user interface thread.
     TMainQueue ui;
     TRunAssembly assembly(ui, FLog, FImage, static_cast<TRunView&>(*this),
-                          static_cast<TDialogs&>(*this), FClock);
+                          static_cast<TDialogs&>(*this), FClock, FDraw);
     TFlashRun& run = assembly.Run();
     TRunDriver& driver = assembly.Driver();
     const auto stopped = [&Stop] { return Stop.load(); };
@@ -97,12 +99,15 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
         driver.Stop();
         outcome = TRunOutcome::Interrupted;
     }
-    assembly.Shutdown();
+    // The result as soon as the run has ended: the worker's last pause is not waited
+    // out first (the stop wakes it), and nothing it hands over after this is shown.
     TRunEvent result = Event(TRunEvent::TKind::Result, ResultText(*outcome));
     result.Outcome = *outcome;
     result.DeviceVersion = run.DeviceVersionText();
     result.RecordSends = assembly.RecordSends();
     Report(std::move(result));
+    FResultReported = true;
+    assembly.Shutdown();
     FServe = nullptr;
     return *outcome;
 }
@@ -121,6 +126,9 @@ std::string TPortRun::ResultText(TRunOutcome Outcome) const {
 }
 
 void TPortRun::Report(TRunEvent Event) {
+    if (FResultReported) {
+        return;
+    }
     Event.Port = FPort;
     FEvents.Report(Event);
 }

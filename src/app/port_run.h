@@ -23,8 +23,10 @@ namespace zov {
 class TPortRun final : private TRunView, private TDialogs {
   public:
     // QuestionTurn lets one run at a time ask, so that answers go to the right port.
+    // Draw: the run's keys (empty: drawn afresh, as the wizard draws them).
     TPortRun(std::string Port, const TRunImage& Image, TRunLimits Limits, TAnswers& Answers,
-             TRunEvents& Events, TLog& Log, TClock& Clock, std::mutex& QuestionTurn);
+             TRunEvents& Events, TLog& Log, TClock& Clock, std::mutex& QuestionTurn,
+             TKeyDraw Draw = {});
 
     // Runs on the calling thread, which serves the run's hand-overs, until the run has
     // ended or Stop is set (then the port is closed and the outcome is Interrupted). A
@@ -54,6 +56,7 @@ class TPortRun final : private TRunView, private TDialogs {
     TLog& FLog;
     TClock& FClock;
     std::mutex& FQuestionTurn;
+    TKeyDraw FDraw;
 
     // On the run's own thread only.
     std::function<bool()> FServe;  // serves hand-overs; true when the run is to stop
@@ -61,6 +64,7 @@ class TPortRun final : private TRunView, private TDialogs {
     std::int32_t FLastShown = -1;
     bool FClosed = false;
     bool FSuccessShown = false;
+    bool FResultReported = false;
     TEraseProgress FEraseProgress;
 };
 

@@ -37,8 +37,9 @@ class TRunAssembly {
     TRunAssembly(TUiThread& Ui, TLog& Log, const TRunImage& Image, TWizardWidgets& Widgets,
                  TDialogs& Dialogs, TClock& Clock);
     // Without widgets: the view updates go to View, the driver shows only the dialogs.
+    // Draw: where the run's keys come from (empty: the data module's generator).
     TRunAssembly(TUiThread& Ui, TLog& Log, const TRunImage& Image, TRunView& View,
-                 TDialogs& Dialogs, TClock& Clock);
+                 TDialogs& Dialogs, TClock& Clock, TKeyDraw Draw = {});
     // Shutdown, if it has not been done.
     ~TRunAssembly();
     TRunAssembly(const TRunAssembly&) = delete;
@@ -58,7 +59,7 @@ class TRunAssembly {
 
   private:
     TRunAssembly(TUiThread& Ui, TLog& Log, const TRunImage& Image, TWizardWidgets* Widgets,
-                 TRunView* View, TDialogs& Dialogs, TClock& Clock);
+                 TRunView* View, TDialogs& Dialogs, TClock& Clock, TKeyDraw Draw);
 
     std::optional<TWizardView> FWizardView;
     TFlashRun FRun;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/run_outcome.h"
@@ -10,7 +11,9 @@
 namespace zov {
 
 struct TRunEvent {
-    enum class TKind { Step, Progress, Question, Answer, Message, Result, Waiting };
+    // RecordFailed: a run's record line could not be written (Text: the one sentence
+    // that says so); the station takes no more boards.
+    enum class TKind { Step, Progress, Question, Answer, Message, Result, Waiting, RecordFailed };
 
     TKind Kind = TKind::Step;
     std::string Port;
@@ -26,6 +29,13 @@ struct TRunEvent {
     TRunOutcome Outcome = TRunOutcome::Programmed;  // Result
     std::string DeviceVersion;     // Result: the device's answer to identification ("2.05")
     std::int32_t RecordSends = 0;  // Result: record frames sent, repeats included
+    // A station's board id: the start line that began its run; empty without one.
+    std::string BoardId;
+    // Result: whether the run's record line is on the disk; nullopt without a record file.
+    std::optional<bool> Recorded;
+    // Result: the exit code of the command run after the board (--after); nullopt when
+    // none ran.
+    std::optional<int> AfterExit;
 };
 
 class TRunEvents {

@@ -20,21 +20,24 @@ inline constexpr int kExitFailed = 1;        // zovimg: bad input or a refused c
                                              // zovsim: the line or a file failed
 inline constexpr int kExitUsage = 2;         // a command line the program does not take
 inline constexpr int kExitImageRefused = 3;  // zovflash, zovprog: the image was refused
+inline constexpr int kExitNotRecorded = 7;   // zovflash: a run's record line was not written
 
 constexpr int ExitCode(TRunOutcome Outcome) {
     return static_cast<int>(Outcome);
 }
 
-// A run's ending once its record has been written: a device programmed but not on
-// record has not been programmed for the one who reads the record.
-constexpr TRunOutcome RecordedOutcome(TRunOutcome Outcome, bool RecordFailed) {
-    return Outcome == TRunOutcome::Programmed && RecordFailed ? TRunOutcome::Failed : Outcome;
+// The process's exit code once the runs' record lines have been written: a line that
+// could not be written is a code of its own, whatever the runs did, for the one who
+// reads the record has not been told of them.
+constexpr int RecordedExitCode(TRunOutcome Outcome, bool RecordFailed) {
+    return RecordFailed ? kExitNotRecorded : ExitCode(Outcome);
 }
 
-// A station's ending: programmed only when every device was, and all of it is on record.
-constexpr TRunOutcome StationOutcome(bool AllProgrammed, bool RecordFailed) {
-    return RecordedOutcome(AllProgrammed ? TRunOutcome::Programmed : TRunOutcome::Failed,
-                           RecordFailed);
+// A station's exit code: 0 only when every device was programmed and all of it is on
+// record.
+constexpr int StationExitCode(bool AllProgrammed, bool RecordFailed) {
+    return RecordedExitCode(AllProgrammed ? TRunOutcome::Programmed : TRunOutcome::Failed,
+                            RecordFailed);
 }
 
 // The ending as machine-readable output names it.

@@ -2,6 +2,9 @@
 
 #include "app/device_probe.h"
 #include "app/port_group.h"
+#include "protocol/run_keys.h"
+
+#include <random>
 
 namespace zov {
 
@@ -14,9 +17,12 @@ class TNumberedEvents final : public TRunEvents {
     void Report(const TRunEvent& Event) override {
         TRunEvent numbered = Event;
         numbered.Device = Device;
+        numbered.BoardId = BoardId;
         FEvents.Report(numbered);
     }
-    int Device = 0;  // set by the port's thread between runs
+    // Set by the port's thread between runs.
+    int Device = 0;
+    std::string BoardId;
 
   private:
     TRunEvents& FEvents;
@@ -29,35 +35,44 @@ struct TStation::TSlot {
     TSlot(TStation& Station, const std::string& Port, bool Prefixed)
         : PortLog(Station.FLog, Port),
           Trace(Prefixed ? PortLog : Station.FLog),
-          Presence(Port, Station.FImage.Records, Trace),
+          Presence(Port, Trace),
           Numbered(Station.FEvents),
           Loop(
               Port, Presence,
-              [this, &Station, Port](int Device) {
+              [this, &Station, Port](int Device, const std::string& BoardId) {
                   Numbered.Device = Device;
+                  Numbered.BoardId = BoardId;
                   TPortRun run(Port, Station.FImage, Station.FLimits, Station.FAnswers, Numbered,
-                               Trace, Station.FClock, Station.FQuestionTurn);
-                  return run.Run(Station.FStop);
+                               Trace, Station.FClock, Station.FQuestionTurn,
+                               [this] { return Keys.Draw(); });
+                  const TRunOutcome outcome = RunOrReport(run, Station.FStop, Numbered, Port);
+                  Keys.EndRun();
+                  return outcome;
               },
-              Station.FEvents, Station.FClock, Station.FPace) {}
+              Station.FEvents, Station.FClock, Station.FPace, Station.FTrigger) {}
 
     TPortLog PortLog;
     TLog& Trace;
     TLinkPresence Presence;
     TNumberedEvents Numbered;
+    // Each port's own generator, seeded apart, that keeps its earlier runs' keys out.
+    std::mt19937 Random{std::random_device{}()};
+    TPortKeys Keys{[this] {
+        return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(0, 0xFFFE)(Random));
+    }};
     TStationPort Loop;
-    std::thread Thread;
 };
 
 TStation::TStation(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRunEvents& Events,
-                   TLog& Log, TClock& Clock, TStationPace Pace)
+                   TLog& Log, TClock& Clock, TStationPace Pace, TStartTrigger* Trigger)
     : FImage(Image),
       FLimits(Limits),
       FAnswers(Answers),
       FEvents(Events),
       FLog(Log),
       FClock(Clock),
-      FPace(Pace) {}
+      FPace(Pace),
+      FTrigger(Trigger) {}
 
 TStation::~TStation() {
     Stop();
@@ -68,18 +83,35 @@ void TStation::Start(const std::vector<std::string>& Ports) {
     for (const std::string& port : Ports) {
         FSlots.push_back(std::make_unique<TSlot>(*this, port, Ports.size() > 1));
     }
-    for (auto& slot : FSlots) {
-        TSlot* s = slot.get();
-        s->Thread = std::thread([this, s] { s->Loop.Run(FStop); });
+    FRunning += static_cast<int>(FSlots.size());
+    try {
+        FThreads.Start(FSlots.size(), [this](std::size_t Index) {
+            FSlots[Index]->Loop.Run(FStop, FNoMore);
+            --FRunning;
+        });
+    } catch (const TTooManyPorts&) {
+        FRunning = 0;
+        throw;
+    }
+}
+
+void TStation::Stop() {
+    FStop = true;
+    FNoMore = true;
+    if (FTrigger) {
+        FTrigger->Wake();
+    }
+}
+
+void TStation::StopTaking() {
+    FNoMore = true;
+    if (FTrigger) {
+        FTrigger->Wake();
     }
 }
 
 void TStation::Wait() {
-    for (auto& slot : FSlots) {
-        if (slot->Thread.joinable()) {
-            slot->Thread.join();
-        }
-    }
+    FThreads.Join();
 }
 
 std::vector<TStationTotals> TStation::Totals() const {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/port_run.h"
+#include "app/port_threads.h"
 #include "app/station_port.h"
 
 namespace zov {
@@ -23,16 +23,23 @@ class TStation {
   public:
     // Events: every run's events, each with its device's number on the port, and the
     // station's waits.
+    // Trigger: each board starts on its line instead of when it answers.
     TStation(const TRunImage& Image, TRunLimits Limits, TAnswers& Answers, TRunEvents& Events,
-             TLog& Log, TClock& Clock, TStationPace Pace = {});
+             TLog& Log, TClock& Clock, TStationPace Pace = {}, TStartTrigger* Trigger = nullptr);
     // Stops and waits.
     ~TStation();
     TStation(const TStation&) = delete;
     TStation& operator=(const TStation&) = delete;
 
+    // Throws TTooManyPorts, every started port stopped, when the system refuses a thread.
     void Start(const std::vector<std::string>& Ports);
-    void Stop() { FStop = true; }
-    // Waits for every port's thread, which ends only after Stop.
+    // Runs in progress are stopped (their ports closed) and no other begins.
+    void Stop();
+    // Runs in progress go on to their end; no other begins.
+    void StopTaking();
+    // Every port has stopped (after Stop, StopTaking, or each by its failures in a row).
+    bool Ended() const { return FRunning.load() == 0; }
+    // Waits for every port's thread.
     void Wait();
 
     // Each port's counts so far, in the order of the ports.
@@ -50,9 +57,13 @@ class TStation {
     TLog& FLog;
     TClock& FClock;
     const TStationPace FPace;
+    TStartTrigger* const FTrigger;
     std::mutex FQuestionTurn;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FNoMore{false};
+    std::atomic<int> FRunning{0};
     std::vector<std::unique_ptr<TSlot>> FSlots;
+    TPortThreads FThreads{[this] { Stop(); }};
 };
 
 }  // namespace zov

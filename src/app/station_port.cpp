@@ -4,24 +4,60 @@
 
 namespace zov {
 
+void TStationCounts::Count(TRunOutcome Outcome) {
+    if (Outcome == TRunOutcome::Programmed) {
+        ++Programmed;
+        FailedInARow = 0;
+    } else {
+        ++Failed;
+        ++FailedInARow;
+    }
+}
+
+std::optional<int> TStationCounts::YieldPercent() const {
+    if (Boards() == 0) {
+        return std::nullopt;
+    }
+    return Programmed * 100 / Boards();
+}
+
 TStationPort::TStationPort(std::string Port, TDevicePresence& Presence, TRunDevice RunDevice,
-                           TRunEvents& Events, TClock& Clock, TStationPace Pace)
+                           TRunEvents& Events, TClock& Clock, TStationPace Pace,
+                           TStartTrigger* Trigger)
     : FPort(std::move(Port)),
       FPresence(Presence),
       FRunDevice(std::move(RunDevice)),
       FEvents(Events),
       FClock(Clock),
-      FPace(Pace) {}
+      FPace(Pace),
+      FTrigger(Trigger) {}
 
-void TStationPort::Run(const std::atomic<bool>& Stop) {
-    while (WaitForDevice(Stop)) {
+void TStationPort::Run(const std::atomic<bool>& Stop, const std::atomic<bool>& NoMore) {
+    while (!NoMore) {
+        std::string boardId;
+        if (FTrigger) {
+            ReportWaiting(kWaitingForStartText);
+            const auto line = FTrigger->WaitForStart(FPort, NoMore);
+            if (!line || Stop || NoMore) {
+                break;
+            }
+            boardId = *line;
+        } else if (!WaitForDevice(NoMore)) {
+            break;
+        }
         FWaiting.clear();
-        const TRunOutcome outcome = FRunDevice(++FDevice);
+        const TRunOutcome outcome = FRunDevice(++FDevice, boardId);
+        int inARow = 0;
         {
             std::lock_guard lock(FCountsLock);
-            (outcome == TRunOutcome::Programmed ? FCounts.Programmed : FCounts.Failed) += 1;
+            FCounts.Count(outcome);
+            inARow = FCounts.FailedInARow;
         }
-        if (Stop || !WaitUntilGone(Stop)) {
+        if (FPace.StopAfterFailures > 0 && inARow >= FPace.StopAfterFailures) {
+            ReportWaiting(kStoppedAfterFailuresText + std::to_string(inARow));
+            break;
+        }
+        if (Stop || NoMore || (!FTrigger && !WaitUntilGone(NoMore))) {
             break;
         }
     }
@@ -37,6 +73,7 @@ bool TStationPort::WaitForDevice(const std::atomic<bool>& Stop) {
         const std::uint32_t probed = FClock.TickCount();
         const TPresence presence = FPresence.Probe();
         if (presence == TPresence::Answered) {
+            FSeen = true;
             return !Stop;
         }
         switch (presence) {
@@ -47,10 +84,11 @@ bool TStationPort::WaitForDevice(const std::atomic<bool>& Stop) {
                 ReportWaiting(kWaitingForRefusedPortText + FPresence.Refusal());
                 break;
             default:
-                ReportWaiting(kWaitingForDeviceText);
+                // Silent once a board was seen: one may be on that does not answer.
+                ReportWaiting(FSeen ? kNoAnswerText : kWaitingForDeviceText);
                 break;
         }
-        if (!Pause(Stop, probed)) {
+        if (!Pause(Stop, probed, FPace.ProbeEveryMs)) {
             break;
         }
     }
@@ -58,44 +96,53 @@ bool TStationPort::WaitForDevice(const std::atomic<bool>& Stop) {
 }
 
 bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop) {
+    // A run that ended because its port vanished (the adapter pulled): gone at once.
+    if (!FPresence.NodeThere()) {
+        return !Stop;
+    }
     ReportWaiting(kWaitingForRemovalText);
-    std::uint32_t lastAnswer = FClock.TickCount();
     // The device may not have read the run's last frame yet, and opening the port
     // flushes what is still queued on it (a pseudo-terminal's queue, not a real line's,
-    // whose write waits until the bytes have left): the first look waits a probe's time.
-    if (!Pause(Stop, lastAnswer)) {
+    // whose write waits until the bytes have left): the first look waits a moment.
+    if (!Pause(Stop, FClock.TickCount(), FPace.SettleMs)) {
         return false;
     }
+    FPresence.Hold(true);
+    struct TRelease {
+        TDevicePresence& Presence;
+        ~TRelease() { Presence.Hold(false); }
+    } release{FPresence};
+    int misses = 0;
     while (!Stop) {
         const std::uint32_t probed = FClock.TickCount();
         switch (FPresence.Probe()) {
             case TPresence::NoPort:
                 return !Stop;
             case TPresence::Answered:
-                lastAnswer = FClock.TickCount();
+                misses = 0;
                 break;
             case TPresence::Silent:
             case TPresence::Refused:
-                if (FClock.TickCount() - lastAnswer >= FPace.GoneAfterMs) {
+                if (++misses >= FPace.GoneAfterMisses) {
                     return !Stop;
                 }
                 break;
         }
-        if (!Pause(Stop, probed)) {
+        if (!Pause(Stop, probed, FPace.RemovalProbeEveryMs)) {
             break;
         }
     }
     return false;
 }
 
-bool TStationPort::Pause(const std::atomic<bool>& Stop, std::uint32_t From) {
+bool TStationPort::Pause(const std::atomic<bool>& Stop, std::uint32_t From, std::uint32_t Every) {
     // Unsigned differences: right across the wrap of the tick count.
-    for (std::uint32_t passed = FClock.TickCount() - From; passed < FPace.ProbeEveryMs;
+    for (std::uint32_t passed = FClock.TickCount() - From; passed < Every;
          passed = FClock.TickCount() - From) {
         if (Stop) {
             return false;
         }
-        FClock.Sleep(std::min(FPace.StopCheckMs, FPace.ProbeEveryMs - passed));
+        FClock.Sleep(std::min(FPace.StopCheckMs, Every - passed));
     }
     return !Stop;
 }
@@ -108,8 +155,11 @@ void TStationPort::ReportWaiting(const std::string& Text) {
     TRunEvent event;
     event.Kind = TRunEvent::TKind::Waiting;
     event.Port = FPort;
-    // The device that the wait is about: the one to be removed, or the next.
-    event.Device = Text == kWaitingForRemovalText ? FDevice : FDevice + 1;
+    // The device that the wait is about: the one to be removed or that stopped the
+    // port, or the next.
+    const bool aboutLast =
+        Text == kWaitingForRemovalText || Text.rfind(kStoppedAfterFailuresText, 0) == 0;
+    event.Device = aboutLast ? FDevice : FDevice + 1;
     event.Text = Text;
     FEvents.Report(event);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/clock.h"
@@ -28,19 +29,53 @@ class TDevicePresence {
     virtual TPresence Probe() = 0;
     // Why the port would not open, after Refused.
     virtual std::string Refusal() const = 0;
+    // The port's node is there, seen without opening it (an open would flush what a run
+    // left queued on it).
+    virtual bool NodeThere() const { return true; }
+    // On: the port may stay open from one probe to the next (fewer opens while probing
+    // often); off: closed now, so that a run can open it.
+    virtual void Hold(bool) {}
+};
+
+// Where a station takes the start of each board from, instead of a probe: a line on
+// standard input (Enter, or a barcode scanner's line), which is the board's id.
+class TStartTrigger {
+  public:
+    virtual ~TStartTrigger() = default;
+    // The next line for Port, or nullopt once Stop is set or no line can come any more.
+    virtual std::optional<std::string> WaitForStart(const std::string& Port,
+                                                    const std::atomic<bool>& Stop) = 0;
+    // Stop has been set: every WaitForStart looks at it again.
+    virtual void Wake() = 0;
 };
 
 struct TStationPace {
-    std::uint32_t ProbeEveryMs = 1000;
-    // A device that has not answered for this long has gone.
-    std::uint32_t GoneAfterMs = 3000;
+    // While a port waits for a device.
+    std::uint32_t ProbeEveryMs = 250;
+    // While a programmed device is still on: a swap at the cable must be seen before the
+    // next board answers (half a second on a quick fixture).
+    std::uint32_t RemovalProbeEveryMs = 100;
+    // Probes in a row without an answer after which the device has gone.
+    int GoneAfterMisses = 3;
+    // After a run, before the first probe opens the port: the device reads the run's last
+    // frame meanwhile.
+    std::uint32_t SettleMs = 300;
     // How soon a stop is seen while waiting.
     std::uint32_t StopCheckMs = 100;
+    // Failed runs in a row after which the port stops (0: never).
+    int StopAfterFailures = 0;
 };
 
+// How a station counts a run's ending: one rule for every view and the totals.
 struct TStationCounts {
     int Programmed = 0;
     int Failed = 0;  // every other end of a run, an interrupted one too
+    int FailedInARow = 0;
+
+    void Count(TRunOutcome Outcome);
+    int Boards() const { return Programmed + Failed; }
+    // Whole percent programmed; nullopt before the first board.
+    std::optional<int> YieldPercent() const;
 };
 
 // What a station shows while it waits, as the Text of a Waiting event.
@@ -48,17 +83,26 @@ inline constexpr const char* kWaitingForPortText = "waiting for the port";
 inline constexpr const char* kWaitingForDeviceText = "waiting for a device";
 inline constexpr const char* kWaitingForRemovalText = "waiting for the device to be removed";
 inline constexpr const char* kWaitingForRefusedPortText = "waiting: the port would not open: ";
+// The port answered before and is silent now: a board is on with no answer, or none is.
+inline constexpr const char* kNoAnswerText = "no answer";
+inline constexpr const char* kWaitingForStartText = "waiting for the start (Enter or a scan)";
+inline constexpr const char* kStoppedAfterFailuresText = "stopped: failed runs in a row: ";
 
 class TStationPort {
   public:
-    // Programs the device numbered Device (from 1) and returns how its run ended.
-    using TRunDevice = std::function<TRunOutcome(int Device)>;
+    // Programs the device numbered Device (from 1), whose id is BoardId (the start line;
+    // empty without a trigger), and returns how its run ended.
+    using TRunDevice = std::function<TRunOutcome(int Device, const std::string& BoardId)>;
 
+    // Trigger: each board starts on its line rather than when it answers a probe.
     TStationPort(std::string Port, TDevicePresence& Presence, TRunDevice RunDevice,
-                 TRunEvents& Events, TClock& Clock, TStationPace Pace = {});
+                 TRunEvents& Events, TClock& Clock, TStationPace Pace = {},
+                 TStartTrigger* Trigger = nullptr);
 
-    // Device after device until Stop; a run in progress is stopped by Stop itself.
-    void Run(const std::atomic<bool>& Stop);
+    // Device after device until Stop, or until NoMore is set between two devices; a run
+    // in progress is stopped by Stop itself.
+    void Run(const std::atomic<bool>& Stop, const std::atomic<bool>& NoMore);
+    void Run(const std::atomic<bool>& Stop) { Run(Stop, Stop); }
 
     TStationCounts Counts() const;
     const std::string& Port() const { return FPort; }
@@ -67,8 +111,8 @@ class TStationPort {
     // False when stopped first.
     bool WaitForDevice(const std::atomic<bool>& Stop);
     bool WaitUntilGone(const std::atomic<bool>& Stop);
-    // Sleeps until the next probe is due; false when stopped meanwhile.
-    bool Pause(const std::atomic<bool>& Stop, std::uint32_t From);
+    // Sleeps until Every ms after From; false when stopped meanwhile.
+    bool Pause(const std::atomic<bool>& Stop, std::uint32_t From, std::uint32_t Every);
     void ReportWaiting(const std::string& Text);
 
     const std::string FPort;
@@ -77,8 +121,10 @@ class TStationPort {
     TRunEvents& FEvents;
     TClock& FClock;
     const TStationPace FPace;
+    TStartTrigger* const FTrigger;
 
-    int FDevice = 0;       // the last device's number
+    int FDevice = 0;
+    bool FSeen = false;    // a device has answered on this port       // the last device's number
     std::string FWaiting;  // what the last Waiting event said
     mutable std::mutex FCountsLock;
     TStationCounts FCounts;

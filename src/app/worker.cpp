@@ -26,7 +26,7 @@ void TMyThr::Start() {
 }
 
 void TMyThr::Shutdown() {
-    FStop = true;
+    Stop();
     if (!FThread.joinable()) {
         return;
     }
@@ -38,7 +38,7 @@ void TMyThr::Shutdown() {
 
 void TMyThr::Execute() {
     for (;;) {
-        FClock.Sleep(FSleep);
+        FClock.SleepUnlessWoken(FSleep, FWake);
         Turn();
         if (FStop) {
             break;

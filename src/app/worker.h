@@ -55,8 +55,12 @@ class TMyThr {
     TMyThr& operator=(const TMyThr&) = delete;
 
     void Start();
-    // Sets FStop; the loop ends after the turn in which it finds it.
-    void Stop() { FStop = true; }
+    // Sets FStop and cuts the worker's pause short; the loop ends after the turn in which
+    // it finds it.
+    void Stop() {
+        FStop = true;
+        FWake.Wake();
+    }
     // Stop, then wait for the loop to end while the UI thread serves hand-overs.
     void Shutdown();
 
@@ -102,6 +106,7 @@ class TMyThr {
     TClock& FClock;
 
     std::atomic<bool> FStop{false};
+    TWakeup FWake;
     std::atomic<bool> FFinished{false};
     std::thread FThread;
 

@@ -86,6 +86,7 @@ bool TFirmWare::LoadImage(const std::string& Path) {
         FStream.assign(FEmbedded.begin(), FEmbedded.end());
         FHeader.Source = TImageSource::srcMemory;
     }
+    FLoaded = FStream;
     FPosition = 0;
 
     // Missing key and header bytes of a short container count as zero.

@@ -52,6 +52,9 @@ class TFirmWare {
     bool LoadImage(const std::string& Path);
 
     THeaderInfo GetHeaderInfo() const { return FHeader; }
+    // The bytes of the last load, as read (a record of the image hashes these, not a
+    // second read of the file).
+    const TBytes& LoadedBytes() const { return FLoaded; }
     const TRecordList& RecordList() const { return FRecordList; }
 
   private:
@@ -68,6 +71,7 @@ class TFirmWare {
     THeaderInfo FHeader;
     // Exist only while LoadImage runs.
     TBytes FStream;
+    TBytes FLoaded;
     std::size_t FPosition = 0;
     std::uint16_t FImageKey = 0;
     TWorkBuffer FRawHeader{};

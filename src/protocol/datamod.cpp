@@ -35,8 +35,12 @@ TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyT
 
 TDataMod::TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
                    TKeyDraw Draw)
-    : Comm(Ui), FLog(Log), FRun(Run), FKeys(std::move(Draw)) {
+    : Comm(Ui),
+      FLog(Log),
+      FRun(Run),
+      FKeys(Draw ? std::move(Draw) : TKeyDraw([this] { return RandomKey(); })) {
     ConfigureComm();
+    DataModuleCreate(ClockSeed());  // used only without a Draw of its own
     FRecords = FKeys.Rekey(Records);
 }
 

@@ -30,7 +30,8 @@ class TDataMod final : public TRunCommands {
     TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run);
     TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
              std::uint32_t Seed);
-    // Keys from Draw instead of the generator: a test's own sequence.
+    // Keys from Draw instead of the generator: a test's own sequence, or a station's that
+    // keeps the keys of a port's earlier runs out. An empty Draw: the generator.
     TDataMod(TUiThread& Ui, TLog& Log, const TRecordList& Records, TReplyTarget& Run,
              TKeyDraw Draw);
     // Closes the port before any member goes: a dispatch served while the event thread

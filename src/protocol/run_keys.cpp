@@ -82,4 +82,36 @@ std::uint16_t TRunKeys::CommandKey(std::span<const std::uint8_t> Payload,
     }
 }
 
+std::uint16_t TPortKeys::Draw() {
+    // The earlier runs hold a few hundred keys at most: a handful of draws finds another.
+    std::uint16_t key = FDraw();
+    while (FEarlier.test(key)) {
+        key = FDraw();
+    }
+    FCurrent.push_back(key);
+    return key;
+}
+
+void TPortKeys::EndRun() {
+    FRuns.push_back(std::move(FCurrent));
+    FCurrent.clear();
+    if (FRuns.size() > kRuns) {
+        FRuns.erase(FRuns.begin());
+    }
+    // Half the keys at most are kept out: an image of very many records must still find
+    // its keys.
+    for (;;) {
+        FEarlier.reset();
+        for (const auto& run : FRuns) {
+            for (const std::uint16_t key : run) {
+                FEarlier.set(key);
+            }
+        }
+        if (FEarlier.count() <= 0x8000 || FRuns.empty()) {
+            break;
+        }
+        FRuns.erase(FRuns.begin());
+    }
+}
+
 }  // namespace zov

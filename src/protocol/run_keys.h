@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "image/firmware.h"
 
@@ -48,6 +49,26 @@ class TRunKeys {
     std::array<std::uint16_t, kRecentKeys> FRecent{};
     std::size_t FRecentCount = 0;
     std::size_t FRecentNext = 0;
+};
+
+// The keys one port's runs draw, one run after another: a key that an earlier run of the
+// port drew is not drawn again, so that an answer of an earlier run still on the line is
+// never taken for an answer of this one. The last kRuns runs are remembered.
+class TPortKeys {
+  public:
+    static constexpr std::size_t kRuns = 16;
+
+    explicit TPortKeys(TKeyDraw Draw) : FDraw(std::move(Draw)) {}
+    // A raw key for the run going on, none of the earlier runs' keys.
+    std::uint16_t Draw();
+    // The run going on has ended: its keys are kept out of the next runs'.
+    void EndRun();
+
+  private:
+    TKeyDraw FDraw;
+    std::bitset<0x10000> FEarlier;
+    std::vector<std::vector<std::uint16_t>> FRuns;  // the last kRuns, oldest first
+    std::vector<std::uint16_t> FCurrent;
 };
 
 // The device-visible bytes of a record (its body descrambled) scrambled again with Key.

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <optional>
 
 #include "serial/port_link_linux.h"
 #include "serial/port_refusal.h"
@@ -81,10 +83,11 @@ void ReleaseExclusive(int Fd) {
 #endif
 }
 
+// The terminal speeds of TBaudRate, by ordinal.
+constexpr speed_t kSpeeds[] = {B110,   B300,   B1200,   B2400,   B4800,   B9600,   B19200,
+                               B38400, B57600, B115200, B230400, B460800, B500000, B921600};
+
 speed_t SpeedOf(TBaudRate Value) {
-    static constexpr speed_t kSpeeds[] = {B110,    B300,    B1200,   B2400,  B4800,
-                                          B9600,   B19200,  B38400,  B57600, B115200,
-                                          B230400, B460800, B500000, B921600};
     return kSpeeds[static_cast<std::size_t>(Value)];
 }
 
@@ -151,6 +154,37 @@ bool PutDatabits(termios& Settings, TDatabits Value) {
     return true;
 }
 
+// Bits a second of a terminal speed; 0 for one outside the component's rates.
+std::int64_t BitsPerSecond(speed_t Speed) {
+    for (std::size_t I = 0; I < std::size(kSpeeds); ++I) {
+        if (kSpeeds[I] == Speed) {
+            return BaudRateValues[I];
+        }
+    }
+    return 0;
+}
+
+// One character's time at Settings: start bit, data bits, parity, stop bits (1.5 with five
+// data bits and CSTOPB), counted in half bits.
+std::chrono::nanoseconds CharacterTimeOf(const termios& Settings) {
+    const std::int64_t Rate = BitsPerSecond(::cfgetospeed(&Settings));
+    if (Rate == 0) {
+        return std::chrono::nanoseconds(0);
+    }
+    const tcflag_t Size = Settings.c_cflag & CSIZE;
+    const std::int64_t Data = Size == CS5 ? 5 : Size == CS6 ? 6 : Size == CS7 ? 7 : 8;
+    const std::int64_t Parity = (Settings.c_cflag & PARENB) ? 1 : 0;
+    const std::int64_t StopHalves = !(Settings.c_cflag & CSTOPB) ? 2 : Data == 5 ? 3 : 4;
+    const std::int64_t Halves = 2 * (1 + Data + Parity) + StopHalves;
+    return std::chrono::nanoseconds(Halves * 1'000'000'000 / (2 * Rate));
+}
+
+// Keeps the line's pace for the drain; a device without modem lines has no line to pace.
+void NoteLineTime(TPortLink& Link, const termios& Settings) {
+    const bool HasLine = ReadModemLines(Link.Fd()).has_value();
+    Link.SetCharacterTime(HasLine ? CharacterTimeOf(Settings) : std::chrono::nanoseconds(0));
+}
+
 // Reads the settings, lets Change alter them and writes them back.
 bool Rewrite(TPortLink& Link, const std::function<bool(termios&)>& Change) {
     TPortUse Use(Link);
@@ -158,10 +192,12 @@ bool Rewrite(TPortLink& Link, const std::function<bool(termios&)>& Change) {
         return false;
     }
     termios Settings{};
-    if (::tcgetattr(Link.Fd(), &Settings) != 0 || !Change(Settings)) {
+    if (::tcgetattr(Link.Fd(), &Settings) != 0 || !Change(Settings) ||
+        ::tcsetattr(Link.Fd(), TCSANOW, &Settings) != 0) {
         return false;
     }
-    return ::tcsetattr(Link.Fd(), TCSANOW, &Settings) == 0;
+    NoteLineTime(Link, Settings);
+    return true;
 }
 
 // Waits for Fd to be ready for Events, or for the link to be woken for closing.
@@ -192,28 +228,57 @@ int WaitReady(TPortLink& Link, short Events, int TimeoutMs) {
     }
 }
 
-// Waits until the output queue and the transmitter are empty.
-bool WaitDrained(TPortLink& Link, TSteadyClock::time_point Deadline) {
+// The drain's last look at the transmitter comes this long after the frame's own time on
+// the line: the stop bits of its last characters and the driver's own delay.
+constexpr int kShiftRegisterMarginCharacters = 2;
+constexpr auto kShiftRegisterMargin = std::chrono::milliseconds(2);
+
+// Whether the transmitter still shifts out bytes that have left the queue; empty when the
+// driver does not tell (a pseudo-terminal, most USB adapters but FTDI's).
+std::optional<bool> ShiftRegisterBusy([[maybe_unused]] int Fd) {
+#if defined(TIOCSERGETLSR) && defined(TIOCSER_TEMT)
+    unsigned int Lsr = 0;
+    if (::ioctl(Fd, TIOCSERGETLSR, &Lsr) == 0) {
+        return (Lsr & TIOCSER_TEMT) == 0;
+    }
+#endif
+    return std::nullopt;
+}
+
+// Waits until the output queue and the transmitter are empty. The transmitter's flag is a
+// hint: adapters and emulations misreport it, and some drivers have none. Once the queue is
+// empty the wait for it ends when the frame has had its time on the line (counted from the
+// write's start, or from the queue's emptying when that came later) and a margin.
+bool WaitDrained(TPortLink& Link, TSteadyClock::time_point Started, std::int32_t Count,
+                 TSteadyClock::time_point Deadline) {
     const int Fd = Link.Fd();
+    const auto Character = Link.CharacterTime();
+    std::optional<TSteadyClock::time_point> LineDone;
     for (;;) {
         int Queued = 0;
         if (::ioctl(Fd, TIOCOUTQ, &Queued) != 0) {
             Queued = 0;  // no queue count: the write itself is all we can tell
         }
-        bool ShiftRegisterBusy = false;
-#if defined(TIOCSERGETLSR) && defined(TIOCSER_TEMT)
         if (Queued == 0) {
-            unsigned int Lsr = 0;
-            if (::ioctl(Fd, TIOCSERGETLSR, &Lsr) == 0) {
-                ShiftRegisterBusy = (Lsr & TIOCSER_TEMT) == 0;
+            const auto Busy = ShiftRegisterBusy(Fd);
+            if (Busy == false || Character.count() == 0) {
+                return true;  // no line of its own: nothing more is on its way
+            }
+            if (!LineDone) {
+                const auto Frame = std::chrono::duration_cast<TSteadyClock::duration>(
+                    Character * (Count + kShiftRegisterMarginCharacters));
+                LineDone = std::max(Started + Frame, TSteadyClock::now()) + kShiftRegisterMargin;
+            }
+            if (TSteadyClock::now() >= *LineDone) {
+                return true;
             }
         }
-#endif
-        if (Queued == 0 && !ShiftRegisterBusy) {
-            return true;
+        auto Until = Deadline;
+        if (LineDone) {
+            Until = std::min(Until, *LineDone);
         }
-        const int Left = MillisecondsUntil(Deadline);
-        if (Left == 0) {
+        const int Left = MillisecondsUntil(Until);
+        if (Left == 0 && Until == Deadline) {
             return false;
         }
         pollfd Wake = {Link.WakeFd(), POLLIN, 0};
@@ -396,6 +461,7 @@ bool ConfigurePort(TPortLink& Link, const TLineSettings& Line, const TQueueSizes
         Error = MapSystemError(errno, "tcsetattr");
         return false;
     }
+    NoteLineTime(Link, Settings);
     ::tcflush(Link.Fd(), TCIOFLUSH);
     return true;
 }
@@ -481,7 +547,8 @@ std::int32_t WritePort(TPortLink& Link, const std::uint8_t* Source, std::int32_t
     if (!Use) {
         return -1;
     }
-    const auto Deadline = TSteadyClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
+    const auto Started = TSteadyClock::now();
+    const auto Deadline = Started + std::chrono::milliseconds(std::max(LimitMs, 0));
     std::int32_t Sent = 0;
     while (Sent < Count) {
         const ssize_t R = ::write(Link.Fd(), Source + Sent, static_cast<std::size_t>(Count - Sent));
@@ -500,7 +567,7 @@ std::int32_t WritePort(TPortLink& Link, const std::uint8_t* Source, std::int32_t
             return -1;  // as an overlapped write that did not complete in time
         }
     }
-    return WaitDrained(Link, Deadline) ? Sent : -1;
+    return WaitDrained(Link, Started, Sent, Deadline) ? Sent : -1;
 }
 
 bool SetControlLine(TPortLink& Link, TControlLine Line, bool On) {

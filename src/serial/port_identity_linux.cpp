@@ -5,9 +5,26 @@
 
 namespace zov {
 
+namespace {
+
+// The node that opening Name opens: Name itself, or /dev/Name for a bare name.
+bool StatPort(const std::string& Name, struct stat& Target) {
+    if (::stat(Name.c_str(), &Target) == 0) {
+        return true;
+    }
+    return !Name.empty() && Name.front() != '/' && ::stat(("/dev/" + Name).c_str(), &Target) == 0;
+}
+
+}  // namespace
+
+bool PortNodePresent(const std::string& Name) {
+    struct stat target {};
+    return StatPort(Name, target);
+}
+
 std::string PortIdentity(const std::string& Name) {
     struct stat target {};
-    if (::stat(Name.c_str(), &target) != 0) {
+    if (!StatPort(Name, target)) {
         return "name " + Name;
     }
     // A terminal is its device number wherever its node lies; anything else is its file.

@@ -12,4 +12,8 @@ std::string PortIdentity(const std::string& Name) {
     return identity;
 }
 
+bool PortNodePresent(const std::string&) {
+    return true;
+}
+
 }  // namespace zov

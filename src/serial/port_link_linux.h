@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,13 @@ class TPortLink : public TLinkBase {
     std::uint64_t BytesTaken() const { return FBytesTaken.load(); }
     void CountTaken(std::int32_t Count) { FBytesTaken += static_cast<std::uint64_t>(Count); }
 
+    // One character's time on the line at the settings last applied; zero on a device
+    // without a line of its own (a pseudo-terminal: no modem lines, nothing paces it).
+    std::chrono::nanoseconds CharacterTime() const {
+        return std::chrono::nanoseconds(FCharacterNs.load());
+    }
+    void SetCharacterTime(std::chrono::nanoseconds Time) { FCharacterNs = Time.count(); }
+
   private:
     void CloseDescriptor();
     void WakeWaiters();
@@ -37,6 +45,7 @@ class TPortLink : public TLinkBase {
     std::mutex FCountersMutex;
     std::optional<TLineCounters> FReportedCounters;
     std::atomic<std::uint64_t> FBytesTaken{0};
+    std::atomic<std::int64_t> FCharacterNs{0};
 };
 
 using TPortUse = TScopedUse<TPortLink>;

@@ -19,23 +19,24 @@ struct TRecordedCase {
 class RecordedRun : public ::testing::TestWithParam<TRecordedCase> {};
 
 TEST_P(RecordedRun, IsProgrammedOnlyWhenAlsoOnRecord) {
-    EXPECT_EQ(ExitCode(RecordedOutcome(GetParam().Outcome, GetParam().RecordFailed)),
-              GetParam().ExitCode);
+    EXPECT_EQ(RecordedExitCode(GetParam().Outcome, GetParam().RecordFailed), GetParam().ExitCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordedRun,
+                         // A line not written is 7, whatever the run did.
                          ::testing::Values(TRecordedCase{TRunOutcome::Programmed, false, 0},
-                                           TRecordedCase{TRunOutcome::Programmed, true, 1},
-                                           TRecordedCase{TRunOutcome::WrongDevice, true, 5},
-                                           TRecordedCase{TRunOutcome::Interrupted, true, 130},
+                                           TRecordedCase{TRunOutcome::Programmed, true, 7},
+                                           TRecordedCase{TRunOutcome::WrongDevice, true, 7},
+                                           TRecordedCase{TRunOutcome::Interrupted, true, 7},
                                            TRecordedCase{TRunOutcome::Declined, false, 6},
-                                           TRecordedCase{TRunOutcome::PortNotOpened, true, 4}));
+                                           TRecordedCase{TRunOutcome::PortNotOpened, true, 7},
+                                           TRecordedCase{TRunOutcome::Interrupted, false, 130}));
 
 TEST(StationEnding, IsZeroOnlyWhenEveryDeviceWasProgrammedAndRecorded) {
-    EXPECT_EQ(ExitCode(StationOutcome(true, false)), 0);
-    EXPECT_EQ(ExitCode(StationOutcome(true, true)), 1);
-    EXPECT_EQ(ExitCode(StationOutcome(false, false)), 1);
-    EXPECT_EQ(ExitCode(StationOutcome(false, true)), 1);
+    EXPECT_EQ(StationExitCode(true, false), 0);
+    EXPECT_EQ(StationExitCode(true, true), 7);
+    EXPECT_EQ(StationExitCode(false, false), 1);
+    EXPECT_EQ(StationExitCode(false, true), 7);
 }
 
 struct TVerdictCase {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ class TScript final : public TDevicePresence, public TRunEvents {
   public:
     TScript(test::TFakeClock& Clock, std::deque<P> Answers, std::deque<O> Outcomes)
         : FClock(Clock), FStart(Clock.TickCount()), FAnswers(Answers), FOutcomes(Outcomes) {}
+
+    bool NodeThere() const override { return !NodeGoneAfterRun; }
 
     // The script has run out: the operator stops the station.
     P Probe() override {
@@ -55,6 +59,7 @@ class TScript final : public TDevicePresence, public TRunEvents {
 
     std::atomic<bool> Stop{false};
     std::vector<std::string> Log;
+    bool NodeGoneAfterRun = false;
 
   private:
     test::TFakeClock& FClock;
@@ -73,7 +78,8 @@ TStationRun RunStation(std::deque<P> Answers, std::deque<O> Outcomes,
     test::TFakeClock clock(Start);
     TScript script(clock, std::move(Answers), std::move(Outcomes));
     TStationPort port(
-        "ttyUSB0", script, [&script](int Device) { return script.RunDevice(Device); }, script,
+        "ttyUSB0", script,
+        [&script](int Device, const std::string&) { return script.RunDevice(Device); }, script,
         clock);
     port.Run(script.Stop);
     return {script.Log, port.Counts()};
@@ -83,23 +89,37 @@ using TLog = std::vector<std::string>;
 
 TEST(StationPort, WaitsForAnAnswerRunsAndWaitsUntilTheDeviceHasGone) {
     // Plugged in, then answering. After the run: still there, quiet for two probes, back
-    // once, then quiet for good. Then the next device.
+    // once, then quiet for three probes: gone. Then a port that stays silent, and the next
+    // device.
     const std::deque<P> answers = {P::NoPort, P::Silent, P::Answered, P::Answered, P::Answered,
                                    P::Silent, P::Silent, P::Answered, P::Silent,   P::Silent,
                                    P::Silent, P::Silent, P::Answered};
     const TStationRun run = RunStation(answers, {O::Programmed, O::Failed});
     const TLog expected = {
-        "probe@0", "wait 1: waiting for the port", "probe@1000", "wait 1: waiting for a device",
-        "probe@2000", "run 1", "wait 1: waiting for the device to be removed",
-        // A second after the run, one probe a second; gone 3 s after the last answer.
-        "probe@33000", "probe@34000", "probe@35000", "probe@36000", "probe@37000", "probe@38000",
-        "probe@39000", "probe@40000",
-        // The next device.
-        "probe@40000", "wait 2: waiting for a device", "probe@41000", "run 2",
-        "wait 2: waiting for the device to be removed", "probe@72000"};
+        "probe@0", "wait 1: waiting for the port", "probe@250", "wait 1: waiting for a device",
+        "probe@500", "run 1", "wait 1: waiting for the device to be removed",
+        // 0.3 s after the run, one probe every 0.1 s; gone after three without an answer.
+        "probe@30800", "probe@30900", "probe@31000", "probe@31100", "probe@31200", "probe@31300",
+        "probe@31400", "probe@31500",
+        // The next device: the port has answered before, so silence is "no answer".
+        "probe@31500", "wait 2: no answer", "probe@31750", "run 2",
+        "wait 2: waiting for the device to be removed", "probe@62050"};
     EXPECT_EQ(run.Log, expected);
     EXPECT_EQ(run.Counts.Programmed, 1);
     EXPECT_EQ(run.Counts.Failed, 1);
+}
+
+// Boards changed at the cable of an adapter that stays plugged: the next board answers
+// half a second after the last one left, and is programmed.
+TEST(StationPort, ABoardSwappedInHalfASecondLaterIsProgrammed) {
+    // Run 1 ends at 30000 ms; the board leaves at once. Probes at 30300, 30400, 30500
+    // miss: gone. The next board answers from 30500 ms on.
+    const TStationRun run = RunStation({P::Answered, P::Silent, P::Silent, P::Silent, P::Answered},
+                                       {O::Programmed, O::Programmed});
+    EXPECT_EQ(run.Log, (TLog{"probe@0", "run 1", "wait 1: waiting for the device to be removed",
+                             "probe@30300", "probe@30400", "probe@30500", "probe@30500", "run 2",
+                             "wait 2: waiting for the device to be removed", "probe@60800"}));
+    EXPECT_EQ(run.Counts.Programmed, 2);
 }
 
 TEST(StationPort, AVanishedPortMeansTheDeviceHasGoneAtOnce) {
@@ -107,33 +127,129 @@ TEST(StationPort, AVanishedPortMeansTheDeviceHasGoneAtOnce) {
         RunStation({P::Answered, P::Answered, P::NoPort, P::NoPort, P::Answered},
                    {O::Programmed, O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "run 1", "wait 1: waiting for the device to be removed",
-                             "probe@31000", "probe@32000", "probe@32000",
-                             "wait 2: waiting for the port", "probe@33000", "run 2",
-                             "wait 2: waiting for the device to be removed", "probe@64000"}));
+                             "probe@30300", "probe@30400", "probe@30400",
+                             "wait 2: waiting for the port", "probe@30650", "run 2",
+                             "wait 2: waiting for the device to be removed", "probe@60950"}));
     EXPECT_EQ(run.Counts.Programmed, 2);
     EXPECT_EQ(run.Counts.Failed, 0);
+}
+
+// A run that ended with its port's node gone (the adapter pulled during the run): no
+// removal is waited for, and the next probe comes at once.
+TEST(StationPort, ARunEndedWithItsNodeGoneNeedsNoRemoval) {
+    test::TFakeClock clock(1'000'000);
+    TScript script(clock, {P::Answered, P::NoPort, P::Answered}, {O::Failed, O::Programmed});
+    script.NodeGoneAfterRun = true;
+    TStationPort port(
+        "ttyUSB0", script,
+        [&script](int Device, const std::string&) { return script.RunDevice(Device); }, script,
+        clock);
+    port.Run(script.Stop);
+    EXPECT_EQ(script.Log, (TLog{"probe@0", "run 1", "probe@30000", "wait 2: waiting for the port",
+                                "probe@30250", "run 2", "probe@60250", "wait 3: no answer"}));
 }
 
 TEST(StationPort, APortThatWillNotOpenIsSaidOnceAndStillWaitedFor) {
     const TStationRun run = RunStation({P::Refused, P::Refused, P::Answered}, {O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "wait 1: waiting: the port would not open: busy",
-                             "probe@1000", "probe@2000", "run 1",
-                             "wait 1: waiting for the device to be removed", "probe@33000"}));
+                             "probe@250", "probe@500", "run 1",
+                             "wait 1: waiting for the device to be removed", "probe@30800"}));
 }
 
 TEST(StationPort, AStopDuringARunEndsTheStationAndCountsThatDeviceAsFailed) {
     const TStationRun run = RunStation({P::Answered, P::NoPort, P::Answered}, {O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "run 1", "wait 1: waiting for the device to be removed",
-                             "probe@31000", "probe@31000", "run 2"}));
+                             "probe@30300", "probe@30300", "run 2"}));
     EXPECT_EQ(run.Counts.Programmed, 1);
     EXPECT_EQ(run.Counts.Failed, 1);
 }
 
 // The pace holds across the wrap of the 32-bit millisecond clock.
 TEST(StationPort, TheClockWrapDoesNotHurryNorStallTheProbes) {
-    const TStationRun run = RunStation({P::Silent, P::Silent, P::Silent}, {}, 0xFFFF'FFFFu - 1'500);
-    EXPECT_EQ(run.Log, (TLog{"probe@0", "wait 1: waiting for a device", "probe@1000", "probe@2000",
-                             "probe@3000"}));
+    const TStationRun run = RunStation({P::Silent, P::Silent, P::Silent}, {}, 0xFFFF'FFFFu - 300);
+    EXPECT_EQ(run.Log, (TLog{"probe@0", "wait 1: waiting for a device", "probe@250", "probe@500",
+                             "probe@750"}));
+}
+
+// A fixture that fails every board stops its port after N in a row, saying why; a
+// programmed board between failures starts the count again.
+TEST(StationPort, FailuresInARowStopThePort) {
+    test::TFakeClock clock(1'000'000);
+    TScript script(clock,
+                   {P::Answered, P::NoPort, P::Answered, P::NoPort, P::Answered, P::NoPort,
+                    P::Answered, P::NoPort, P::Answered},
+                   {O::Failed, O::Programmed, O::Failed, O::Failed, O::Programmed});
+    TStationPace pace;
+    pace.StopAfterFailures = 2;
+    TStationPort port(
+        "ttyUSB0", script,
+        [&script](int Device, const std::string&) { return script.RunDevice(Device); }, script,
+        clock, pace);
+    port.Run(script.Stop);
+    EXPECT_EQ(script.Log.back(), "wait 4: stopped: failed runs in a row: 2");
+    EXPECT_EQ(std::count(script.Log.begin(), script.Log.end(), "run 5"), 0);
+    EXPECT_EQ(port.Counts().Programmed, 1);
+    EXPECT_EQ(port.Counts().Failed, 3);
+    EXPECT_FALSE(script.Stop.load()) << "the port stopped by itself";
+}
+
+// With a start trigger every board starts on its line, which is its id; nothing probes.
+TEST(StationPort, ATriggerStartsEachBoardWithItsLineAsId) {
+    test::TFakeClock clock;
+    TScript script(clock, {}, {O::Programmed, O::Failed});
+    struct TLines final : TStartTrigger {
+        std::deque<std::string> Lines{"SN-001", ""};
+        std::optional<std::string> WaitForStart(const std::string& Port,
+                                                const std::atomic<bool>&) override {
+            EXPECT_EQ(Port, "ttyUSB0");
+            if (Lines.empty()) {
+                return std::nullopt;  // the input has ended
+            }
+            std::string line = Lines.front();
+            Lines.pop_front();
+            return line;
+        }
+        void Wake() override {}
+    } lines;
+    std::vector<std::string> ids;
+    TStationPort port(
+        "ttyUSB0", script,
+        [&](int Device, const std::string& Id) {
+            ids.push_back(Id);
+            return script.RunDevice(Device);
+        },
+        script, clock, {}, &lines);
+    std::atomic<bool> stop{false};
+    port.Run(stop);
+    EXPECT_EQ(ids, (std::vector<std::string>{"SN-001", ""}));
+    EXPECT_EQ(script.Log, (TLog{"wait 1: waiting for the start (Enter or a scan)", "run 1",
+                                "wait 2: waiting for the start (Enter or a scan)", "run 2",
+                                "wait 3: waiting for the start (Enter or a scan)"}));
+}
+
+TEST(StationCounts, CountsFailuresInARowAndTheYield) {
+    // Yield: whole percent programmed of the boards, worked by hand.
+    const struct {
+        std::vector<O> Outcomes;
+        int Programmed, Failed, InARow;
+        std::optional<int> Yield;
+    } cases[] = {
+        {{}, 0, 0, 0, std::nullopt},
+        {{O::Programmed}, 1, 0, 0, 100},
+        {{O::Failed, O::Interrupted}, 0, 2, 2, 0},
+        {{O::Failed, O::Programmed, O::Declined}, 1, 2, 1, 33},
+        {{O::Programmed, O::Programmed, O::WrongDevice}, 2, 1, 1, 66},
+    };
+    for (const auto& c : cases) {
+        TStationCounts counts;
+        for (const O outcome : c.Outcomes) {
+            counts.Count(outcome);
+        }
+        EXPECT_EQ(counts.Programmed, c.Programmed);
+        EXPECT_EQ(counts.Failed, c.Failed);
+        EXPECT_EQ(counts.FailedInARow, c.InARow);
+        EXPECT_EQ(counts.YieldPercent(), c.Yield);
+    }
 }
 
 // A station stopped while it waits sees the stop within a tenth of a second.
@@ -157,7 +273,7 @@ TEST(StationPort, AStopWhileWaitingIsSeenAtOnce) {
         void Report(const TRunEvent&) override { Stop = true; }
     } events(stop);
     TStationPort port(
-        "ttyUSB0", presence, [](int) { return O::Programmed; }, events, clock);
+        "ttyUSB0", presence, [](int, const std::string&) { return O::Programmed; }, events, clock);
     const std::uint32_t started = clock.TickCount();
     port.Run(stop);
     EXPECT_EQ(probes, 1);

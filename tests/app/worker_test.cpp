@@ -460,5 +460,29 @@ TEST(WorkerThread, HandsItsViewUpdatesOverAndStopsWhileTheUiThreadServes) {
     EXPECT_EQ(view.Updates()[1], "erase-step");
 }
 
+// A stop cuts the worker's pause short: a run that has ended is not held up by the 200 ms
+// (here: a minute) that the worker would otherwise sleep first. The clock's pauses end on
+// the wake only, bounded by a minute that a passing test never reaches.
+TEST(WorkerThread, AStopWakesTheWorkerFromItsPause) {
+    struct TWaitingClock final : TClock {
+        std::uint32_t TickCount() override { return 0; }
+        void Sleep(std::uint32_t) override { TWakeup().WaitFor(60'000); }
+        void SleepUnlessWoken(std::uint32_t, TWakeup& Wake) override {
+            Wake.WaitFor(60'000);
+            EndedByWake = Wake.Woken();
+        }
+        std::atomic<bool> EndedByWake{false};
+    } clock;
+    TMainQueue ui;
+    TFakeClock commandClock;
+    TRecordingCommands commands{commandClock};
+    TRecordingView view;
+    TFlashRun run{ui, "205", 2};
+    TMyThr worker{run, commands, 2, view, ui, clock};
+    worker.Start();
+    worker.Shutdown();
+    EXPECT_TRUE(clock.EndedByWake.load());
+}
+
 }  // namespace
 }  // namespace zov

@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "image/intel_hex.h"
 #include "support/child_process.h"
@@ -31,12 +32,23 @@ using test::TChildProcess;
 using TJson = nlohmann::json;
 
 // Every line of a record file, parsed; a line that is cut short or not JSON fails.
-std::vector<TJson> LogLines(const std::filesystem::path& Path) {
+std::vector<TJson> AllLogLines(const std::filesystem::path& Path) {
     const std::string text = ReadFile(Path);
     EXPECT_TRUE(text.empty() || text.back() == '\n') << "the last line is not whole";
     std::vector<TJson> lines;
     for (const std::string& line : Lines(text)) {
         lines.push_back(TJson::parse(line));
+    }
+    return lines;
+}
+
+// The runs' lines: a station's session line at its end left out.
+std::vector<TJson> LogLines(const std::filesystem::path& Path) {
+    std::vector<TJson> lines;
+    for (TJson& line : AllLogLines(Path)) {
+        if (!line.contains("session")) {
+            lines.push_back(std::move(line));
+        }
     }
     return lines;
 }
@@ -155,6 +167,20 @@ TEST_F(ZovflashStation, ThreeDevicesInTurnTheSecondRefusingARecord) {
     EXPECT_EQ(events.back(), TJson::parse(R"({"event": "summary", "exit_code": 1,
         "ports": [{"port": ")" + port.string() +
                                           R"(", "programmed": 2, "failed": 1}]})"));
+
+    // The session's line comes last: its totals per port and in all.
+    const auto all = AllLogLines(log);
+    ASSERT_EQ(all.size(), 4u) << ReadFile(log);
+    EXPECT_EQ(all[3]["session"], true);
+    EXPECT_EQ(all[3]["ports"], TJson::parse(R"([{"port": ")" + port.string() +
+                                            R"(", "programmed": 2, "failed": 1}])"));
+    EXPECT_EQ(all[3]["programmed"], 2);
+    EXPECT_EQ(all[3]["failed"], 1);
+    EXPECT_EQ(all[3]["yield_percent"], 66);
+    EXPECT_EQ(all[3]["exit_code"], 1);
+    EXPECT_EQ(all[3]["image_sha256"], ImageSha256());
+    EXPECT_LE(all[3]["start"].get<std::string>(), all[0]["start"].get<std::string>());
+    EXPECT_GE(all[3]["end"].get<std::string>(), all[2]["end"].get<std::string>());
 
     // The record agrees with what each device holds.
     const auto lines = LogLines(log);
@@ -346,19 +372,22 @@ TEST_F(ZovflashStation, TerminalShowsOneLinePerPortWithItsCounts) {
             },
             60s);
     };
+    // The state in a column of its own at the line's start, then the port, its counts,
+    // its device, and the reason first.
     const std::string idle =
-        shows({a.string() + "  programmed 0, failed 0  #1  waiting for the port",
-               b.string() + "  programmed 0, failed 0  #1  waiting for the port"});
+        shows({" WAIT    " + a.string() + "  0 ok 0 fail  #1  waiting for the port",
+               " WAIT    " + b.string() + "  0 ok 0 fail  #1  waiting for the port",
+               "total: programmed 0, failed 0, yield -"});
     EXPECT_NE(idle.find("11 records, 2 ports"), std::string::npos) << idle;
 
     TBoard good = Plug(a, "good");
     TBoard bad = Plug(b, "bad", {"--withhold-record", "1:1000"});
     EXPECT_EQ(good.Process->Wait(60s), 0);
-    const std::string a2 = a.string() + "  programmed 1, failed 0  #2  waiting for the port";
-    const std::string b1 = b.string() +
-                           "  programmed 0, failed 1  #1  FAILED  waiting for the device to be "
-                           "removed  failed (exit 1)";
-    const std::string later = shows({a2, b1});
+    const std::string a2 = " WAIT    " + a.string() + "  1 ok 0 fail  #2  waiting for the port";
+    const std::string b1 = " FAILED  " + b.string() +
+                           "  0 ok 1 fail  #1  Nie udało się zaprogramować urządzenia! (rekord 2 z "
+                           "11)  waiting for the dev";  // cut at 120 columns
+    const std::string later = shows({a2, b1, "total: programmed 1, failed 1, yield 50%"});
     EXPECT_NE(later.find(a2), std::string::npos) << later;
     EXPECT_NE(later.find(b1), std::string::npos) << later;
     EXPECT_EQ(LinesNaming(later, a.string()), 1u) << later;
@@ -375,6 +404,275 @@ TEST_F(ZovflashStation, TerminalShowsOneLinePerPortWithItsCounts) {
     bad.Process->Signal(SIGTERM);
     EXPECT_EQ(bad.Process->Wait(10s), 0);
     std::filesystem::remove_all(bench);
+}
+
+// A record file on a full file system (a tmpfs of a few KiB, mounted in a namespace of the
+// station's own): the first board is programmed but its line cannot be written; the
+// station says so on its JSON view, takes no more boards and ends by itself with 7.
+TEST_F(ZovflashStation, AFullDiskStopsTheStationWithItsOwnExitCode) {
+    if (test::ShellOutput("unshare -rm true 2>&1 && echo ok") != "ok\n") {
+        GTEST_SKIP() << "no mount namespace here for a tiny file system";
+    }
+    const auto port = dir / "port";
+    const auto full = dir / "full";
+    std::filesystem::create_directory(full);
+    const std::string logPath = (full / "bench.jsonl").string();
+    const std::string script = "mount -t tmpfs -o size=4k tmpfs " + full.string() + " && touch " +
+                               logPath + " && dd if=/dev/zero of=" + full.string() +
+                               "/fill bs=1k 2>/dev/null; exec " + ZOVFLASH_PATH +
+                               " --station --json --image " + DEFAULT_IMAGE_PATH + " --log " +
+                               logPath + " --port " + port.string() + " --yes";
+    TChildProcess station({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script});
+    TBoard first = Plug(port, "first");
+    EXPECT_EQ(first.Process->Wait(60s), 0);
+    // No stop is sent: the station ends on its own.
+    EXPECT_EQ(station.Wait(60s), 7) << station.Stdout() << station.Stderr();
+    bool told = false;
+    bool resultSeen = false;
+    for (const std::string& line : Lines(station.Stdout())) {
+        const TJson event = TJson::parse(line);
+        if (event["event"] == "record_failed") {
+            told = true;
+            EXPECT_NE(event["text"].get<std::string>().find("No space left on device"),
+                      std::string::npos)
+                << line;
+        }
+        if (event["event"] == "result") {
+            resultSeen = true;
+            EXPECT_TRUE(told) << "the failure is told before the result";
+            EXPECT_EQ(event["result"], "programmed");
+            EXPECT_EQ(event["recorded"], false);
+        }
+        if (event["event"] == "summary") {
+            EXPECT_EQ(event["exit_code"], 7);
+        }
+    }
+    EXPECT_TRUE(told && resultSeen) << station.Stdout();
+    EXPECT_EQ(test::DumpedMemory(first.Dump), test::DemoImageData());
+}
+
+// An image locked by its hash and version: another is refused before any port opens; the
+// approved one runs. A container over the input limit is refused as zovimg check does.
+TEST_F(ZovflashStation, TheExpectedImageOnlyIsProgrammed) {
+    const auto port = dir / "port";
+    TBoard board = Plug(port, "board", {});
+    const std::string sha = ImageSha256();
+    const std::string other(64, '0');
+    const auto big = dir / "big.zov";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << ReadFile(DEFAULT_IMAGE_PATH) << std::string(4 * 1024 * 1024, '\0');
+    }
+    const std::vector<std::vector<std::string>> refused = {
+        {"--image", DEFAULT_IMAGE_PATH, "--expect-sha256", other},
+        {"--image", DEFAULT_IMAGE_PATH, "--expect-sha256", sha, "--expect-version", "2.06"},
+        {"--image", big.string()},
+    };
+    for (const auto& options : refused) {
+        std::vector<std::string> argv = {ZOVFLASH_PATH, "--port", port.string(), "--yes"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        TChildProcess flash(argv);
+        EXPECT_EQ(flash.Wait(20s), 3) << options.back() << flash.Stderr();
+        EXPECT_NE(flash.Stderr().find("image refused"), std::string::npos)
+            << flash.Stderr();
+    }
+    board.Process->Signal(SIGTERM);
+    EXPECT_EQ(board.Process->Wait(10s), 0);
+    EXPECT_EQ(board.ReportJson()["version_requests"], 0);
+    EXPECT_TRUE(board.ReportJson()["frames"].empty());
+    EXPECT_EQ(test::ShellOutput(std::string(ZOVIMG_PATH) + " check " + big.string() +
+                                " >/dev/null 2>&1; echo $?"),
+              "1\n");
+    std::string upper = sha;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const auto approvedPort = dir / "approved-port";
+    TBoard approved = Plug(approvedPort, "approved", {});
+    TChildProcess flash({ZOVFLASH_PATH, "--port", approvedPort.string(), "--yes", "--image",
+                         DEFAULT_IMAGE_PATH, "--expect-sha256", upper, "--expect-version", "2.05"});
+    EXPECT_EQ(flash.Wait(60s), 0) << flash.Stdout() << flash.Stderr();
+    approved.Process->Signal(SIGTERM);
+    EXPECT_EQ(approved.Process->Wait(10s), 0);
+    EXPECT_EQ(test::DumpedMemory(approved.Dump), test::DemoImageData());
+}
+
+// A record file that hangs (its fsync never returns): the port shows that its record is
+// being written, and a stop ends the station within its bound, naming the board that is
+// not on record.
+TEST_F(ZovflashStation, AHungRecordFileCannotHoldUpTheStop) {
+    const auto port = dir / "port";
+    TChildProcess station({"/usr/bin/env", std::string("LD_PRELOAD=") + HUNG_FSYNC_SHIM,
+                           "ASAN_OPTIONS=verify_asan_link_order=0", ZOVFLASH_PATH, "--station",
+                           "--json", "--image", DEFAULT_IMAGE_PATH, "--log", log.string(), "--port",
+                           port.string(), "--yes"});
+    TBoard first = Plug(port, "first");
+    EXPECT_EQ(first.Process->Wait(60s), 0);
+    ASSERT_TRUE(station.WaitForOutput(Waiting(port, 1, "writing the record\u2026"), 30s))
+        << station.Stdout();
+    station.Signal(SIGINT);
+    EXPECT_EQ(station.Wait(30s), 7) << station.Stdout() << station.Stderr();
+    EXPECT_NE(station.Stderr().find("Not on record: " + port.string() + " #1 programmed"),
+              std::string::npos)
+        << station.Stderr();
+    // The result was never shown as done: its line is not on the disk.
+    EXPECT_EQ(station.Stdout().find(R"("event":"result")"), std::string::npos) << station.Stdout();
+}
+
+// A fixture that starts each board on a line (a barcode scanner types one, here tmux on
+// the station's terminal): the board is programmed only then, its line is its id in the
+// record, and the command after it gets that id as a plain string in its environment.
+TEST_F(ZovflashStation, ALineFromTheScannerStartsTheBoardAndNamesIt) {
+    const std::filesystem::path bench = "/tmp/zt-" + std::to_string(::getpid());
+    std::filesystem::create_directories(bench);
+    const std::filesystem::path port = bench / "p";
+    const std::filesystem::path seen = bench / "seen";
+    const std::filesystem::path marker = bench / "pwned";
+    TBoard board = Plug(port, "board", {});
+    const std::filesystem::path script = bench / "label.sh";
+    std::ofstream(script) << "printf %s \"$ZOV_BOARD_ID\" > " << seen.string() << "; exit 3\n";
+    test::TTmuxSession terminal(dir / "t.sock", 120, 24,
+                                std::string(ZOVFLASH_PATH) +
+                                    " --station --wait-start --yes --port " + port.string() +
+                                    " --log " + log.string() + " --after \"/bin/sh " +
+                                    script.string() + "\"; echo exit=$?; sleep 60");
+    const auto shows = [&terminal](const std::string& Text) {
+        return terminal.WaitForScreen(
+            [&Text](const std::string& Screen) { return Screen.find(Text) != std::string::npos; },
+            60s);
+    };
+    const std::string waiting = shows("waiting for the start (Enter or a scan)");
+    EXPECT_NE(waiting.find(" WAIT "), std::string::npos) << waiting;
+    // Nothing is programmed before the line, though the board answers.
+    EXPECT_EQ(ReadFile(log), "");
+    const std::string id = "SN-7 $(touch " + marker.string() + ")";
+    terminal.SendKeys("-l '" + id + "'");
+    terminal.SendKeys("Enter");
+    const std::string done = shows("#2  waiting for the start");
+    EXPECT_NE(done.find("1 ok 0 fail"), std::string::npos) << done;
+    terminal.SendKeys("C-c");
+    shows("exit=");
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 1u) << ReadFile(log);
+    EXPECT_EQ(lines[0]["board_id"], id);
+    EXPECT_EQ(lines[0]["result"], "programmed");
+    EXPECT_EQ(lines[0]["after_exit_code"], 3);
+    EXPECT_EQ(ReadFile(seen), id);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a field was run by a shell";
+    terminal.Kill();
+    board.Process->Signal(SIGTERM);
+    EXPECT_EQ(board.Process->Wait(10s), 0);
+    std::filesystem::remove_all(bench);
+}
+
+// At 80 columns with long by-id names each port's state is still seen: the state word in
+// its column, the name cut in the middle where its serial number stays, the counts and
+// the reason; the state word in colour, and none with NO_COLOR set.
+TEST_F(ZovflashStation, EightyColumnsShowEachPortsStateInColourUnlessNoColor) {
+    const std::filesystem::path bench = "/tmp/zc-" + std::to_string(::getpid());
+    const std::filesystem::path byId = bench / "serial/by-id";
+    std::filesystem::create_directories(byId);
+    const std::filesystem::path a = byId / "usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0";
+    const std::filesystem::path b = byId / "usb-FTDI_FT232R_USB_UART_B7119jtQ-if00-port0";
+    for (const bool noColour : {false, true}) {
+        SCOPED_TRACE(noColour ? "NO_COLOR=1" : "in colour");
+        const auto socket = dir / (noColour ? "plain.sock" : "colour.sock");
+        test::TTmuxSession terminal(socket, 80, 24,
+                                    std::string(noColour ? "NO_COLOR=1 " : "") + ZOVFLASH_PATH +
+                                        " --station --yes --port " + a.string() + " --port " +
+                                        b.string() + "; sleep 60");
+        TBoard bad =
+            Plug(b, std::string("bad") + (noColour ? "1" : "2"), {"--withhold-record", "1:1000"});
+        const std::string screen = terminal.WaitForScreen(
+            [](const std::string& Screen) { return Screen.find("FAILED") != std::string::npos; },
+            60s);
+        // Cut in the middle: the head of the path, then its tail with the serial number.
+        const std::string shortB =
+            b.string().substr(0, 8) + "~" + b.string().substr(b.string().size() - 19);
+        EXPECT_NE(screen.find(" WAIT    " + a.string().substr(0, 8) + "~"), std::string::npos)
+            << screen;
+        EXPECT_NE(screen.find(" FAILED  " + shortB + "  0 ok 1 fail  #1  Nie udało się"),
+                  std::string::npos)
+            << screen;
+        EXPECT_NE(screen.find("total: programmed 0, failed 1, yield 0%"), std::string::npos)
+            << screen;
+        for (const std::string& line : Lines(screen)) {
+            EXPECT_LE(line.size(), 80u * 2) << line;  // UTF-8: no line wraps at 80 columns
+        }
+        const std::string escapes =
+            test::ShellOutput("tmux -S '" + socket.string() + "' capture-pane -p -e");
+        // Red behind the word: SGR 41, whatever else tmux writes with it.
+        const bool red = escapes.find(";41m FAILED ") != std::string::npos ||
+                         escapes.find("[41m FAILED ") != std::string::npos;
+        EXPECT_EQ(red, !noColour) << escapes;
+        // Stopped before its terminal goes: a station outlives a hang-up.
+        terminal.SendKeys("C-c");
+        terminal.WaitForScreen(
+            [](const std::string& Screen) { return Screen.find("Summary:") != std::string::npos; },
+            30s);
+        terminal.Kill();
+        bad.Process->Signal(SIGTERM);
+        EXPECT_EQ(bad.Process->Wait(10s), 0);
+    }
+    std::filesystem::remove_all(bench);
+}
+
+// The record file rotated (renamed, as logrotate does, then SIGHUP) and removed: the
+// station opens it anew under its name at once on the signal, and before the next line
+// when the name leads elsewhere; no line goes into a renamed or deleted file.
+TEST_F(ZovflashStation, ARotatedOrRemovedRecordFileIsOpenedAnew) {
+    const auto port = dir / "port";
+    auto station = Station({port}, {});
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 1, "waiting for the port"), 10s));
+    TBoard first = Plug(port, "first");
+    EXPECT_EQ(first.Process->Wait(60s), 0);
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 2, "waiting for the port"), 20s));
+    std::filesystem::rename(log, dir / "bench.jsonl.1");
+    station->Signal(SIGHUP);
+    // The signal alone makes the file again: looked for until it is there.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(log)) << "SIGHUP did not open the file anew";
+    TBoard second = Plug(port, "second");
+    EXPECT_EQ(second.Process->Wait(60s), 0);
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 3, "waiting for the port"), 20s));
+    std::filesystem::remove(log);
+    TBoard third = Plug(port, "third");
+    EXPECT_EQ(third.Process->Wait(60s), 0);
+    ASSERT_TRUE(station->WaitForOutput(ResultOf(port, 3), 20s));
+    station->Signal(SIGINT);
+    EXPECT_EQ(station->Wait(20s), 0) << station->Stderr();
+    const auto rotated = LogLines(dir / "bench.jsonl.1");
+    ASSERT_EQ(rotated.size(), 1u);
+    EXPECT_EQ(rotated[0]["device"], 1);
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 1u) << ReadFile(log);
+    EXPECT_EQ(lines[0]["device"], 3);
+    EXPECT_EQ(AllLogLines(log).back()["session"], true);
+}
+
+// More ports than one process runs at once: refused before any opens, with what to do.
+TEST_F(ZovflashStation, TooManyPortsAreRefusedBeforeAnyOpens) {
+    const auto list = dir / "ports.txt";
+    {
+        std::ofstream out(list);
+        for (int i = 0; i < 30'000; ++i) {
+            out << (dir / ("p" + std::to_string(i))).string() << "\n";
+        }
+    }
+    const auto port = dir / "p0";
+    TBoard board = Plug(port, "board", {});
+    TChildProcess flash({ZOVFLASH_PATH, "--ports-from", list.string(), "--json", "--yes"});
+    EXPECT_EQ(flash.Wait(30s), 2);
+    EXPECT_EQ(flash.Stderr(),
+              "zovflash: 30000 ports named; at most 512 run at once (start one zovflash per "
+              "group of ports)\n");
+    EXPECT_EQ(flash.Stdout(), "");
+    board.Process->Signal(SIGTERM);
+    EXPECT_EQ(board.Process->Wait(10s), 0);
+    EXPECT_EQ(board.ReportJson()["version_requests"], 0);
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ TEST(PortIdentity, EveryNameOfOneTerminalIsOneDevice) {
     fs::current_path("/dev");
     EXPECT_EQ(PortIdentity(pty.ShortName()), device);
     fs::current_path(before);
+    // A bare name opens under /dev when it leads nowhere from here, and is that device.
+    ASSERT_FALSE(fs::exists(pty.ShortName()));
+    EXPECT_EQ(PortIdentity(pty.ShortName()), device);
+    EXPECT_TRUE(PortNodePresent(pty.ShortName()));
+    EXPECT_TRUE(PortNodePresent(pty.TerminalPath()));
+    EXPECT_FALSE(PortNodePresent((folder / "missing").string()));
 
     EXPECT_NE(PortIdentity(other.TerminalPath()), device);
     EXPECT_NE(PortIdentity((folder / "missing").string()), device);

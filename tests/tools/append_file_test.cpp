@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -87,6 +89,66 @@ TEST(AppendFile, ALineTakenInPartIsCutOff) {
         return !log.Append("{\"second\":222222}\n").empty();
     })) << "the append did not report the failure";
     EXPECT_EQ(Content(dir, "bench.jsonl"), "{\"first\":1}\n");
+}
+
+// The disk's refusal of the rest of a line is the reason given, not a stale errno.
+TEST(AppendFile, APartLineGivesTheSystemsOwnReason) {
+    test::TTempDir dir;
+    dir.Write("bench.jsonl", std::string("{\"first\":1}\n"));
+    EXPECT_TRUE(InChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20, 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TAppendFile log(dir.Path("bench.jsonl"));
+        errno = ENOTTY;  // what an earlier call left behind
+        return log.Append("{\"second\":222222}\n") ==
+               std::string("the line was written in part: ") + std::strerror(EFBIG);
+    }));
+}
+
+// A rotation renames the file, or someone removes it: the next line goes under the name.
+TEST(AppendFile, ARenamedOrRemovedFileIsOpenedAnewUnderItsName) {
+    test::TTempDir dir;
+    const std::string path = dir.Path("bench.jsonl");
+    TAppendFile log(path);
+    EXPECT_EQ(log.Append("one\n"), "");
+    fs::rename(path, path + ".1");
+    EXPECT_EQ(log.Append("two\n"), "");
+    fs::remove(path);
+    EXPECT_EQ(log.Append("three\n"), "");
+    EXPECT_EQ(Content(dir, "bench.jsonl.1"), "one\n");
+    EXPECT_EQ(Content(dir, "bench.jsonl"), "three\n");
+    // A rotation's signal: the old name is kept open no more.
+    fs::rename(path, path + ".2");
+    dir.Write("bench.jsonl", std::string());
+    EXPECT_EQ(log.Reopen(), "");
+    EXPECT_EQ(log.Append("four\n"), "");
+    EXPECT_EQ(Content(dir, "bench.jsonl"), "four\n");
+    EXPECT_EQ(Content(dir, "bench.jsonl.2"), "three\n");
+}
+
+// Appending needs the file's write right only: its folder may be read-only to the user.
+TEST(AppendFile, AWritableFileInAFolderTheUserCannotWriteIsTaken) {
+    test::TTempDir dir;
+    fs::create_directory(dir.Path("ro"));
+    fs::permissions(dir.Root(), fs::perms::others_exec, fs::perm_options::add);
+    dir.Write("ro/bench.jsonl", std::string());
+    fs::permissions(dir.Path("ro/bench.jsonl"), fs::perms::all);
+    fs::permissions(dir.Path("ro"), fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_TRUE(InChild([&] {
+        // As root every folder is writable: the test drops to nobody first.
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            return false;
+        }
+        if (::access(dir.Path("ro").c_str(), W_OK) == 0) {
+            return false;  // the folder is writable after all: no test
+        }
+        TAppendFile log(dir.Path("ro/bench.jsonl"));
+        return log.Append("x\n").empty();
+    }));
+    fs::permissions(dir.Path("ro"), fs::perms::owner_all);
+    EXPECT_EQ(Content(dir, "ro/bench.jsonl"), "x\n");
 }
 
 // Two processes appending at once: every line whole, none lost.

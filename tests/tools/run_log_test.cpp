@@ -121,7 +121,7 @@ TEST_F(RunLogTest, OneLinePerRunWithWhatThatRunSaid) {
         "image_version": "2.05 PL", "image_records": 11,
         "device_version": null, "questions": [],
         "result": "failed", "exit_code": 1, "message": "Nie wykryto urządzenia",
-        "record_sends": 0})"));
+        "record_sends": 0, "board_id": null})"));
     EXPECT_EQ(lines[1]["start"], "2026-12-16T13:25:07.000Z");
     EXPECT_EQ(lines[1]["end"], "2026-12-16T13:25:28.000Z");
     EXPECT_EQ(lines[1]["port_by_id"], "/dev/serial/by-id/usb-FTDI_A1-if00");
@@ -134,8 +134,17 @@ TEST_F(RunLogTest, OneLinePerRunWithWhatThatRunSaid) {
     EXPECT_EQ(lines[1]["exit_code"], 0);
     EXPECT_EQ(lines[1]["record_sends"], 12);
 
-    // Every event went on, and each result only once its line was in the file.
-    EXPECT_EQ(seen.Events.size(), 6u);
+    // Every event went on, each result after a wait for its line and only once its line
+    // was in the file, saying so.
+    EXPECT_EQ(seen.Events.size(), 8u);
+    for (std::size_t i = 0; i < seen.Events.size(); ++i) {
+        if (seen.Events[i].Kind == TRunEvent::TKind::Result) {
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(seen.Events[i - 1].Kind, TRunEvent::TKind::Waiting);
+            EXPECT_EQ(seen.Events[i - 1].Text, kWritingRecordText);
+            EXPECT_EQ(seen.Events[i].Recorded, std::optional<bool>(true));
+        }
+    }
     ASSERT_EQ(seen.FileAtResult.size(), 2u);
     EXPECT_NE(seen.FileAtResult[0].find("/dev/pts/4"), std::string::npos);
     EXPECT_NE(seen.FileAtResult[1].find("/dev/ttyUSB0"), std::string::npos);
@@ -158,6 +167,45 @@ TEST_F(RunLogTest, ARunAfterARunOnThePortStartsItsOwnLine) {
     // The wait between the two runs is no part of either.
     EXPECT_EQ(lines[1]["start"], "2026-12-16T13:25:21.000Z");
     EXPECT_EQ(lines[1]["device"], 2);
+}
+
+// The file's sync seam: what reaches the view, in order with the syncs; a sync that fails
+// as a full disk does leaves the line off the record, and says so before the result.
+TEST(RunLogSync, TheLineIsOnTheDiskBeforeTheResultAndAFailedSyncIsTold) {
+    test::TTempDir dir;
+    std::vector<std::string> order;
+    bool fail = false;
+    TAppendFile file(dir.Path("bench.jsonl"), [&](std::intptr_t) {
+        order.push_back("sync");
+        errno = ENOSPC;
+        return !fail;
+    });
+    struct TOrder final : TRunEvents {
+        std::vector<std::string>& Order;
+        explicit TOrder(std::vector<std::string>& O) : Order(O) {}
+        void Report(const TRunEvent& Event) override {
+            if (Event.Kind == TRunEvent::TKind::Result) {
+                Order.push_back(std::string("result ") +
+                                (Event.Recorded == true ? "recorded" : "not recorded"));
+            } else if (Event.Kind == TRunEvent::TKind::RecordFailed) {
+                Order.push_back("failed: " + Event.Text);
+            }
+        }
+    } view(order);
+    TRunLog log(
+        file, {}, view, [](const std::string&) { return TLogPort{}; },
+        [] { return system_clock::time_point(); });
+    log.Report(Result("/dev/ttyUSB0", TRunOutcome::Programmed, "OK!", "2.05", 11, 1));
+    EXPECT_FALSE(log.Failed());
+    fail = true;
+    log.Report(Result("/dev/ttyUSB0", TRunOutcome::Programmed, "OK!", "2.05", 11, 2));
+    EXPECT_TRUE(log.Failed());
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "sync", "result recorded", "sync",
+                         "failed: the record of /dev/ttyUSB0 #2 could not be written to " +
+                             dir.Path("bench.jsonl") +
+                             " (No space left on device): no more boards are taken",
+                         "result not recorded"}));
 }
 
 TEST(LogPortOf, ByNameByIdNameAndByTheDeviceALinkLeadsTo) {

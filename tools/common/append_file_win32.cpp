@@ -9,24 +9,55 @@
 
 namespace zov {
 
-TAppendFile::TAppendFile(const std::string& Path) : FPath(Path) {
+namespace {
+
+std::intptr_t OpenForAppend(const std::string& Path, std::string& Problem) {
+    const HANDLE file = ::CreateFileW(PathFromUtf8(Path).c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Problem = "error " + std::to_string(::GetLastError());
+        return -1;
+    }
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        Problem = "it exists and is not a regular file";
+        return -1;
+    }
+    return reinterpret_cast<std::intptr_t>(file);
+}
+
+}  // namespace
+
+TAppendFile::TAppendFile(const std::string& Path, TFileSync Sync) : FPath(Path), FSync(Sync) {
     std::string problem = TargetProblem(Path);
     if (problem.empty()) {
-        const HANDLE file = ::CreateFileW(PathFromUtf8(Path).c_str(), FILE_APPEND_DATA,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            problem = "error " + std::to_string(::GetLastError());
-        } else if (::GetFileType(file) != FILE_TYPE_DISK) {
-            ::CloseHandle(file);
-            problem = "it exists and is not a regular file";
-        } else {
-            FHandle = reinterpret_cast<std::intptr_t>(file);
-        }
+        FHandle = OpenForAppend(Path, problem);
     }
     if (!problem.empty()) {
         throw std::runtime_error("cannot write " + Path + ": " + problem);
     }
+    if (!FSync) {
+        FSync = [](std::intptr_t Handle) {
+            return ::FlushFileBuffers(reinterpret_cast<HANDLE>(Handle)) != 0;
+        };
+    }
+}
+
+std::string TAppendFile::Reopen() {
+    std::lock_guard lock(FLock);
+    return ReopenLocked();
+}
+
+std::string TAppendFile::ReopenLocked() {
+    std::string problem;
+    const std::intptr_t handle = OpenForAppend(FPath, problem);
+    if (handle == -1) {
+        return problem;
+    }
+    ::CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+    FHandle = handle;
+    return {};
 }
 
 TAppendFile::~TAppendFile() {
@@ -36,6 +67,7 @@ TAppendFile::~TAppendFile() {
 }
 
 std::string TAppendFile::Append(std::string_view Line) {
+    std::lock_guard lock(FLock);
     const HANDLE file = reinterpret_cast<HANDLE>(FHandle);
     DWORD written = 0;
     if (!::WriteFile(file, Line.data(), static_cast<DWORD>(Line.size()), &written, nullptr)) {
@@ -44,7 +76,7 @@ std::string TAppendFile::Append(std::string_view Line) {
     if (written < Line.size()) {
         return "the line was written in part";
     }
-    if (!::FlushFileBuffers(file)) {
+    if (!FSync(FHandle)) {
         return "error " + std::to_string(::GetLastError());
     }
     return {};

@@ -47,6 +47,10 @@ void TConsoleView::Report(const TRunEvent& Event) {
                 std::cerr << "zovflash: " << Event.Text << std::endl;
             }
             break;
+        case TRunEvent::TKind::RecordFailed:
+            EndBar();
+            std::cerr << "zovflash: " << Event.Text << std::endl;
+            break;
         case TRunEvent::TKind::Waiting:
             break;  // only a station waits, and it has a line per port
     }

@@ -14,7 +14,7 @@ class TConsoleView final : public TFlashView {
     TConsoleView();
     void Begin(const std::string& Title, const std::string& Version, std::int32_t Records) override;
     void Report(const TRunEvent& Event) override;
-    void Finish(TRunOutcome) override {}
+    void Finish(TRunOutcome, int) override {}
 
   private:
     void ShowProgress(std::int32_t Done, std::int32_t Total);

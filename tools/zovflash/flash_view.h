@@ -21,8 +21,9 @@ class TFlashView : public TRunEvents {
     // The accepted image, before any port is opened.
     virtual void Begin(const std::string& Title, const std::string& Version,
                        std::int32_t Records) = 0;
-    // Every run has ended; Combined is the process's exit code.
-    virtual void Finish(TRunOutcome Combined) = 0;
+    // Every run has ended; Combined is how they ended together, ExitCode the process's
+    // (which a record that failed changes).
+    virtual void Finish(TRunOutcome Combined, int ExitCode) = 0;
     // A station has stopped: each port's counts, and the exit code (0 when every device
     // was programmed). Here: a summary on standard output.
     virtual void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode);

@@ -68,6 +68,16 @@ void TJsonView::Report(const TRunEvent& Event) {
             object["result"] = OutcomeName(Event.Outcome);
             object["exit_code"] = ExitCode(Event.Outcome);
             object["message"] = Event.Text;
+            if (Event.Recorded) {
+                object["recorded"] = *Event.Recorded;
+            }
+            if (!Event.BoardId.empty()) {
+                object["board_id"] = Event.BoardId;
+            }
+            break;
+        case TRunEvent::TKind::RecordFailed:
+            object["event"] = "record_failed";
+            object["text"] = Event.Text;
             break;
     }
     std::lock_guard lock(FLock);
@@ -82,23 +92,31 @@ void TJsonView::Report(const TRunEvent& Event) {
         } else {
             *same = {Event.Port, Event.Outcome, Event.Text};
         }
+        if (Event.Device > 0) {
+            // A station's totals after each board, counted by the station's own rule.
+            FStationTotals.Count(Event.Outcome);
+            const auto yield = FStationTotals.YieldPercent();
+            object["totals"] = {{"programmed", FStationTotals.Programmed},
+                                {"failed", FStationTotals.Failed},
+                                {"yield_percent", yield ? TJson(*yield) : TJson()}};
+        }
     }
     Emit(object);
 }
 
-void TJsonView::Finish(TRunOutcome Combined) {
+void TJsonView::Finish(TRunOutcome, int ExitCode) {
     std::lock_guard lock(FLock);
     TJson ports = TJson::array();
     for (const TPortResult& r : FResults) {
         TJson port;
         port["port"] = r.Port;
         port["result"] = OutcomeName(r.Outcome);
-        port["exit_code"] = ExitCode(r.Outcome);
+        port["exit_code"] = zov::ExitCode(r.Outcome);
         ports.push_back(std::move(port));
     }
     TJson object;
     object["event"] = "summary";
-    object["exit_code"] = static_cast<int>(Combined);
+    object["exit_code"] = ExitCode;
     object["ports"] = std::move(ports);
     Emit(object);
 }

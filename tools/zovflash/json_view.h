@@ -13,7 +13,7 @@ class TJsonView final : public TFlashView {
   public:
     void Begin(const std::string& Title, const std::string& Version, std::int32_t Records) override;
     void Report(const TRunEvent& Event) override;
-    void Finish(TRunOutcome Combined) override;
+    void Finish(TRunOutcome Combined, int ExitCode) override;
     void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) override;
 
     // An image refused before any port opened: each port's result and the summary, with
@@ -23,6 +23,7 @@ class TJsonView final : public TFlashView {
   private:
     std::mutex FLock;
     std::vector<TPortResult> FResults;
+    TStationCounts FStationTotals;  // every station board's result so far
 };
 
 }  // namespace zov

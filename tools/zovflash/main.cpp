@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "after_board.h"
 #include "app/clock.h"
 #include "app/port_details_text.h"
 #include "app/port_group.h"
@@ -35,6 +36,8 @@
 #include "run_log.h"
 #include "run_signals.h"
 #include "serial/port_details.h"
+#include "station_options.h"
+#include "station_session.h"
 #include "text/control_escape.h"
 
 namespace {
@@ -114,6 +117,7 @@ std::string Description(const zov::TSystemWords& Words) {
         "Exit codes: 0 programmed (every device); 1 a run failed; 2 usage error (or a\n"
         "--log FILE that cannot be written); 3 image refused; 4 a port would not open;\n"
         "5 wrong device (version below 2.00); 6 declined at a version question;\n"
+        "7 a record line (--log) could not be written (a station then takes no more boards);\n"
         "130 interrupted (";
     text += Words.Interrupt;
     text +=
@@ -134,7 +138,7 @@ std::string Description(const zov::TSystemWords& Words) {
         "the operator's job). The station programs a device as soon as it answers, then\n"
         "waits until it has been taken away. Version questions are answered by --yes or\n"
         "--no, else No; the terminal is never asked. Exit code 0 when every device was\n"
-        "programmed, else 1.\n\n";
+        "programmed, else 1; 7 when a record line could not be written.\n\n";
     text += "Examples:\n";
     text += "  zovflash --port " + port + " --image firmware.zov --yes\n";
     text += "  zovflash --port " + port + " --port " + Words.OtherPort + " --yes --json\n";
@@ -143,25 +147,20 @@ std::string Description(const zov::TSystemWords& Words) {
 }
 
 // What every line of --log says of this process and its image.
+// Sha256: of the bytes that were loaded.
 zov::TRunLogContext LogContext(const std::string& ImagePath, const std::string& VersionText,
-                               std::int32_t Records) {
+                               std::int32_t Records, const std::string& Sha256) {
     zov::TRunLogContext context;
     context.Host = zov::HostName();
     context.Program = std::string("zovflash ") + ZOVFLASH_VERSION;
     context.ImageVersion = VersionText;
     context.ImageRecords = Records;
-    if (ImagePath.empty()) {
-        const auto bytes = zov::DefaultImage();
-        context.ImageSha256 = zov::Sha256Hex(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        return context;
+    context.ImageSha256 = Sha256;
+    if (!ImagePath.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(ImagePath, error);
+        context.ImagePath = error ? ImagePath : absolute.string();
     }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(ImagePath, error);
-    context.ImagePath = error ? ImagePath : absolute.string();
-    const std::vector<std::uint8_t> bytes = zov::ReadInputFile(ImagePath);
-    context.ImageSha256 =
-        zov::Sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return context;
 }
 
@@ -194,6 +193,8 @@ int main(int argc, char** argv) {
     bool json = false;
     bool station = false;
     std::string logPath;
+    zov::TStationOptions stationOptions;
+    zov::TImageLock imageLock;
     zov::ToolConventions(app, "zovflash");
     app.add_option("-p,--port", ports,
                    "serial port to program through, e.g. " + port +
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
                    "its SHA-256, device version, questions, result, record sends (see the "
                    "README); an existing FILE must be a regular file")
         ->option_text("FILE");
+    AddStationOptions(app, stationOptions, imageLock);
     app.add_flag("--list-ports", listPorts,
                  "print the machine's serial ports with what the system knows of them (" +
                      std::string(words.PortDetails) + ") and exit");
@@ -278,6 +280,11 @@ int main(int argc, char** argv) {
         std::cerr << "zovflash: --port or --ports-from is required (see --help)" << std::endl;
         return kExitUsage;
     }
+    if (ports.size() > zov::kMaxPorts) {
+        std::cerr << "zovflash: " << ports.size() << " ports named; at most " << zov::kMaxPorts
+                  << " run at once (start one zovflash per group of ports)" << std::endl;
+        return kExitUsage;
+    }
     if (const auto repeated = zov::RepeatedPort(ports)) {
         if (repeated->first == repeated->second) {
             std::cerr << "zovflash: port " << repeated->first << " is named twice" << std::endl;
@@ -320,6 +327,14 @@ int main(int argc, char** argv) {
     const zov::TRunImage image{firmware.RecordList(), startup.Header.Version,
                                zov::EscapeControls(startup.VersionText)};
     const auto recordCount = static_cast<std::int32_t>(image.Records.size());
+    const std::vector<std::uint8_t>& loaded = firmware.LoadedBytes();
+    const std::string imageSha256 = zov::Sha256Hex(
+        std::string_view(reinterpret_cast<const char*>(loaded.data()), loaded.size()));
+    if (const std::string refusal =
+            zov::ImageLockRefusal(imageLock, loaded.size(), imageSha256, image.VersionText);
+        !refusal.empty()) {
+        return refused(zov::TStartupVerdict::LoadRefused, "image refused: " + refusal);
+    }
 
     // The record file is taken before any port opens: a target that cannot be written
     // stops everything while no device has been touched.
@@ -328,7 +343,7 @@ int main(int argc, char** argv) {
     if (!logPath.empty()) {
         try {
             logFile = std::make_unique<zov::TAppendFile>(logPath);
-            logContext = LogContext(imagePath, image.VersionText, recordCount);
+            logContext = LogContext(imagePath, image.VersionText, recordCount, imageSha256);
         } catch (const std::exception& e) {
             std::cerr << "zovflash: " << e.what() << std::endl;
             return kExitUsage;
@@ -341,7 +356,8 @@ int main(int argc, char** argv) {
     } else if (ports.size() == 1 && !station) {
         view = std::make_unique<zov::TConsoleView>();
     } else {
-        view = std::make_unique<zov::TPortGroupView>(ports, zov::StdoutIsTerminal(), station);
+        view = std::make_unique<zov::TPortGroupView>(ports, zov::StdoutIsTerminal(), station,
+                                                     zov::ColourWanted());
     }
     view->Begin(zov::EscapeControls(startup.Title), image.VersionText, recordCount);
     std::unique_ptr<zov::TRunLog> runLog;
@@ -349,7 +365,19 @@ int main(int argc, char** argv) {
         runLog = std::make_unique<zov::TRunLog>(*logFile, logContext, *view, LogPort,
                                                 [] { return std::chrono::system_clock::now(); });
     }
-    zov::TRunEvents& events = runLog ? static_cast<zov::TRunEvents&>(*runLog) : *view;
+    zov::TRunEvents* events = runLog ? static_cast<zov::TRunEvents*>(runLog.get()) : view.get();
+    std::unique_ptr<zov::TAfterBoard> after;
+    if (!stationOptions.After.empty()) {
+        try {
+            after = std::make_unique<zov::TAfterBoard>(
+                zov::SplitCommand(stationOptions.After),
+                zov::TAfterImage{imageSha256, image.VersionText}, *events);
+        } catch (const std::exception& e) {
+            std::cerr << "zovflash: --after: " << e.what() << std::endl;
+            return kExitUsage;
+        }
+        events = after.get();
+    }
     const auto logFailed = [&runLog] { return runLog && runLog->Failed(); };
 
     std::optional<bool> preset;
@@ -366,22 +394,16 @@ int main(int argc, char** argv) {
     TStderrLog log(trace);
     zov::TSystemClock clock;
     if (station) {
-        zov::TStation stationRuns(image, limits, answers, events, log, clock);
-        stationRuns.Start(ports);
-        // The ports' threads do the work; this one only waits for the operator's stop.
-        constexpr int kSignalWaitMs = 1000;
-        while (!signals.Pending(kSignalWaitMs)) {
-        }
-        stationRuns.Stop();
-        stationRuns.Wait();
-        signals.RunsEnded();
-        const int code =
-            zov::ExitCode(zov::StationOutcome(stationRuns.AllProgrammed(), logFailed()));
-        view->FinishStation(stationRuns.Totals(), code);
-        return code;
+        return zov::RunStationSession(ports, image, limits, answers, *events, *view, log, clock,
+                                      signals, runLog.get(), logFile.get(), stationOptions);
     }
-    zov::TPortGroup group(image, limits, answers, events, log, clock);
-    group.Start(ports);
+    zov::TPortGroup group(image, limits, answers, *events, log, clock);
+    try {
+        group.Start(ports);
+    } catch (const zov::TTooManyPorts& e) {
+        std::cerr << "zovflash: " << e.what() << std::endl;
+        return kExitUsage;
+    }
     // Each run serves its own hand-overs; this thread only waits for a stop signal, and
     // wakes for it as seldom as a run's timer does.
     while (!group.WaitFinished(zov::TRunTimer::kIdleTick)) {
@@ -392,7 +414,7 @@ int main(int argc, char** argv) {
     }
     const zov::TRunOutcome outcomes = zov::CombinedOutcome(group.Wait());
     signals.RunsEnded();
-    const zov::TRunOutcome combined = zov::RecordedOutcome(outcomes, logFailed());
-    view->Finish(combined);
-    return zov::ExitCode(combined);
+    const int code = zov::RecordedExitCode(outcomes, logFailed());
+    view->Finish(outcomes, code);
+    return code;
 }

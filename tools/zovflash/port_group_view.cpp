@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "console_system.h"
 
@@ -32,6 +33,36 @@ const char* StatusWord(TRunOutcome Outcome) {
     return Outcome == TRunOutcome::Programmed ? "OK    " : "FAILED";
 }
 
+// A port's name as a station line shows it: a by-id name without its folder, and a long
+// one cut in the middle, where the adapter's serial number at its end stays.
+constexpr std::size_t kShortPortWidth = 28;
+std::string ShortPortName(const std::string& Port) {
+    static constexpr std::string_view kById = "/dev/serial/by-id/";
+    std::string name = Port.rfind(kById, 0) == 0 ? Port.substr(kById.size()) : Port;
+    if (name.size() > kShortPortWidth) {
+        constexpr std::size_t kHead = 8;
+        name =
+            name.substr(0, kHead) + "~" + name.substr(name.size() - (kShortPortWidth - kHead - 1));
+    }
+    return name;
+}
+
+// The state column: one word of six letters, readable from a distance.
+enum class TStateColour { None, Green, Red, Yellow };
+struct TState {
+    const char* Word;
+    TStateColour Colour;
+};
+
+std::string Painted(const TState& State, bool Colour) {
+    static constexpr const char* kCodes[] = {"", "\x1b[1;30;42m", "\x1b[1;37;41m", "\x1b[1;30;43m"};
+    const std::string word = std::string(" ") + State.Word + " ";
+    if (!Colour || State.Colour == TStateColour::None) {
+        return word;
+    }
+    return kCodes[static_cast<int>(State.Colour)] + word + "\x1b[0m";
+}
+
 }  // namespace
 
 std::string TPortGroupView::OutcomeText(const TDevice& Device) {
@@ -39,11 +70,13 @@ std::string TPortGroupView::OutcomeText(const TDevice& Device) {
            std::to_string(ExitCode(Device.Outcome)) + ")  " + OneLine(Device.ResultText);
 }
 
-TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal, bool Station)
-    : FPorts(std::move(Ports)), FTerminal(Terminal), FStation(Station) {
+TPortGroupView::TPortGroupView(std::vector<std::string> Ports, bool Terminal, bool Station,
+                               bool Colour)
+    : FPorts(std::move(Ports)), FTerminal(Terminal), FStation(Station), FColour(Colour) {
     for (const auto& port : FPorts) {
         FDevices[port];
         FPortWidth = std::max(FPortWidth, port.size());
+        FShortWidth = std::max(FShortWidth, ShortPortName(port).size());
     }
 }
 
@@ -70,6 +103,9 @@ void TPortGroupView::Report(const TRunEvent& Event) {
         case TRunEvent::TKind::Waiting:
             device.Waiting = Event.Text;
             break;
+        case TRunEvent::TKind::RecordFailed:
+            FNotices.push_back(OneLine(Event.Text));
+            break;
         case TRunEvent::TKind::Step:
             device.Waiting.clear();
             device.Step = Event.Step;
@@ -82,10 +118,11 @@ void TPortGroupView::Report(const TRunEvent& Event) {
             break;
         case TRunEvent::TKind::Result:
             device.Ended = true;
+            device.Waiting.clear();
             device.Outcome = Event.Outcome;
             device.ResultText = Event.Text;
-            (Event.Outcome == TRunOutcome::Programmed ? device.Counts.Programmed
-                                                      : device.Counts.Failed) += 1;
+            device.Recorded = Event.Recorded;
+            device.Counts.Count(Event.Outcome);
             break;
         case TRunEvent::TKind::Question:
             // A station answers by itself: its result says what was declined.
@@ -139,27 +176,66 @@ void TPortGroupView::PrintEventLine(const TRunEvent& Event, TDevice& Device) {
             break;
         case TRunEvent::TKind::Result:
             std::cout << prefix << "result: " << OutcomeName(Event.Outcome) << " (exit "
-                      << ExitCode(Event.Outcome) << ") " << OneLine(Event.Text) << std::endl;
+                      << ExitCode(Event.Outcome) << ") " << OneLine(Event.Text)
+                      << (Event.Recorded == false ? " [NOT RECORDED]" : "") << std::endl;
+            if (FStation) {
+                std::cout << TotalsLine() << std::endl;
+            }
+            break;
+        case TRunEvent::TKind::RecordFailed:
+            std::cout << prefix << "RECORD FAILED: " << OneLine(Event.Text) << std::endl;
             break;
     }
 }
 
+std::string TPortGroupView::TotalsLine() const {
+    TStationCounts all;
+    for (const auto& [port, device] : FDevices) {
+        all.Programmed += device.Counts.Programmed;
+        all.Failed += device.Counts.Failed;
+    }
+    const auto yield = all.YieldPercent();
+    return "total: " + CountsText(all) + ", yield " +
+           (yield ? std::to_string(*yield) + "%" : std::string("-"));
+}
+
+std::string TPortGroupView::StationLine(const std::string& Port, const TDevice& Device,
+                                        std::size_t Width) const {
+    TState state{"WAIT  ", TStateColour::None};
+    std::string text;
+    const bool stopped = Device.Waiting.rfind(kStoppedAfterFailuresText, 0) == 0;
+    if (stopped) {
+        state = {"STOP  ", TStateColour::Red};
+        text = Device.Waiting + "  " + OneLine(Device.ResultText);
+    } else if (Device.Ended) {
+        const bool ok = Device.Outcome == TRunOutcome::Programmed && Device.Recorded != false;
+        state = ok ? TState{"OK    ", TStateColour::Green} : TState{"FAILED", TStateColour::Red};
+        // The reason first, then what the operator must do.
+        text = (Device.Recorded == false ? std::string("NOT RECORDED  ") : std::string()) +
+               (Device.Outcome == TRunOutcome::Programmed ? std::string()
+                                                          : OneLine(Device.ResultText) + "  ") +
+               Device.Waiting;
+    } else if (!Device.Waiting.empty()) {
+        text = Device.Waiting;
+        if (Device.Waiting == kNoAnswerText) {
+            state = {"NO ANS", TStateColour::Yellow};
+        }
+    } else {
+        state = {"RUN   ", TStateColour::Yellow};
+        text = RunText(Device);
+    }
+    const std::string counts = std::to_string(Device.Counts.Programmed) + " ok " +
+                               std::to_string(Device.Counts.Failed) + " fail  #" +
+                               std::to_string(Device.Device);
+    // The colour codes take no columns: cut the plain rest to what is left.
+    const std::string plain =
+        Padded(ShortPortName(Port), FShortWidth) + "  " + counts + "  " + text;
+    const std::size_t stateWidth = 9;
+    return Painted(state, FColour) + " " + Fit(plain, Width > stateWidth ? Width - stateWidth : 0);
+}
+
 std::string TPortGroupView::DeviceLine(const std::string& Port, const TDevice& Device) const {
-    std::string line = Padded(Port, FPortWidth) + "  ";
-    if (!FStation) {
-        return line + RunText(Device);
-    }
-    // The counts first, where a narrow terminal does not cut them off.
-    line += CountsText(Device.Counts) + "  #" + std::to_string(Device.Device) + "  ";
-    if (!Device.Waiting.empty() && !Device.Ended) {
-        return line + Device.Waiting;
-    }
-    if (!Device.Waiting.empty()) {
-        // What the operator must do first, then how the device's run ended.
-        return line + StatusWord(Device.Outcome) + "  " + Device.Waiting + "  " +
-               OutcomeText(Device);
-    }
-    return line + RunText(Device);
+    return Padded(Port, FPortWidth) + "  " + RunText(Device);
 }
 
 std::string TPortGroupView::RunText(const TDevice& Device) const {
@@ -190,13 +266,25 @@ void TPortGroupView::Redraw(bool Force) {
         out += "\x1b[" + std::to_string(FDrawnLines) + "A";
     }
     for (const auto& port : FPorts) {
-        out += "\r\x1b[2K" + Fit(DeviceLine(port, FDevices[port]), width) + "\n";
+        out += "\r\x1b[2K" +
+               (FStation ? StationLine(port, FDevices[port], width)
+                         : Fit(DeviceLine(port, FDevices[port]), width)) +
+               "\n";
+    }
+    std::size_t lines = FPorts.size();
+    if (FStation) {
+        out += "\r\x1b[2K" + Fit(TotalsLine(), width) + "\n";
+        ++lines;
+        for (const std::string& notice : FNotices) {
+            out += "\r\x1b[2K" + Fit("RECORD FAILED: " + notice, width) + "\n";
+            ++lines;
+        }
     }
     std::cout << out << std::flush;
-    FDrawnLines = FPorts.size();
+    FDrawnLines = lines;
 }
 
-void TPortGroupView::Finish(TRunOutcome Combined) {
+void TPortGroupView::Finish(TRunOutcome, int ExitCode) {
     std::lock_guard lock(FLock);
     if (FTerminal) {
         Redraw(true);
@@ -206,12 +294,12 @@ void TPortGroupView::Finish(TRunOutcome Combined) {
         programmed += FDevices[port].Ended && FDevices[port].Outcome == TRunOutcome::Programmed;
     }
     std::cout << "Summary: " << programmed << " of " << FPorts.size()
-              << " devices programmed; exit code " << static_cast<int>(Combined) << std::endl;
+              << " devices programmed; exit code " << ExitCode << std::endl;
     for (const auto& port : FPorts) {
         const TDevice& device = FDevices[port];
         std::cout << "  " << Padded(port, FPortWidth) << "  " << OutcomeName(device.Outcome)
-                  << " (exit " << ExitCode(device.Outcome) << ")  " << OneLine(device.ResultText)
-                  << std::endl;
+                  << " (exit " << zov::ExitCode(device.Outcome) << ")  "
+                  << OneLine(device.ResultText) << std::endl;
     }
 }
 

@@ -64,6 +64,15 @@ bool TRunLog::Failed() const {
     return FFailed;
 }
 
+std::vector<std::string> TRunLog::Writing() const {
+    std::lock_guard lock(FLock);
+    std::vector<std::string> runs;
+    for (const auto& [port, run] : FWriting) {
+        runs.push_back(run);
+    }
+    return runs;
+}
+
 void TRunLog::Report(const TRunEvent& Event) {
     if (Event.Kind == TRunEvent::TKind::Waiting) {
         FNext.Report(Event);  // a station between devices: no run
@@ -92,19 +101,32 @@ void TRunLog::Report(const TRunEvent& Event) {
         case TRunEvent::TKind::Result: {
             const std::string line = Line(Event, run);
             FRuns.erase(open);
+            FWriting[Event.Port] = Event.Port +
+                                   (Event.Device > 0 ? " #" + std::to_string(Event.Device) : "") +
+                                   " " + OutcomeName(Event.Outcome);
             lock.unlock();
+            TRunEvent writing = Event;
+            writing.Kind = TRunEvent::TKind::Waiting;
+            writing.Text = kWritingRecordText;
+            FNext.Report(writing);
             // Several runs may end at once: each line goes in with its own append.
             const std::string problem = FFile.Append(line);
+            lock.lock();
+            FWriting.erase(Event.Port);
+            FFailed = FFailed || !problem.empty();
+            lock.unlock();
+            TRunEvent result = Event;
+            result.Recorded = problem.empty();
             if (!problem.empty()) {
-                lock.lock();
-                FFailed = true;
-                lock.unlock();
-                TRunEvent message = Event;
-                message.Kind = TRunEvent::TKind::Message;
-                message.Text = "zovflash: cannot write " + FFile.Path() + ": " + problem;
-                FNext.Report(message);
+                TRunEvent failed = Event;
+                failed.Kind = TRunEvent::TKind::RecordFailed;
+                failed.Text = "the record of " + Event.Port +
+                              (Event.Device > 0 ? " #" + std::to_string(Event.Device) : "") +
+                              " could not be written to " + FFile.Path() + " (" + problem +
+                              "): no more boards are taken";
+                FNext.Report(failed);
             }
-            FNext.Report(Event);
+            FNext.Report(result);
             return;
         }
         default:
@@ -112,6 +134,35 @@ void TRunLog::Report(const TRunEvent& Event) {
     }
     lock.unlock();
     FNext.Report(Event);
+}
+
+std::string TRunLog::AppendSession(std::chrono::system_clock::time_point Start,
+                                   const std::vector<TStationTotals>& Totals, int ExitCode) {
+    TJson line;
+    line["session"] = true;
+    line["start"] = UtcTimeText(Start);
+    line["end"] = UtcTimeText(FNow());
+    line["host"] = FContext.Host;
+    line["program"] = FContext.Program;
+    line["image"] = FContext.ImagePath ? TJson(*FContext.ImagePath) : TJson();
+    line["image_sha256"] = FContext.ImageSha256;
+    line["image_version"] = FContext.ImageVersion;
+    TJson ports = TJson::array();
+    TStationCounts all;
+    for (const TStationTotals& port : Totals) {
+        ports.push_back({{"port", port.Port},
+                         {"programmed", port.Counts.Programmed},
+                         {"failed", port.Counts.Failed}});
+        all.Programmed += port.Counts.Programmed;
+        all.Failed += port.Counts.Failed;
+    }
+    line["ports"] = std::move(ports);
+    line["programmed"] = all.Programmed;
+    line["failed"] = all.Failed;
+    const auto yield = all.YieldPercent();
+    line["yield_percent"] = yield ? TJson(*yield) : TJson();
+    line["exit_code"] = ExitCode;
+    return FFile.Append(line.dump(-1, ' ', false, TJson::error_handler_t::replace) + "\n");
 }
 
 std::string TRunLog::Line(const TRunEvent& Result, const TOpenRun& Run) const {
@@ -140,6 +191,10 @@ std::string TRunLog::Line(const TRunEvent& Result, const TOpenRun& Run) const {
     line["exit_code"] = ExitCode(Result.Outcome);
     line["message"] = Result.Text;
     line["record_sends"] = Result.RecordSends;
+    line["board_id"] = TextOrNull(Result.BoardId);
+    if (Result.AfterExit) {
+        line["after_exit_code"] = *Result.AfterExit;
+    }
     // Texts are UTF-8; a stray byte is replaced rather than losing the line.
     return line.dump(-1, ' ', false, TJson::error_handler_t::replace) + "\n";
 }

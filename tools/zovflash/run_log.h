@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/run_events.h"
+#include "app/station.h"
 #include "common/append_file.h"
 
 namespace zov {
@@ -44,8 +45,12 @@ using TLogPortLookup = std::function<TLogPort(const std::string& Port)>;
 // "2026-12-16T13:05:01.123Z".
 std::string UtcTimeText(std::chrono::system_clock::time_point Time);
 
+// What a port shows while its run's line is being written (a hung disk shows it long).
+inline constexpr const char* kWritingRecordText = "writing the record\u2026";
+
 // Passes every event on to Next; writes a run's line when its result comes, before the
-// result goes on.
+// result goes on, which then says whether it was recorded. A line that could not be
+// written is told as a RecordFailed event, once per line, before its result.
 class TRunLog final : public TRunEvents {
   public:
     TRunLog(TAppendFile& File, TRunLogContext Context, TRunEvents& Next, TLogPortLookup Ports,
@@ -53,6 +58,13 @@ class TRunLog final : public TRunEvents {
     void Report(const TRunEvent& Event) override;
     // A line could not be written: the runs are not all on record.
     bool Failed() const;
+    // The runs whose line is being written now ("ttyUSB0 #3 programmed"): what a stop
+    // that cannot wait for a hung disk leaves off the record.
+    std::vector<std::string> Writing() const;
+    // A station's last line: {"session": true, start, end, host, program, image..., the
+    // totals per port and in all, exit_code}. Empty when written, else why not.
+    std::string AppendSession(std::chrono::system_clock::time_point Start,
+                              const std::vector<TStationTotals>& Totals, int ExitCode);
 
   private:
     struct TQuestion {
@@ -75,7 +87,8 @@ class TRunLog final : public TRunEvents {
     const TWallClock FNow;
 
     mutable std::mutex FLock;
-    std::map<std::string, TOpenRun> FRuns;  // by port
+    std::map<std::string, TOpenRun> FRuns;        // by port
+    std::map<std::string, std::string> FWriting;  // by port
     bool FFailed = false;
 };
 

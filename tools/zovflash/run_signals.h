@@ -21,6 +21,9 @@ class TStopSignals {
 
     // True once either signal has arrived; waits up to WaitMs for one.
     bool Pending(int WaitMs = 0);
+    // A SIGHUP has come since the last call (logrotate's "open your log anew"; a terminal
+    // that went away sends it too, and reopening is harmless then). Never on Windows.
+    bool ReopenAsked();
     // Every run has ended and its port is closed. On Windows a closing console waits for
     // this before the system ends the process; elsewhere nothing waits.
     void RunsEnded();
@@ -28,6 +31,7 @@ class TStopSignals {
   private:
     int FFd = -1;
     bool FRaised = false;
+    bool FReopen = false;
 };
 
 }  // namespace zov

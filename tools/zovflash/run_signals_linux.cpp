@@ -19,7 +19,11 @@ TStopSignals::TStopSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // An ignored SIGHUP would be dropped before the descriptor saw it: blocked in every
+    // thread instead, it is read here and kills nothing.
+    sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    ::signal(SIGHUP, SIG_DFL);
     FFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
@@ -36,9 +40,22 @@ bool TStopSignals::Pending(int WaitMs) {
     pollfd p{FFd, POLLIN, 0};
     if (FFd >= 0 && poll(&p, 1, WaitMs) > 0) {
         signalfd_siginfo info;
-        FRaised = read(FFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+        while (read(FFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            if (info.ssi_signo == SIGHUP) {
+                FReopen = true;
+            } else {
+                FRaised = true;
+            }
+        }
     }
     return FRaised;
+}
+
+bool TStopSignals::ReopenAsked() {
+    Pending(0);
+    const bool asked = FReopen;
+    FReopen = false;
+    return asked;
 }
 
 // Once main returns the process ends; no signal handler waits for the runs.

@@ -61,6 +61,10 @@ void TStopSignals::RunsEnded() {
     }
 }
 
+bool TStopSignals::ReopenAsked() {
+    return false;
+}
+
 bool TStopSignals::Pending(int WaitMs) {
     // The handler sets only a flag: look at it in short steps while waiting.
     constexpr int kStepMs = 10;

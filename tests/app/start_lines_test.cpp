@@ -1,0 +1,54 @@
+// The start trigger fed with lines: each line to the first waiting port in the order of
+// the ports, a line that came early kept, the end of the input and a stop both seen.
+#include "app/start_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace zov {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(StartLines, AnEarlyLineIsKeptAndBlanksAreDropped) {
+    TStartLines lines({"A", "B"});
+    lines.Feed("  SN-17\r");
+    lines.Feed("");
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(lines.WaitForStart("B", stop), std::optional<std::string>("SN-17"));
+    EXPECT_EQ(lines.WaitForStart("A", stop), std::optional<std::string>(""));
+    lines.End();
+    EXPECT_EQ(lines.WaitForStart("A", stop), std::nullopt);
+}
+
+// Both ports wait: the first line is the first port's, the next the other's.
+TEST(StartLines, TheFirstWaitingPortInOrderTakesTheLine) {
+    TStartLines lines({"A", "B"});
+    std::atomic<bool> stop{false};
+    auto b = std::async(std::launch::async, [&] { return lines.WaitForStart("B", stop); });
+    auto a = std::async(std::launch::async, [&] { return lines.WaitForStart("A", stop); });
+    // Neither has a line yet; both wait (bounded, and ended by the lines below).
+    EXPECT_EQ(b.wait_for(0ms), std::future_status::timeout);
+    // Both must be waiting before the first line comes: fed only once each is inside.
+    for (int i = 0; i < 10000 && lines.Waiting() < 2; ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(lines.Waiting(), 2u);
+    lines.Feed("first");
+    EXPECT_EQ(a.get(), std::optional<std::string>("first"));
+    lines.Feed("second");
+    EXPECT_EQ(b.get(), std::optional<std::string>("second"));
+}
+
+TEST(StartLines, AStopEndsTheWait) {
+    TStartLines lines({"A"});
+    std::atomic<bool> stop{false};
+    auto a = std::async(std::launch::async, [&] { return lines.WaitForStart("A", stop); });
+    stop = true;
+    lines.Wake();
+    EXPECT_EQ(a.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zov

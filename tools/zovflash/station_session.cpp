@@ -1,0 +1,103 @@
+#include "station_session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "app/start_lines.h"
+#include "app/station.h"
+
+namespace zov {
+
+namespace {
+
+// Lines of standard input into the trigger, on a thread of its own that is never joined:
+// a read cannot be called off, and the process ends around it.
+void ReadStartLines(TStartLines& Lines) {
+    std::thread([&Lines] {
+        for (std::string line; std::getline(std::cin, line);) {
+            Lines.Feed(line);
+        }
+        Lines.End();
+    }).detach();
+}
+
+}  // namespace
+
+int RunStationSession(const std::vector<std::string>& Ports, const TRunImage& Image,
+                      TRunLimits Limits, TAnswers& Answers, TRunEvents& Events, TFlashView& View,
+                      TLog& Trace, TClock& Clock, TStopSignals& Signals, TRunLog* RunLog,
+                      TAppendFile* LogFile, const TStationOptions& Options) {
+    // Never destroyed: the reading thread, blocked in its read, outlives the station and
+    // the process's own exit.
+    TStartLines* lines = Options.WaitStart ? new TStartLines(Ports) : nullptr;
+    const auto started = std::chrono::system_clock::now();
+    TStation station(Image, Limits, Answers, Events, Trace, Clock, Options.Pace, lines);
+    try {
+        station.Start(Ports);
+    } catch (const TTooManyPorts& e) {
+        std::cerr << "zovflash: " << e.what() << std::endl;
+        return kExitUsage;
+    }
+    if (lines) {
+        ReadStartLines(*lines);
+    }
+    const auto recordFailed = [RunLog] { return RunLog && RunLog->Failed(); };
+    // The ports' threads do the work; this one waits for the operator's stop, a failed
+    // record, a rotation, or the end of every port.
+    constexpr int kSignalWaitMs = 200;
+    bool stopped = false;
+    while (!station.Ended()) {
+        if (Signals.Pending(kSignalWaitMs)) {
+            stopped = true;
+            break;
+        }
+        if (LogFile && Signals.ReopenAsked()) {
+            const std::string problem = LogFile->Reopen();
+            if (!problem.empty()) {
+                std::cerr << "zovflash: cannot open " << LogFile->Path() << " anew: " << problem
+                          << std::endl;
+            }
+        }
+        if (recordFailed()) {
+            station.StopTaking();  // the runs going on end; no other begins
+        }
+    }
+    if (stopped) {
+        station.Stop();
+    }
+    // A record file on a hung disk holds its writers: the stop waits a bound for them.
+    for (std::uint32_t waited = 0; !station.Ended() && waited < Options.RecordWaitMs;
+         waited += 50) {
+        Clock.Sleep(50);
+    }
+    if (!station.Ended()) {
+        std::string runs;
+        for (const std::string& run : RunLog ? RunLog->Writing() : std::vector<std::string>{}) {
+            runs += (runs.empty() ? "" : ", ") + run;
+        }
+        std::cout << std::flush;
+        std::cerr << "zovflash: the record file " << (LogFile ? LogFile->Path() : std::string())
+                  << " does not take its lines; stopped without them. Not on record: "
+                  << (runs.empty() ? std::string("(unknown)") : runs) << std::endl;
+        std::_Exit(kExitNotRecorded);
+    }
+    station.Wait();
+    Signals.RunsEnded();
+    int code = StationExitCode(station.AllProgrammed(), recordFailed());
+    // The session's own line: what a shift did, in the same file as its boards.
+    if (RunLog && code != kExitNotRecorded) {
+        const std::string problem = RunLog->AppendSession(started, station.Totals(), code);
+        if (!problem.empty()) {
+            std::cerr << "zovflash: cannot write the session's line to " << LogFile->Path() << ": "
+                      << problem << std::endl;
+            code = kExitNotRecorded;
+        }
+    }
+    View.FinishStation(station.Totals(), code);
+    return code;
+}
+
+}  // namespace zov
