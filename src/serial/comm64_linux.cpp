@@ -282,7 +282,11 @@ bool WaitDrained(TPortLink& Link, TSteadyClock::time_point Started, std::int32_t
             return false;
         }
         pollfd Wake = {Link.WakeFd(), POLLIN, 0};
-        const int R = ::poll(&Wake, 1, std::min(Left, kDrainLookPeriodMs));
+        int R = 0;
+        {
+            const TWaitMark Waiting(Link);
+            R = ::poll(&Wake, 1, std::min(Left, kDrainLookPeriodMs));
+        }
         if (R > 0) {
             return false;  // closing
         }
