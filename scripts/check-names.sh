@@ -6,7 +6,7 @@
 # build/compile_commands.json (scripts/build.sh makes it); JOBS files at a time (default 4).
 # scripts/test.sh runs it over the folders whose names all follow the rule.
 #   scripts/check-names.sh                       # the files changed since main
-#   scripts/check-names.sh src/app/port_run.cpp  # those files
+#   scripts/check-names.sh src/bench/port_run.cpp  # those files
 #   scripts/check-names.sh src/link src/text     # those folders
 set -euo pipefail
 cd "$(dirname "$0")/.."

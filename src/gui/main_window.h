@@ -13,12 +13,12 @@
 
 #include "app/run_assembly.h"
 #include "app/run_driver.h"
-#include "app/wizard_startup.h"
 #include "app/wizard_widgets.h"
 #include "gui/about_window.h"
 #include "gui/log_window.h"
 #include "handover/ui_thread.h"
 #include "image/firmware.h"
+#include "wizard/wizard_startup.h"
 
 class QLabel;
 

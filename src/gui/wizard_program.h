@@ -11,11 +11,11 @@
 
 #include "app/clock.h"
 #include "app/run_assembly.h"
-#include "app/wizard_run.h"
 #include "gui/log_window.h"
 #include "gui/main_window.h"
 #include "gui/qt_dialogs.h"
 #include "gui/qt_ui_thread.h"
+#include "wizard/wizard_run.h"
 
 namespace zov {
 

@@ -12,13 +12,13 @@
 
 #include "app/run_assembly.h"
 #include "app/run_driver.h"
-#include "app/wizard_startup.h"
 #include "app/wizard_widgets.h"
 #include "gui_win32/about_window.h"
 #include "gui_win32/log_window.h"
 #include "gui_win32/win32_dialogs.h"
 #include "gui_win32/window_fonts.h"
 #include "image/firmware.h"
+#include "wizard/wizard_startup.h"
 
 namespace zov {
 

@@ -11,12 +11,12 @@
 
 #include "app/clock.h"
 #include "app/run_assembly.h"
-#include "app/wizard_run.h"
 #include "gui_win32/log_window.h"
 #include "gui_win32/main_window.h"
 #include "gui_win32/win32_dialogs.h"
 #include "gui_win32/win32_ui_thread.h"
 #include "gui_win32/window_fonts.h"
+#include "wizard/wizard_run.h"
 
 namespace zov {
 

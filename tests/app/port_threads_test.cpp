@@ -1,6 +1,6 @@
 // The port threads of a group or a station: all started and joined, and a thread that the
 // system will not start stops and joins those already started before the refusal.
-#include "app/port_threads.h"
+#include "bench/port_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/run_bounds.h"
+#include "bench/run_bounds.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pseudo-terminal: questions asked in turn and answered on the right port, each trace
 // line carrying its port and that port's own frames, and a port that will not open
 // ending alone.
-#include "app/port_group.h"
+#include "bench/port_group.h"
 
 #include <gtest/gtest.h>
 

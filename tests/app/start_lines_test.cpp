@@ -1,6 +1,6 @@
 // The start trigger fed with lines: each line to the first waiting port in the order of
 // the ports, a line that came early kept, the end of the input and a stop both seen.
-#include "app/start_lines.h"
+#include "bench/start_lines.h"
 
 #include <gtest/gtest.h>
 

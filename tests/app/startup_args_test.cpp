@@ -1,4 +1,4 @@
-#include "app/startup_args.h"
+#include "wizard/startup_args.h"
 
 #include <gtest/gtest.h>
 

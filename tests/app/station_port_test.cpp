@@ -1,6 +1,6 @@
 // The station's loop on one port, with a scripted port and the clock in the test's hand:
 // when it probes, when a device counts as gone, what it runs and counts, and how it stops.
-#include "app/station_port.h"
+#include "bench/station_port.h"
 
 #include <gtest/gtest.h>
 

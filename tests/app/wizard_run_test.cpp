@@ -1,6 +1,6 @@
 // A wizard's run put together once its main window has loaded the image: what a refused,
 // an unreadable and an accepted image each lead to, and in which order.
-#include "app/wizard_run.h"
+#include "wizard/wizard_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/wizard_startup.h"
+#include "wizard/wizard_startup.h"
 
 #include <gtest/gtest.h>
 

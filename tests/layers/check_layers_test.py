@@ -48,6 +48,15 @@ class LayerCheckTest(unittest.TestCase):
             ("src/gui/main_window.cpp", "app/run_driver.h", True),
             ("tests/support/sim_fixture.h", "gui/main_window.h", True),
             ("src/serial/comm64.cpp", "comm64.h", True),
+            # The wizards' and zovflash's own folders stand side by side above the run.
+            ("src/app/worker.cpp", "bench/station.h", False),
+            ("src/wizard/wizard_run.cpp", "bench/station.h", False),
+            ("src/bench/station.cpp", "wizard/wizard_run.h", False),
+            ("src/gui/main_window.cpp", "bench/port_run.h", False),
+            ("tools/zovflash/main.cpp", "wizard/startup_args.h", False),
+            ("src/gui/main_window.cpp", "wizard/wizard_run.h", True),
+            ("tools/zovflash/main.cpp", "bench/station.h", True),
+            ("src/bench/port_run.cpp", "app/run_assembly.h", True),
         ]
         for path, header, allowed in cases:
             with self.subTest(path=path, header=header):

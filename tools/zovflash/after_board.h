@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_events.h"
+#include "bench/run_events.h"
 
 namespace zov {
 

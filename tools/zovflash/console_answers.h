@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/answers.h"
+#include "bench/answers.h"
 
 namespace zov {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run_events.h"
-#include "app/station.h"
+#include "bench/run_events.h"
+#include "bench/station.h"
 
 namespace zov {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run_events.h"
-#include "app/station.h"
+#include "bench/run_events.h"
+#include "bench/station.h"
 #include "common/append_file.h"
 
 namespace zov {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/start_lines.h"
-#include "app/station.h"
+#include "bench/start_lines.h"
+#include "bench/station.h"
 
 namespace zov {
 

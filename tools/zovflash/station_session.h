@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/answers.h"
 #include "app/clock.h"
-#include "app/run_bounds.h"
-#include "app/run_events.h"
 #include "app/run_view.h"
-#include "app/station_port.h"
+#include "bench/answers.h"
+#include "bench/run_bounds.h"
+#include "bench/run_events.h"
+#include "bench/station_port.h"
 #include "common/append_file.h"
 #include "flash_view.h"
 #include "run_log.h"

@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "app/program_arguments.h"
-#include "app/startup_args.h"
 #include "gui/wizard_program.h"
+#include "wizard/startup_args.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

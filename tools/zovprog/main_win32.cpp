@@ -4,8 +4,8 @@
 #include <commctrl.h>
 
 #include "app/program_arguments.h"
-#include "app/startup_args.h"
 #include "gui_win32/wizard_program.h"
+#include "wizard/startup_args.h"
 
 int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX classes{};

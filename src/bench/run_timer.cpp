@@ -1,4 +1,4 @@
-#include "app/run_timer.h"
+#include "bench/run_timer.h"
 
 namespace zov {
 

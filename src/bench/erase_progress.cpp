@@ -1,4 +1,4 @@
-#include "app/erase_progress.h"
+#include "bench/erase_progress.h"
 
 #include "app/worker.h"
 

@@ -1,4 +1,4 @@
-#include "app/wizard_run.h"
+#include "wizard/wizard_run.h"
 
 namespace zov {
 

@@ -1,4 +1,4 @@
-#include "app/start_lines.h"
+#include "bench/start_lines.h"
 
 #include <algorithm>
 

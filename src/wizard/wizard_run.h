@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/run_assembly.h"
-#include "app/wizard_startup.h"
+#include "wizard/wizard_startup.h"
 
 namespace zov {
 

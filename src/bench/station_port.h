@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/clock.h"
-#include "app/run_events.h"
+#include "bench/run_events.h"
 
 namespace zov {
 

@@ -1,4 +1,4 @@
-#include "app/port_threads.h"
+#include "bench/port_threads.h"
 
 #include <string>
 #include <system_error>

@@ -1,11 +1,11 @@
-#include "app/port_run.h"
+#include "bench/port_run.h"
 
 #include <chrono>
 #include <optional>
 #include <thread>
 
-#include "app/run_timer.h"
 #include "app/wizard_texts.h"
+#include "bench/run_timer.h"
 #include "handover/main_queue.h"
 
 namespace zov {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/station_port.h"
+#include "bench/station_port.h"
 
 namespace zov {
 

@@ -1,4 +1,4 @@
-#include "app/device_probe.h"
+#include "bench/device_probe.h"
 
 #include <atomic>
 

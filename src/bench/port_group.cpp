@@ -1,4 +1,4 @@
-#include "app/port_group.h"
+#include "bench/port_group.h"
 
 #include <algorithm>
 #include <cstdio>

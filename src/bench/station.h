@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/port_run.h"
-#include "app/port_threads.h"
-#include "app/station_port.h"
+#include "bench/port_run.h"
+#include "bench/port_threads.h"
+#include "bench/station_port.h"
 
 namespace zov {
 

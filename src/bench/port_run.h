@@ -8,14 +8,14 @@
 #include <mutex>
 #include <string>
 
-#include "app/answers.h"
 #include "app/clock.h"
 #include "app/dialogs.h"
-#include "app/erase_progress.h"
 #include "app/run_assembly.h"
-#include "app/run_bounds.h"
-#include "app/run_events.h"
 #include "app/run_view.h"
+#include "bench/answers.h"
+#include "bench/erase_progress.h"
+#include "bench/run_bounds.h"
+#include "bench/run_events.h"
 #include "text/log_line.h"
 
 namespace zov {

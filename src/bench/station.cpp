@@ -1,7 +1,7 @@
-#include "app/station.h"
+#include "bench/station.h"
 
-#include "app/device_probe.h"
-#include "app/port_group.h"
+#include "bench/device_probe.h"
+#include "bench/port_group.h"
 #include "protocol/run_keys.h"
 
 #include <random>

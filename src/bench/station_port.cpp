@@ -1,4 +1,4 @@
-#include "app/station_port.h"
+#include "bench/station_port.h"
 
 #include <algorithm>
 

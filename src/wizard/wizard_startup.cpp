@@ -1,6 +1,6 @@
-#include "app/wizard_startup.h"
+#include "wizard/wizard_startup.h"
 
-#include "app/startup_args.h"
+#include "wizard/startup_args.h"
 
 namespace zov {
 

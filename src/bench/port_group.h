@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/port_run.h"
-#include "app/port_threads.h"
+#include "bench/port_run.h"
+#include "bench/port_threads.h"
 #include "serial/port_identity.h"
 
 namespace zov {

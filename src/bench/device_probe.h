@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/station_port.h"
+#include "bench/station_port.h"
 #include "image/firmware.h"
 #include "text/log_line.h"
 
