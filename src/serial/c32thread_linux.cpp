@@ -95,7 +95,11 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
             pollfd Fds[3] = {{State->StopFd, POLLIN, 0},
                              {Fd, static_cast<short>(Input ? POLLIN : 0), 0},
                              {State->NudgeFd, POLLIN, 0}};
-            const int R = ::poll(Fds, 3, Timeout);
+            int R = 0;
+            {
+                const TWaitMark Waiting(Link);
+                R = ::poll(Fds, 3, Timeout);
+            }
             if (R < 0 && errno != EINTR) {
                 pollfd Stop = {State->StopFd, POLLIN, 0};
                 ::poll(&Stop, 1, FailedWaitPauseMs);

@@ -82,8 +82,12 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
                     continue;
                 }
             }
-            const DWORD Woken =
-                ::WaitForMultipleObjects(2, Waits, FALSE, static_cast<DWORD>(CommTimeout.load()));
+            DWORD Woken = 0;
+            {
+                const TWaitMark Waiting(Link);
+                Woken = ::WaitForMultipleObjects(2, Waits, FALSE,
+                                                 static_cast<DWORD>(CommTimeout.load()));
+            }
             if (Woken == WAIT_OBJECT_0) {
                 break;
             }

@@ -27,6 +27,11 @@ bool TComm64::Connected() const {
     return CurrentLink() != nullptr;
 }
 
+std::int32_t TComm64::WaitsUnderWay() const {
+    const TPortLinkPtr Link = CurrentLink();
+    return Link ? zov::WaitsUnderWay(*Link) : 0;
+}
+
 TSerialError TComm64::LastError() const {
     std::lock_guard Lock(FMutex);
     return FLastError;

@@ -89,6 +89,11 @@ class TComm64 {
     bool SetDTR(bool Value);
     bool SetRTS(bool Value);
 
+    // Threads now waiting on the open port: its event thread in the wait for line events
+    // and each transfer in its wait for the system; 0 when closed. Lets a caller act while
+    // a wait is under way.
+    std::int32_t WaitsUnderWay() const;
+
     // Failed transfers in a row, shared by reads and writes.
     std::int32_t FailCount() const { return FFailCount; }
     // Why the last Connect failed.

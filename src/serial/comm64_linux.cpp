@@ -205,7 +205,11 @@ bool Rewrite(TPortLink& Link, const std::function<bool(termios&)>& Change) {
 int WaitReady(TPortLink& Link, short Events, int TimeoutMs) {
     for (;;) {
         pollfd Fds[2] = {{Link.Fd(), Events, 0}, {Link.WakeFd(), POLLIN, 0}};
-        const int R = ::poll(Fds, 2, TimeoutMs);
+        int R = 0;
+        {
+            const TWaitMark Waiting(Link);
+            R = ::poll(Fds, 2, TimeoutMs);
+        }
         if (R < 0 && errno == EINTR) {
             continue;
         }
@@ -278,7 +282,11 @@ bool WaitDrained(TPortLink& Link, TSteadyClock::time_point Started, std::int32_t
             return false;
         }
         pollfd Wake = {Link.WakeFd(), POLLIN, 0};
-        const int R = ::poll(&Wake, 1, std::min(Left, kDrainLookPeriodMs));
+        int R = 0;
+        {
+            const TWaitMark Waiting(Link);
+            R = ::poll(&Wake, 1, std::min(Left, kDrainLookPeriodMs));
+        }
         if (R > 0) {
             return false;  // closing
         }

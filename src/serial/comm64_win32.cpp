@@ -86,8 +86,11 @@ std::int32_t Transfer(TPortLink& Link, std::uint8_t* Dest, const std::uint8_t* S
         return -1;  // never reached the system: nothing pending, nothing to wait for
     }
     const HANDLE Waits[2] = {Overlapped.hEvent, Link.WakeEvent()};
-    const DWORD Woken =
-        ::WaitForMultipleObjects(2, Waits, FALSE, static_cast<DWORD>(std::max(LimitMs, 0)));
+    DWORD Woken = 0;
+    {
+        const TWaitMark Waiting(Link);
+        Woken = ::WaitForMultipleObjects(2, Waits, FALSE, static_cast<DWORD>(std::max(LimitMs, 0)));
+    }
     std::optional<DWORD> Moved;
     DWORD Done = 0;
     if (Woken == WAIT_OBJECT_0) {

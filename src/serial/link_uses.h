@@ -3,6 +3,7 @@
 // after it was closed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -58,6 +59,10 @@ class TLinkBase {
     // Bounded wait for the handle to be closed; true once it is.
     bool WaitClosed(std::chrono::milliseconds Limit) const { return FUses.WaitClosed(Limit); }
 
+    // Waits under way on the link (a transfer's for the system, the event thread's for
+    // line events), marked by TWaitMark.
+    int Waiting() const { return FWaiting.load(); }
+
     // Set once when the port opens, before the link is shared.
     TLinkIntervals Intervals;
 
@@ -70,8 +75,24 @@ class TLinkBase {
     void CloseWhileMembersLive() { FUses.RequestClose(); }
 
   private:
+    friend class TWaitMark;
+
     const std::function<void()> FWakeWaiters;
     TLinkUses FUses;
+    std::atomic<int> FWaiting{0};
+};
+
+// Counts one wait on a link for its scope, set right before the system call that waits, so
+// that a caller can act while the wait is under way instead of guessing when it began.
+class TWaitMark {
+  public:
+    explicit TWaitMark(TLinkBase& Link) : FLink(Link) { ++FLink.FWaiting; }
+    ~TWaitMark() { --FLink.FWaiting; }
+    TWaitMark(const TWaitMark&) = delete;
+    TWaitMark& operator=(const TWaitMark&) = delete;
+
+  private:
+    TLinkBase& FLink;
 };
 
 // Holds one use of a link for a scope.

@@ -70,5 +70,7 @@ void RequestClose(TPortLink& Link);
 bool IsClosed(const TPortLink& Link);
 // Waits up to Limit for the handle to be closed; true once it is.
 bool WaitPortClosed(const TPortLink& Link, std::chrono::milliseconds Limit);
+// Transfers and event-thread waits now waiting on the link.
+int WaitsUnderWay(const TPortLink& Link);
 
 }  // namespace zov

@@ -1,5 +1,5 @@
-// The close request and its wait are the same for every system's link, a TLinkBase; the
-// system's link header is the one that CMake names for the build.
+// The close request, its wait and the count of waits are the same for every system's link,
+// a TLinkBase; the system's link header is the one that CMake names for the build.
 #include ZOV_PORT_LINK_HEADER
 
 namespace zov {
@@ -14,6 +14,10 @@ bool IsClosed(const TPortLink& Link) {
 
 bool WaitPortClosed(const TPortLink& Link, std::chrono::milliseconds Limit) {
     return Link.WaitClosed(Limit);
+}
+
+int WaitsUnderWay(const TPortLink& Link) {
+    return Link.Waiting();
 }
 
 }  // namespace zov

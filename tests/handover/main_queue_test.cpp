@@ -4,6 +4,8 @@
 
 #ifdef __linux__
 #include <sys/resource.h>
+
+#include "support/blocked_thread.h"
 #endif
 
 #include <atomic>
@@ -139,18 +141,22 @@ long VoluntarySwitchesOfThisThread() {
 TEST(MainQueue, AHandOverWakesTheServingThreadOnce) {
     TMainQueue Queue;
     constexpr int kHandOvers = 200;
+    const std::atomic<pid_t> Serving = test::ThisThreadId();
     std::atomic<bool> Done = false;
+    std::atomic<int> HandedOver = 0;
     std::thread Caller([&] {
-        for (int I = 0; I < kHandOvers; ++I) {
-            std::this_thread::sleep_for(1ms);  // events one at a time, as a port's
+        // Events one at a time, as a port's: each finds the serving thread asleep.
+        while (HandedOver < kHandOvers && test::WaitUntilInFutex(Serving, kLimit)) {
             Queue.RunAndWait([] {});
+            ++HandedOver;
         }
         Done = true;
     });
     const long Before = VoluntarySwitchesOfThisThread();
-    EXPECT_TRUE(Queue.RunUntil([&] { return Done.load(); }, kLimit));
+    EXPECT_TRUE(Queue.RunUntil([&] { return Done.load(); }, 60s));
     const long Switches = VoluntarySwitchesOfThisThread() - Before;
     Caller.join();
+    EXPECT_EQ(HandedOver, kHandOvers) << "the serving thread was not found asleep";
     EXPECT_LE(Switches, kHandOvers * 5 / 4);
 }
 #endif

@@ -1,6 +1,6 @@
-// Transfers that wait on the line, and what ends their wait: a Disconnect from another
-// thread, a hang-up after some bytes came. Each test acts once the transfer's thread is
-// really waiting in poll, not after a guessed delay.
+// Transfers that wait on the line, what ends their wait (a Disconnect from another thread,
+// a hang-up after some bytes came), and how the waits are counted. Each test acts once the
+// transfer's thread is really waiting in poll, not after a guessed delay.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,6 +42,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, Comm64Blocked,
                          ::testing::Values(TBlockedRow{"Read", false}, TBlockedRow{"Write", true}),
                          [](const auto& Row) { return std::string(Row.param.Name); });
 
+using Comm64Waits = CommFixture;
+
+// What a caller sees of the waits: none on a closed port, the event thread's on an idle
+// one, and a read's besides once the read is in poll.
+TEST_F(Comm64Waits, TheEventThreadAndAReadInPollAreCountedAsWaitsUnderWay) {
+    EXPECT_EQ(Comm->WaitsUnderWay(), 0);
+    ASSERT_TRUE(Comm->Connect());
+    LimitTransfers(30000);
+    EXPECT_TRUE(Ui.RunUntil([&] { return Comm->WaitsUnderWay() == 1; }, 10s, 1ms));
+    std::atomic<pid_t> Tid{0};
+    std::thread Reader([&] {
+        Tid = ThisThreadId();
+        FailRead();
+    });
+    const bool InPoll = WaitUntilInPoll(Tid, 10s);
+    const bool Counted = Ui.RunUntil([&] { return Comm->WaitsUnderWay() == 2; }, 10s, 1ms);
+    Comm->Disconnect();
+    Reader.join();
+    EXPECT_TRUE(InPoll);
+    EXPECT_TRUE(Counted);
+    EXPECT_EQ(Comm->WaitsUnderWay(), 0);
+}
+
 using Comm64HangUp = CommFixture;
 
 TEST_F(Comm64HangUp, BytesTakenBeforeTheLineHungUpAreHandedOn) {
@@ -49,11 +72,7 @@ TEST_F(Comm64HangUp, BytesTakenBeforeTheLineHungUpAreHandedOn) {
     ASSERT_TRUE(Comm->Connect());
     LimitTransfers(30000);
     Pty.Send({1, 2, 3});
-    const auto Queued = std::chrono::steady_clock::now();
-    while (Pty.TerminalQueued() < 3 && Since(Queued) < 10s) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_EQ(Pty.TerminalQueued(), 3);
+    ASSERT_TRUE(UntilQueued(3, 10s));
     std::atomic<pid_t> Tid{0};
     TBytes Got(10);
     std::atomic<std::int32_t> Result{0};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -153,13 +154,21 @@ TEST_P(Comm64Pause, AReadCollectsBytesThatKeepComingWithinTheGap) {
     ASSERT_TRUE(Comm->Connect());
     LimitTransfers(30000);
     Pty.Send({1, 2});
-    std::thread Device([&] {
-        std::this_thread::sleep_for(GetParam());
-        Pty.Send({3, 4, 5});
-    });
+    ASSERT_TRUE(UntilQueued(2, 10s));
+    std::atomic<pid_t> Tid{0};
+    std::atomic<std::int32_t> Result{0};
     TBytes Got(5);
-    EXPECT_EQ(Comm->ReadBytes(Got.data(), 5), 5);
-    Device.join();
+    std::thread Reader([&] {
+        Tid = ThisThreadId();
+        Result = Comm->ReadBytes(Got.data(), 5);
+    });
+    // The read has taken the first part and waits for more: the device's pause starts now.
+    const bool Waiting = UntilQueued(0, 10s) && WaitUntilInPoll(Tid, 10s);
+    std::this_thread::sleep_for(GetParam());
+    Pty.Send({3, 4, 5});
+    Reader.join();
+    EXPECT_TRUE(Waiting) << "the read never came to wait after the first part";
+    EXPECT_EQ(Result.load(), 5);
     EXPECT_EQ(Got, (TBytes{1, 2, 3, 4, 5}));
 }
 

@@ -59,6 +59,14 @@ class CommFixture : public ::testing::Test {
         Result = Given.load();
         return Waiting;
     }
+    // Waits up to Limit until Count bytes wait unread on the terminal's side.
+    bool UntilQueued(std::int32_t Count, std::chrono::milliseconds Limit) {
+        const auto Start = std::chrono::steady_clock::now();
+        while (Pty.TerminalQueued() != Count && Since(Start) < Limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Pty.TerminalQueued() == Count;
+    }
     std::int32_t GoodRead() {
         Pty.Send({0x42});
         std::uint8_t Byte = 0;

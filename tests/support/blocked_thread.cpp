@@ -4,7 +4,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,62 +20,112 @@ using namespace std::chrono_literals;
 
 // The system call that thread Tid is inside, as /proc shows it; nullopt while it runs.
 std::optional<long> CallOf(pid_t Tid) {
-    std::ifstream In("/proc/self/task/" + std::to_string(Tid) + "/syscall");
-    long Number = -1;
-    if (!(In >> Number)) {
+    std::ifstream in("/proc/self/task/" + std::to_string(Tid) + "/syscall");
+    long number = -1;
+    if (!(in >> number)) {
         return std::nullopt;  // "running" has no number
     }
-    return Number;
+    return number;
 }
 
-// The number /proc shows for a thread of ours that waits in poll(): under QEMU's user
-// mode it is the host's call (x86-64 ppoll for an arm64 program), not this program's.
-// Taken from a thread that waits on a pipe; the same number three reads in a row, so that
-// a call the emulator makes on the way in is not taken for it.
-long PollCallSeen() {
-    int Pipe[2];
-    if (::pipe(Pipe) != 0) {
-        return -1;
-    }
-    std::atomic<pid_t> Tid = 0;
-    std::thread Waiter([&] {
-        Tid = ThisThreadId();
-        pollfd Fd{Pipe[0], POLLIN, 0};
-        ::poll(&Fd, 1, -1);
+// The number /proc shows for a thread of ours that waits in Wait until Wake: under QEMU's
+// user mode it is the host's call (x86-64 ppoll for an arm64 program), not this program's.
+// The same number three reads in a row, so that a call the emulator makes on the way in is
+// not taken for it.
+long CallSeen(const std::function<void()>& Wait, const std::function<void()>& Wake) {
+    std::atomic<pid_t> tid = 0;
+    std::thread waiter([&] {
+        tid = ThisThreadId();
+        Wait();
     });
-    long Seen = -1;
-    std::optional<long> Last;
-    int Same = 0;
-    const auto Deadline = std::chrono::steady_clock::now() + 10s;
-    while (Same < 3 && std::chrono::steady_clock::now() < Deadline) {
-        const std::optional<long> Now = Tid.load() != 0 ? CallOf(Tid.load()) : std::nullopt;
-        Same = Now && Now == Last ? Same + 1 : 1;
-        Last = Now;
+    long seen = -1;
+    std::optional<long> last;
+    int same = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (same < 3 && std::chrono::steady_clock::now() < deadline) {
+        const std::optional<long> now = tid.load() != 0 ? CallOf(tid.load()) : std::nullopt;
+        same = now && now == last ? same + 1 : 1;
+        last = now;
         std::this_thread::sleep_for(2ms);
     }
-    if (Same >= 3 && Last) {
-        Seen = *Last;
+    if (same >= 3 && last) {
+        seen = *last;
     }
-    const char Wake = 0;
-    (void)!::write(Pipe[1], &Wake, 1);
-    Waiter.join();
-    ::close(Pipe[0]);
-    ::close(Pipe[1]);
-    return Seen;
+    Wake();
+    waiter.join();
+    return seen;
 }
 
-bool InPoll(pid_t Tid) {
-    static const long PollSeen = PollCallSeen();
-    const std::optional<long> Number = CallOf(Tid);
-    if (!Number) {
-        return false;
+long PollCallSeen() {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return -1;
     }
+    const long seen = CallSeen(
+        [&] {
+            pollfd fd{pipeEnds[0], POLLIN, 0};
+            ::poll(&fd, 1, -1);
+        },
+        [&] {
+            const char wake = 0;
+            (void)!::write(pipeEnds[1], &wake, 1);
+        });
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    return seen;
+}
+
+long FutexCallSeen() {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool woken = false;
+    return CallSeen(
+        [&] {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return woken; });
+        },
+        [&] {
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                woken = true;
+            }
+            changed.notify_one();
+        });
+}
+
+bool InPoll(long Number) {
+    static const long pollSeen = PollCallSeen();
 #ifdef SYS_poll
-    if (*Number == SYS_poll) {
+    if (Number == SYS_poll) {
         return true;
     }
 #endif
-    return *Number == SYS_ppoll || *Number == PollSeen;
+    return Number == SYS_ppoll || Number == pollSeen;
+}
+
+bool InFutex(long Number) {
+    static const long futexSeen = FutexCallSeen();
+#ifdef SYS_futex_time64
+    if (Number == SYS_futex_time64) {
+        return true;
+    }
+#endif
+    return Number == SYS_futex || Number == futexSeen;
+}
+
+bool WaitUntilIn(const std::atomic<pid_t>& Tid, const std::function<bool(long)>& Matches,
+                 std::chrono::milliseconds Limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Tid.load() != 0) {
+            const std::optional<long> number = CallOf(Tid.load());
+            if (number && Matches(*number)) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 }  // namespace
@@ -82,14 +135,11 @@ pid_t ThisThreadId() {
 }
 
 bool WaitUntilInPoll(const std::atomic<pid_t>& Tid, std::chrono::milliseconds Limit) {
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (std::chrono::steady_clock::now() < Deadline) {
-        if (Tid.load() != 0 && InPoll(Tid.load())) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return WaitUntilIn(Tid, InPoll, Limit);
+}
+
+bool WaitUntilInFutex(const std::atomic<pid_t>& Tid, std::chrono::milliseconds Limit) {
+    return WaitUntilIn(Tid, InFutex, Limit);
 }
 
 }  // namespace zov::test

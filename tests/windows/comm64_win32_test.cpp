@@ -122,6 +122,12 @@ class Comm64Win32Port : public ::testing::Test {
         return Got;
     }
 
+    // Serves the queue until Count threads wait on the port (the event thread in its
+    // line-event wait, transfers in theirs); false when they never did within Limit.
+    bool UntilWaiting(std::int32_t Count, std::chrono::milliseconds Limit) {
+        return Ui.RunUntil([&] { return Comm.WaitsUnderWay() == Count; }, Limit, 1ms);
+    }
+
     TMainQueue Ui;
     TComm64 Comm{Ui};
     std::string Port;
@@ -201,7 +207,8 @@ TEST_F(Comm64Win32Port, AnOpenPortIsRefusedToASecondComponent) {
 
 TEST_F(Comm64Win32Port, AStopEndsTheEventThreadAtOnce) {
     ASSERT_TRUE(Comm.Connect()) << Comm.LastError().Text;
-    std::this_thread::sleep_for(100ms);  // the thread is in its line-event wait
+    // No transfer is under way: the one wait is the event thread's.
+    ASSERT_TRUE(UntilWaiting(1, 10s));
     const auto Start = std::chrono::steady_clock::now();
     Comm.Disconnect();
     EXPECT_LT(Since(Start), 2s);  // not CommTimeout (40 s)
@@ -229,20 +236,22 @@ TEST_F(Comm64Win32Port, AReadUnderWayEndsWhenThePortCloses) {
     ASSERT_TRUE(Comm.Connect()) << Comm.LastError().Text;
     std::atomic<std::int32_t> Result{1};
     std::atomic<bool> Done{false};
-    std::chrono::milliseconds Took{};
+    std::chrono::steady_clock::time_point Ended;
     std::thread Reader([&] {
         std::uint8_t Byte = 0;
-        const auto Start = std::chrono::steady_clock::now();
         Result = Comm.ReadBytes(&Byte, 1);  // CommTimeout is 40 s
-        Took = Since(Start);
+        Ended = std::chrono::steady_clock::now();
         Done = true;
     });
-    std::this_thread::sleep_for(300ms);
+    // The event thread's wait and the read's.
+    const bool Waiting = UntilWaiting(2, 10s);
+    const auto Closing = std::chrono::steady_clock::now();
     Comm.Disconnect();
     Ui.RunUntil([&] { return Done.load(); }, 5s);
     Reader.join();
+    EXPECT_TRUE(Waiting) << "the read never came to wait";
     EXPECT_EQ(Result, -1);
-    EXPECT_LT(Took, 5s);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Ended - Closing), 5s);
 }
 
 }  // namespace
