@@ -368,10 +368,16 @@ int main(int argc, char** argv) {
             if (pulled) {
                 continue;
             }
-            const zov::TSimReport report = simulator.Report();
-            const bool pullNow = board == 1 && pullAfterRecord && !report.Final &&
-                                 static_cast<int>(report.Records.size()) >= *pullAfterRecord;
-            const bool runEnded = report.Final && board < boards;
+            // Looked at in place: a long run's report is not copied at every tick.
+            const bool final = simulator.WaitFinal(std::chrono::milliseconds(0));
+            const bool pullNow =
+                board == 1 && pullAfterRecord && !final &&
+                simulator.WaitReport(
+                    [&](const zov::TSimReport& Report) {
+                        return static_cast<int>(Report.Records.size()) >= *pullAfterRecord;
+                    },
+                    std::chrono::milliseconds(0));
+            const bool runEnded = final && board < boards;
             if ((pullNow || runEnded) && simulator.AllAnswersWritten()) {
                 simulator.Pull();
                 pulled = true;
@@ -382,7 +388,7 @@ int main(int argc, char** argv) {
                 }
                 continue;
             }
-            if (exitAfterFinal && !leaveAt && board == boards && report.Final) {
+            if (exitAfterFinal && !leaveAt && board == boards && final) {
                 leaveAt = now + kLingerAfterFinal;
             }
             if (leaveAt && now >= *leaveAt) {
