@@ -58,8 +58,9 @@ struct TStationPace {
     // Probes in a row without an answer after which the device has gone.
     int GoneAfterMisses = 3;
     // After a run, before the first probe opens the port: the device reads the run's last
-    // frame meanwhile.
-    std::uint32_t SettleMs = 300;
+    // frame meanwhile. Short, so that with three misses a removal is seen about 400 ms
+    // after the run, before a board swapped in half a second answers.
+    std::uint32_t SettleMs = 100;
     // How soon a stop is seen while waiting.
     std::uint32_t StopCheckMs = 100;
     // Failed runs in a row after which the port stops (0: never).

@@ -99,11 +99,11 @@ TEST(StationPort, WaitsForAnAnswerRunsAndWaitsUntilTheDeviceHasGone) {
         "probe@0", "wait 1: waiting for the port", "probe@250", "wait 1: waiting for a device",
         "probe@500", "run 1", "wait 1: waiting for the device to be removed",
         // 0.3 s after the run, one probe every 0.1 s; gone after three without an answer.
-        "probe@30800", "probe@30900", "probe@31000", "probe@31100", "probe@31200", "probe@31300",
-        "probe@31400", "probe@31500",
+        "probe@30600", "probe@30700", "probe@30800", "probe@30900", "probe@31000", "probe@31100",
+        "probe@31200", "probe@31300",
         // The next device: the port has answered before, so silence is "no answer".
-        "probe@31500", "wait 2: no answer", "probe@31750", "run 2",
-        "wait 2: waiting for the device to be removed", "probe@62050"};
+        "probe@31300", "wait 2: no answer", "probe@31550", "run 2",
+        "wait 2: waiting for the device to be removed", "probe@61650"};
     EXPECT_EQ(run.Log, expected);
     EXPECT_EQ(run.Counts.Programmed, 1);
     EXPECT_EQ(run.Counts.Failed, 1);
@@ -112,13 +112,13 @@ TEST(StationPort, WaitsForAnAnswerRunsAndWaitsUntilTheDeviceHasGone) {
 // Boards changed at the cable of an adapter that stays plugged: the next board answers
 // half a second after the last one left, and is programmed.
 TEST(StationPort, ABoardSwappedInHalfASecondLaterIsProgrammed) {
-    // Run 1 ends at 30000 ms; the board leaves at once. Probes at 30300, 30400, 30500
-    // miss: gone. The next board answers from 30500 ms on.
+    // Run 1 ends at 30000 ms; the board leaves at once. Probes at 30100, 30200, 30300
+    // miss: gone. The next board answers from 30300 ms on.
     const TStationRun run = RunStation({P::Answered, P::Silent, P::Silent, P::Silent, P::Answered},
                                        {O::Programmed, O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "run 1", "wait 1: waiting for the device to be removed",
-                             "probe@30300", "probe@30400", "probe@30500", "probe@30500", "run 2",
-                             "wait 2: waiting for the device to be removed", "probe@60800"}));
+                             "probe@30100", "probe@30200", "probe@30300", "probe@30300", "run 2",
+                             "wait 2: waiting for the device to be removed", "probe@60400"}));
     EXPECT_EQ(run.Counts.Programmed, 2);
 }
 
@@ -127,9 +127,9 @@ TEST(StationPort, AVanishedPortMeansTheDeviceHasGoneAtOnce) {
         RunStation({P::Answered, P::Answered, P::NoPort, P::NoPort, P::Answered},
                    {O::Programmed, O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "run 1", "wait 1: waiting for the device to be removed",
-                             "probe@30300", "probe@30400", "probe@30400",
-                             "wait 2: waiting for the port", "probe@30650", "run 2",
-                             "wait 2: waiting for the device to be removed", "probe@60950"}));
+                             "probe@30100", "probe@30200", "probe@30200",
+                             "wait 2: waiting for the port", "probe@30450", "run 2",
+                             "wait 2: waiting for the device to be removed", "probe@60550"}));
     EXPECT_EQ(run.Counts.Programmed, 2);
     EXPECT_EQ(run.Counts.Failed, 0);
 }
@@ -153,13 +153,13 @@ TEST(StationPort, APortThatWillNotOpenIsSaidOnceAndStillWaitedFor) {
     const TStationRun run = RunStation({P::Refused, P::Refused, P::Answered}, {O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "wait 1: waiting: the port would not open: busy",
                              "probe@250", "probe@500", "run 1",
-                             "wait 1: waiting for the device to be removed", "probe@30800"}));
+                             "wait 1: waiting for the device to be removed", "probe@30600"}));
 }
 
 TEST(StationPort, AStopDuringARunEndsTheStationAndCountsThatDeviceAsFailed) {
     const TStationRun run = RunStation({P::Answered, P::NoPort, P::Answered}, {O::Programmed});
     EXPECT_EQ(run.Log, (TLog{"probe@0", "run 1", "wait 1: waiting for the device to be removed",
-                             "probe@30300", "probe@30300", "run 2"}));
+                             "probe@30100", "probe@30100", "run 2"}));
     EXPECT_EQ(run.Counts.Programmed, 1);
     EXPECT_EQ(run.Counts.Failed, 1);
 }

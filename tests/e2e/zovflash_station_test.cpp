@@ -758,13 +758,19 @@ const auto kSwapCaseName = [](const ::testing::TestParamInfo<TSwapCase>& Info) {
 INSTANTIATE_TEST_SUITE_P(Gaps, ZovflashStationSwap,
                          ::testing::Values(TSwapCase{"Gap1000ms", 1000, 0}), kSwapCaseName);
 
-// Not yet met by the station: after a run it waits 300 ms before its first removal probe and
-// then needs three silent probes, so a board put on within about 0.6 s is taken for the one
-// before; a board pulled mid-run is only given up after the run's retries, by when the next
-// one answers.
+// A board put on half a second after the last left: met since the station's first removal
+// probe comes 100 ms after a run (three silent 100 ms probes: gone at about 400 ms), and
+// passed by hand (--gtest_also_run_disabled_tests). Not in the suite: it races the wall
+// clock by its nature (the next board comes after 500 ms whatever the station does), with
+// a margin of about 100 ms that a loaded machine can eat.
+INSTANTIATE_TEST_SUITE_P(DISABLED_RealTime, ZovflashStationSwap,
+                         ::testing::Values(TSwapCase{"Gap500ms", 500, 0}), kSwapCaseName);
+
+// Not met by the station: a board put on within three probes of the run's end is taken for
+// the one before; a board pulled mid-run is only given up after the run's retries, by when
+// the next one answers. A fixture that changes boards this fast takes --wait-start.
 INSTANTIATE_TEST_SUITE_P(DISABLED_QuickerThanTheRemovalProbe, ZovflashStationSwap,
                          ::testing::Values(TSwapCase{"Gap300ms", 300, 0},
-                                           TSwapCase{"Gap500ms", 500, 0},
                                            TSwapCase{"PulledAfterRecord5Gap500ms", 500, 5}),
                          kSwapCaseName);
 
