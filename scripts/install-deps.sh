@@ -40,6 +40,12 @@ if [ "${ZOV_WITH_ARM64:-0}" = 1 ]; then
     packages+=(crossbuild-essential-arm64 qt6-base-dev:arm64 libgtest-dev:arm64
         libgmock-dev:arm64 qemu-user-static mmdebstrap arch-test)
 fi
+# The cases on real serial drivers in a VM (scripts/test-vm.sh): QEMU for both machines,
+# busybox and cpio for the initramfs; none of QEMU's desktop recommendations.
+if [ "${ZOV_WITH_VM:-0}" = 1 ]; then
+    packages+=(qemu-system-x86 qemu-system-arm busybox-static cpio)
+    apt_options+=(--no-install-recommends)
+fi
 # The Debian package: man pages from --help, its library dependencies, Debian's checks.
 packages+=(help2man dpkg-dev lintian)
 

@@ -15,52 +15,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 
-
-class Station:
-    def __init__(self, argv):
-        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.events = []
-        self.cond = threading.Condition()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            with self.cond:
-                self.events.append(json.loads(line))
-                self.cond.notify_all()
-
-    def wait_for(self, match, timeout=120):
-        deadline = time.monotonic() + timeout
-        with self.cond:
-            while True:
-                for event in self.events:
-                    if all(event.get(k) == v for k, v in match.items()):
-                        return event
-                left = deadline - time.monotonic()
-                if left <= 0 or self.proc.poll() is not None:
-                    sys.exit(f"station: no event {match}")
-                self.cond.wait(left)
-
-    def cpu_seconds(self):
-        with open(f"/proc/{self.proc.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-    def status(self, key):
-        with open(f"/proc/{self.proc.pid}/status") as f:
-            for line in f:
-                if line.startswith(key + ":"):
-                    return int(line.split()[1])
-        return None
-
-
-def idle_cpu(station, seconds):
-    start_cpu, start = station.cpu_seconds(), time.monotonic()
-    time.sleep(seconds)
-    return 100 * (station.cpu_seconds() - start_cpu) / (time.monotonic() - start)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from station_process import Station, cpu_percent  # noqa: E402
 
 
 def main():
@@ -77,7 +34,7 @@ def main():
         log = os.path.join(tmp, "bench.jsonl")
         station = Station([zovflash, "--station", "--json", "--yes", "--port", port, "--log", log])
         station.wait_for({"event": "waiting", "device": 1})
-        cpu_no_device = idle_cpu(station, args.idle)
+        cpu_no_device = cpu_percent(station, args.idle)
 
         memory = []
         left_on = None
@@ -93,7 +50,7 @@ def main():
             if device == 1:
                 station.wait_for({"event": "waiting", "device": 1,
                                   "text": "waiting for the device to be removed"})
-                left_on = idle_cpu(station, args.idle)
+                left_on = cpu_percent(station, args.idle)
                 sim.send_signal(signal.SIGTERM)
             sim.wait(timeout=60)
             station.wait_for({"event": "waiting", "device": device + 1})
@@ -104,7 +61,9 @@ def main():
         station.proc.send_signal(signal.SIGINT)
         code = station.proc.wait(timeout=30)
         with open(log) as f:
+            # The boards' lines; the session's own line at the end has no result.
             lines = [json.loads(line) for line in f]
+            lines = [line for line in lines if not line.get("session")]
 
     print(f"station exit code {code}; {len(lines)} log lines, "
           f"{sum(l['result'] == 'programmed' for l in lines)} programmed")

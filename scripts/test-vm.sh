@@ -28,25 +28,14 @@ while [ $# -gt 0 ]; do
     esac
 done
 case $arch in
-    amd64) qemu_pkg=qemu-system-x86 ;;
-    arm64) qemu_pkg=qemu-system-arm ;;
+    amd64 | arm64) ;;
     *) echo "test-vm: --arch is amd64 or arm64" >&2; exit 2 ;;
 esac
 started=$(date +%s)
 
-packages=("$qemu_pkg" busybox-static cpio python3)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+ZOV_WITH_VM=1 scripts/install-deps.sh
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "test-vm: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends "${missing[@]}"
-fi
 if [ "$arch" = arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     $sudo dpkg --add-architecture arm64
     $sudo apt-get update -qq

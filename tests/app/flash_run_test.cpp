@@ -89,10 +89,13 @@ TEST_F(RunFixture, VersionReplyTooShortToHoldTheDigitsIsIgnored) {
 // Whole plain frames as the receive path hands them over: sync, byte 2, length byte L,
 // L - 1 bytes of code and data, then the checksum.
 std::vector<std::uint8_t> PlainFrame(std::vector<std::uint8_t> afterLength) {
-    std::vector<std::uint8_t> frame = {0xFF, 0xFF, 0x01,
-                                       static_cast<std::uint8_t>(afterLength.size() + 1)};
-    frame.insert(frame.end(), afterLength.begin(), afterLength.end());
-    frame.push_back(0);
+    std::vector<std::uint8_t> frame(4 + afterLength.size() + 1, 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFF;
+    frame[2] = 0x01;
+    frame[3] = static_cast<std::uint8_t>(afterLength.size() + 1);
+    std::copy(afterLength.begin(), afterLength.end(), frame.begin() + 4);
+    // The checksum's byte is still 0 here, so it adds nothing to its own sum.
     frame.back() = Checksum8(frame.data(), static_cast<std::int32_t>(frame.size()));
     return frame;
 }

@@ -473,8 +473,7 @@ TEST_F(ZovflashStation, TheExpectedImageOnlyIsProgrammed) {
         argv.insert(argv.end(), options.begin(), options.end());
         TChildProcess flash(argv);
         EXPECT_EQ(flash.Wait(20s), 3) << options.back() << flash.Stderr();
-        EXPECT_NE(flash.Stderr().find("image refused"), std::string::npos)
-            << flash.Stderr();
+        EXPECT_NE(flash.Stderr().find("image refused"), std::string::npos) << flash.Stderr();
     }
     board.Process->Signal(SIGTERM);
     EXPECT_EQ(board.Process->Wait(10s), 0);
@@ -674,6 +673,100 @@ TEST_F(ZovflashStation, TooManyPortsAreRefusedBeforeAnyOpens) {
     EXPECT_EQ(board.Process->Wait(10s), 0);
     EXPECT_EQ(board.ReportJson()["version_requests"], 0);
 }
+
+// Boards changed at the adapter's cable: one port node for the whole session, the next board
+// on it a short gap after the previous one's run ended (or after it was pulled mid-run).
+struct TSwapCase {
+    const char* Name;
+    int GapMs;
+    int PulledAfterRecord;  // 0: no board is pulled mid-run
+};
+
+class ZovflashStationSwap : public ZovflashStation,
+                            public ::testing::WithParamInterface<TSwapCase> {};
+
+TEST_P(ZovflashStationSwap, EveryBoardOnTheKeptPortIsProgrammedOnce) {
+    const TSwapCase swap = GetParam();
+    const auto port = dir / "port";
+    auto station = Station({port}, {"--yes"});
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 1, "waiting for the port"), 10s))
+        << station->Stdout() << station->Stderr();
+
+    constexpr int kBoards = 3;
+    std::vector<std::string> options = {"--link",
+                                        port.string(),
+                                        "--boards",
+                                        "3",
+                                        "--swap-gap",
+                                        std::to_string(swap.GapMs),
+                                        "--exit-after-final"};
+    if (swap.PulledAfterRecord > 0) {
+        options.push_back("--pull-after-record");
+        options.push_back(std::to_string(swap.PulledAfterRecord));
+    }
+    test::TReportingSim sim =
+        test::StartReportingSim(ZOVSIM_PATH, dir / "board.json", dir / "board.hex", options);
+    // The simulator ends by itself once the last board's run has ended.
+    EXPECT_EQ(sim.Process->Wait(30s), 0) << sim.Process->Stderr() << station->Stdout();
+    ASSERT_TRUE(station->WaitForOutput(ResultOf(port, kBoards), 20s)) << station->Stdout();
+    station->Signal(SIGINT);
+    const int firstProgrammed = swap.PulledAfterRecord > 0 ? 2 : 1;
+    EXPECT_EQ(station->Wait(20s), firstProgrammed == 1 ? 0 : 1)
+        << station->Stdout() << station->Stderr();
+
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kBoards)) << ReadFile(log);
+    for (int board = 1; board <= kBoards; ++board) {
+        SCOPED_TRACE("board " + std::to_string(board));
+        const TJson& line = lines[board - 1];
+        const auto report = test::SimReport(dir / ("board-" + std::to_string(board) + ".json"));
+        EXPECT_EQ(line["device"], board);
+        if (board < firstProgrammed) {
+            EXPECT_EQ(line["result"], "failed");
+            // Records 1 to 5 were answered; the sixth never was.
+            EXPECT_EQ(line["message"], "Nie udało się zaprogramować urządzenia! (rekord 6 z 11)");
+            EXPECT_EQ(report["records"].size(), static_cast<std::size_t>(swap.PulledAfterRecord));
+            EXPECT_FALSE(report["final"].get<bool>());
+            continue;
+        }
+        EXPECT_EQ(line["result"], "programmed");
+        EXPECT_EQ(line["exit_code"], 0);
+        EXPECT_TRUE(report["final"].get<bool>());
+        EXPECT_EQ(line["record_sends"], 11);
+        ASSERT_EQ(report["records"].size(), 11u);
+        for (const auto& record : report["records"]) {
+            EXPECT_EQ(record["times_sent"], 1);
+        }
+        EXPECT_EQ(test::DumpedMemory(dir / ("board-" + std::to_string(board) + ".hex")),
+                  test::DemoImageData());
+    }
+    const int programmed = kBoards - firstProgrammed + 1;
+    const auto all = AllLogLines(log);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kBoards) + 1) << ReadFile(log);
+    EXPECT_EQ(all.back()["programmed"], programmed);
+    EXPECT_EQ(all.back()["failed"], kBoards - programmed);
+    EXPECT_EQ(TJson::parse(Lines(station->Stdout()).back())["ports"],
+              TJson::parse(R"([{"port": ")" + port.string() + R"(", "programmed": )" +
+                           std::to_string(programmed) + R"(, "failed": )" +
+                           std::to_string(kBoards - programmed) + "}]"));
+}
+
+const auto kSwapCaseName = [](const ::testing::TestParamInfo<TSwapCase>& Info) {
+    return std::string(Info.param.Name);
+};
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ZovflashStationSwap,
+                         ::testing::Values(TSwapCase{"Gap1000ms", 1000, 0}), kSwapCaseName);
+
+// Not yet met by the station: after a run it waits 300 ms before its first removal probe and
+// then needs three silent probes, so a board put on within about 0.6 s is taken for the one
+// before; a board pulled mid-run is only given up after the run's retries, by when the next
+// one answers.
+INSTANTIATE_TEST_SUITE_P(DISABLED_QuickerThanTheRemovalProbe, ZovflashStationSwap,
+                         ::testing::Values(TSwapCase{"Gap300ms", 300, 0},
+                                           TSwapCase{"Gap500ms", 500, 0},
+                                           TSwapCase{"PulledAfterRecord5Gap500ms", 500, 5}),
+                         kSwapCaseName);
 
 }  // namespace
 }  // namespace zov

@@ -319,9 +319,11 @@ done
             "--json --log /tmp/st.log > /tmp/st.json 2> /tmp/st.err & echo $! > /tmp/st.pid)")
         boards = []
 
-        def log_lines():
+        def log_lines(sessions=False):
+            """The boards' record lines, or with sessions=True the station's own at its end."""
             _, lines = self.vm.run("cat /tmp/st.log 2>/dev/null; true")
-            return [json.loads(l) for l in lines if l.startswith("{")]
+            records = [json.loads(l) for l in lines if l.startswith("{")]
+            return [r for r in records if bool(r.get("session")) == sessions]
 
         def stuck(what):
             """What the station showed and where its threads wait, then the failure."""
@@ -393,6 +395,9 @@ done
                               "cat /tmp/st.err; tail -n 1 /tmp/st.json", 60)
         lines = log_lines()
         self.check(case, len(lines) == 3, f"{len(lines)} boards logged, not 3")
+        sessions = log_lines(sessions=True)
+        self.check(case, len(sessions) == 1 and sessions[0].get("programmed") == 2 and
+                   sessions[0].get("failed") == 1, f"the station's own line: {sessions}")
         for number, (expected, sim, line) in enumerate(boards, 1):
             records = sim.report()["records"]
             print(f"  board {number}: {line['result']} ({line['message']}), "

@@ -206,18 +206,24 @@ class Machine:
                 self.lines.put(line)
         self.lines.put(None)
 
-    def _expect(self, prefix, seconds):
-        deadline = time.monotonic() + seconds
+    def _next_line(self, deadline, late):
+        """The guest's next line, or VmError(late) once the deadline has passed."""
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
-                raise VmError(f"no '{prefix}' from the guest within {seconds} s")
+                raise VmError(late)
             try:
                 line = self.lines.get(timeout=left)
             except queue.Empty:
                 continue
             if line is None:
                 raise VmError("the VM ended")
+            return line
+
+    def _expect(self, prefix, seconds):
+        deadline = time.monotonic() + seconds
+        while True:
+            line = self._next_line(deadline, f"no '{prefix}' from the guest within {seconds} s")
             if line.startswith(prefix):
                 return line
 
@@ -232,15 +238,7 @@ class Machine:
             output = []
             deadline = time.monotonic() + seconds
             while True:
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise VmError(f"guest command {tag} did not end within {seconds} s")
-                try:
-                    line = self.lines.get(timeout=left)
-                except queue.Empty:
-                    continue
-                if line is None:
-                    raise VmError("the VM ended")
+                line = self._next_line(deadline, f"guest command {tag} did not end within {seconds} s")
                 parts = line.split(" ", 2)
                 if parts[0] == "@@o" and parts[1] == tag:
                     output.append(parts[2] if len(parts) > 2 else "")

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -52,6 +53,18 @@ bool ValidLateCommand(const std::string& Text) {
     return zov::ParseSimLateCommand(Text).has_value();
 }
 
+// With several boards, board Board's file: its number before the extension
+// (run.json -> run-2.json); standard output stays standard output.
+std::string BoardPath(const std::string& Path, int Board, int Boards) {
+    if (Boards == 1 || Path.empty() || Path == "-") {
+        return Path;
+    }
+    const std::filesystem::path path(Path);
+    std::filesystem::path numbered = path.parent_path() / path.stem();
+    numbered += "-" + std::to_string(Board) + path.extension().string();
+    return numbered.string();
+}
+
 sigset_t EndSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -72,6 +85,7 @@ int main(int argc, char** argv) {
         "  zovsim --link /tmp/zov --report run.json --dump memory.hex --exit-after-final\n"
         "  zovsim --version 1.99 --withhold-erase 1:2 --corrupt-reply 3\n"
         "  zovsim --baud 9600 --latency 16\n"
+        "  zovsim --link /tmp/zov --boards 3 --swap-gap 500 --dump board.hex --exit-after-final\n"
         "Exit codes: 0 ok, 1 runtime failure, 2 usage error.");
 
     std::string version = "2.05";
@@ -97,6 +111,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> releaseLate;
     std::vector<std::string> failErase;
     std::vector<std::string> loseAnswer;
+    int boards = 1;
+    int swapGap = 500;
+    std::optional<int> pullAfterRecord;
 
     app.add_option("--version", version,
                    "Firmware version D.DD given in the version reply (default 2.05); "
@@ -137,6 +154,28 @@ int main(int argc, char** argv) {
         ->transform(zov::WholeNumber(1000));
     app.add_flag("--exit-after-final", exitAfterFinal,
                  "End by itself about 200 ms after the final command. Example: --exit-after-final");
+    app.add_option("--boards", boards,
+                   "Play N boards in turn on the one port (its node and --link stay): once a "
+                   "board has received its final command and its answer is on the port, it is "
+                   "taken off for --swap-gap milliseconds, then a fresh board (running firmware, "
+                   "blank memory) answers. Each board's --dump and --report file has its number "
+                   "before the extension (memory.hex -> memory-1.hex). The last board stays on. "
+                   "Example: --boards 3")
+        ->type_name("N")
+        ->transform(zov::WholeNumber(1000))
+        ->check(CLI::Range(1, 1000).description(""));
+    app.add_option("--swap-gap", swapGap,
+                   "With --boards: how long no board is on between two boards, in milliseconds "
+                   "(default 500). Example: --swap-gap 300")
+        ->type_name("MS")
+        ->transform(zov::WholeNumber(600000));
+    app.add_option("--pull-after-record", pullAfterRecord,
+                   "Fault: take the first board off the line once N records have been "
+                   "answered, in the middle of its run; with --boards the next board comes "
+                   "--swap-gap milliseconds later. Example: --pull-after-record 5")
+        ->type_name("N")
+        ->transform(zov::WholeNumber(1000000))
+        ->check(CLI::Range(1, 1000000).description(""));
     app.add_flag("--silent", silent, "Fault: answer nothing at all. Example: --silent");
     app.add_flag("--no-loader-answer", noLoaderAnswer,
                  "Fault: the loader never answers the probe. Example: --no-loader-answer");
@@ -288,30 +327,78 @@ int main(int argc, char** argv) {
         std::cout << simulator.PortPath() << std::endl;
         simulator.Start();
 
-        std::optional<std::chrono::steady_clock::time_point> leaveAt;
+        using TClock = std::chrono::steady_clock;
+        int board = 1;
+        bool pulled = false;
+        // The next board comes on at putOnAt while comingOn.
+        bool comingOn = false;
+        TClock::time_point putOnAt{};
+        // Written as each board leaves, and for the board on the line at the end.
+        const auto writeOut = [&] {
+            const zov::TSimReport report = simulator.Report();
+            const std::string dump = BoardPath(dumpPath, board, boards);
+            const std::string json = BoardPath(reportPath, board, boards);
+            if (!dump.empty()) {
+                zov::WriteOutputFile(dump, zov::WriteIntelHex(simulator.WrittenRuns()), std::cout);
+            }
+            if (!json.empty()) {
+                zov::WriteOutputFile(json, zov::SimReportJson(report), std::cout);
+            }
+            std::cerr << "zovsim: " << (boards > 1 ? "board " + std::to_string(board) + ": " : "")
+                      << report.Records.size() << " records, " << report.Errors.size()
+                      << " protocol errors" << (report.Final ? ", final command received" : "")
+                      << (pulled ? ", pulled" : "") << "\n";
+        };
+        // A short tick with several boards, so that the gap between them is kept closely.
+        const long tickNs = boards > 1 || pullAfterRecord ? 5'000'000 : 50'000'000;
+        std::optional<TClock::time_point> leaveAt;
         for (;;) {
-            const timespec tick{0, 50'000'000};
+            const timespec tick{0, tickNs};
             if (sigtimedwait(&endSignals, nullptr, &tick) > 0) {
                 break;
             }
-            if (exitAfterFinal && !leaveAt && simulator.WaitFinal(std::chrono::milliseconds(0))) {
-                leaveAt = std::chrono::steady_clock::now() + kLingerAfterFinal;
+            const auto now = TClock::now();
+            if (comingOn && now >= putOnAt) {
+                comingOn = false;
+                pulled = false;
+                ++board;
+                simulator.PutOnFresh();
+                continue;
             }
-            if (leaveAt && std::chrono::steady_clock::now() >= *leaveAt) {
+            if (pulled) {
+                continue;
+            }
+            // Looked at in place: a long run's report is not copied at every tick.
+            const bool final = simulator.WaitFinal(std::chrono::milliseconds(0));
+            const bool pullNow =
+                board == 1 && pullAfterRecord && !final &&
+                simulator.WaitReport(
+                    [&](const zov::TSimReport& Report) {
+                        return static_cast<int>(Report.Records.size()) >= *pullAfterRecord;
+                    },
+                    std::chrono::milliseconds(0));
+            const bool runEnded = final && board < boards;
+            if ((pullNow || runEnded) && simulator.AllAnswersWritten()) {
+                simulator.Pull();
+                pulled = true;
+                writeOut();
+                if (board < boards) {
+                    comingOn = true;
+                    putOnAt = now + std::chrono::milliseconds(swapGap);
+                }
+                continue;
+            }
+            if (exitAfterFinal && !leaveAt && board == boards && final) {
+                leaveAt = now + kLingerAfterFinal;
+            }
+            if (leaveAt && now >= *leaveAt) {
                 break;
             }
         }
         simulator.Stop();
-
-        const zov::TSimReport report = simulator.Report();
-        if (!dumpPath.empty()) {
-            zov::WriteOutputFile(dumpPath, zov::WriteIntelHex(simulator.WrittenRuns()), std::cout);
+        if (!pulled) {
+            writeOut();
         }
-        if (!reportPath.empty()) {
-            zov::WriteOutputFile(reportPath, zov::SimReportJson(report), std::cout);
-        }
-        std::cerr << "zovsim: " << report.Records.size() << " records, " << report.Errors.size()
-                  << " protocol errors" << (report.Final ? ", final command received" : "") << "\n";
     } catch (const std::exception& error) {
         std::cerr << "zovsim: " << error.what() << "\n";
         return kExitRuntime;

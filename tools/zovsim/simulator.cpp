@@ -75,6 +75,30 @@ bool TSimulator::HungUp() const {
     return FHungUp;
 }
 
+void TSimulator::Pull() {
+    std::lock_guard lock(FMutex);
+    FPulled = true;
+    FPending.clear();
+    FUnwritten.clear();
+}
+
+void TSimulator::PutOnFresh() {
+    {
+        std::lock_guard lock(FMutex);
+        FDevice = TSimDevice(FOptions);
+        FWire = TSimLine(FOptions.Baud, FOptions.Latency, TSteadyClock::now());
+        FPending.clear();
+        FUnwritten.clear();
+        FPulled = false;
+    }
+    FChanged.notify_all();
+}
+
+bool TSimulator::AllAnswersWritten() const {
+    std::lock_guard lock(FMutex);
+    return FPending.empty() && !FWire.NextDue() && FUnwritten.empty();
+}
+
 bool TSimulator::WaitFinal(std::chrono::milliseconds Timeout) const {
     return WaitReport([](const TSimReport& Report) { return Report.Final; }, Timeout);
 }
@@ -169,6 +193,9 @@ void TSimulator::ReadLine(TSteadyClock::time_point Now) {
                 FQuietUntil = Now + kHangupPause;  // EIO: no one holds the port
             }
             return;
+        }
+        if (FPulled) {
+            continue;  // no board behind the port
         }
         FWire.FromProgrammer(chunk.data(), static_cast<std::size_t>(got), Now);
     }

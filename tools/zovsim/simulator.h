@@ -36,6 +36,13 @@ class TSimulator {
     THexImage WrittenRuns() const;
     bool HungUp() const;
 
+    // Takes the board off the line, the port staying: what arrives is dropped unanswered.
+    void Pull();
+    // Puts a fresh board on the line: running firmware, blank memory, an empty report.
+    void PutOnFresh();
+    // True once every answer made so far has been written to the port.
+    bool AllAnswersWritten() const;
+
     // True once the final command has been acknowledged (or received, when silent).
     bool WaitFinal(std::chrono::milliseconds Timeout) const;
     // Waits until Done holds for the report. Without a line time, a delay or a held
@@ -82,6 +89,7 @@ class TSimulator {
     std::uint64_t FWritten = 0;
     std::optional<std::uint64_t> FHangUpMark;
     bool FHungUp = false;
+    bool FPulled = false;
     // A hang-up waits until the programmer has read the last answer (a closing master
     // drops what the port still holds): not before the earliest time, by which the
     // answer has reached the port's queue, and not after the deadline.
