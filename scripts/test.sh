@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 # Local and parameter names, in the folders that follow CONTRIBUTING's rule throughout.
-scripts/check-names.sh src/link src/handover src/protocol src/text
+scripts/check-names.sh src/link src/handover src/protocol src/text src/bench src/app src/wizard src/image src/serial tools/common tools/zovflash tools/zovimg tools/zovsim
 # Most tests wait on the simulated line's time, not on a core: two at a time per core,
 # at most 12. On two cores (taskset -c 0,1, no cost data, as on a fresh clone) -j2 took
 # 114 s, -j4 58-66 s (five runs), -j6 51 s, every test passing each time; -j12 on 15 busy

@@ -10,16 +10,16 @@ namespace zov {
 namespace {
 
 // Character at Position (from 1), or nothing past the end.
-std::string At(const std::string& text, std::size_t position) {
-    return position <= text.size() ? text.substr(position - 1, 1) : std::string();
+std::string At(const std::string& Text, std::size_t Position) {
+    return Position <= Text.size() ? Text.substr(Position - 1, 1) : std::string();
 }
 
 bool IsDigit(char C) {
     return C >= '0' && C <= '9';
 }
 
-std::int32_t DigitAt(const std::string& text, std::size_t position) {
-    const std::string c = At(text, position);
+std::int32_t DigitAt(const std::string& Text, std::size_t Position) {
+    const std::string c = At(Text, Position);
     return c.size() == 1 && IsDigit(c[0]) ? c[0] - '0' : 0;
 }
 

@@ -7,9 +7,9 @@ namespace zov {
 void TWizardView::ResetView() {
     FWidgets.SetPanelText(TStepPanel::KoniecProg, kStepTexts[5]);
     FWidgets.PaintPanel(TStepPanel::DipSwitch, TPanelColour::Lit);
-    for (TStepPanel Panel : {TStepPanel::RS232, TStepPanel::FndZOV, TStepPanel::ClrMemory,
+    for (TStepPanel panel : {TStepPanel::RS232, TStepPanel::FndZOV, TStepPanel::ClrMemory,
                              TStepPanel::Prog, TStepPanel::KoniecProg}) {
-        FWidgets.PaintPanel(Panel, TPanelColour::Neutral);
+        FWidgets.PaintPanel(panel, TPanelColour::Neutral);
     }
     FWidgets.EnableNext(true);
     FWidgets.EnableStop(false);

@@ -31,8 +31,8 @@ std::vector<std::string> ReadPortNames(std::istream& In) {
         }
         const auto last = line.find_last_not_of(" \t\r");
         std::string name = line.substr(first, last - first + 1);
-        const auto control = std::find_if(name.begin(), name.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        const auto control = std::find_if(name.begin(), name.end(), [](char C) {
+            return static_cast<unsigned char>(C) < 0x20 || C == 0x7F;
         });
         if (control != name.end()) {
             char code[8];

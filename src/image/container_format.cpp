@@ -5,7 +5,7 @@
 namespace zov {
 
 std::string TrimText(const std::string& Text) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    const auto blank = [](char C) { return static_cast<unsigned char>(C) <= 0x20; };
     std::size_t first = 0;
     std::size_t last = Text.size();
     while (first < last && blank(Text[first])) {

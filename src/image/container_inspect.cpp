@@ -14,26 +14,26 @@ namespace zov {
 
 namespace {
 
-TBytes Descramble(std::span<const std::uint8_t> bytes, std::uint16_t key) {
-    return DescrambleText(TBytes(bytes.begin(), bytes.end()), 1, key);
+TBytes Descramble(std::span<const std::uint8_t> Bytes, std::uint16_t Key) {
+    return DescrambleText(TBytes(Bytes.begin(), Bytes.end()), 1, Key);
 }
 
-std::string HeaderText(const TBytes& header, std::size_t offset, std::size_t size) {
-    return TrimText(std::string(header.begin() + static_cast<std::ptrdiff_t>(offset),
-                                header.begin() + static_cast<std::ptrdiff_t>(offset + size)));
+std::string HeaderText(const TBytes& Header, std::size_t Offset, std::size_t Size) {
+    return TrimText(std::string(Header.begin() + static_cast<std::ptrdiff_t>(Offset),
+                                Header.begin() + static_cast<std::ptrdiff_t>(Offset + Size)));
 }
 
-TRecordReport DescribeRecord(std::span<const std::uint8_t> bytes, std::size_t offset,
-                             std::size_t index) {
+TRecordReport DescribeRecord(std::span<const std::uint8_t> Bytes, std::size_t Offset,
+                             std::size_t Index) {
     TRecordReport record;
-    record.Index = index;
-    record.Offset = offset;
-    const std::size_t left = bytes.size() - offset;
+    record.Index = Index;
+    record.Offset = Offset;
+    const std::size_t left = Bytes.size() - Offset;
     if (left < kKeySize) {
         return record;
     }
-    record.Key = KeyOf(bytes[offset], bytes[offset + 1]);
-    const auto body = bytes.subspan(offset + kKeySize);
+    record.Key = KeyOf(Bytes[Offset], Bytes[Offset + 1]);
+    const auto body = Bytes.subspan(Offset + kKeySize);
     if (body.size() < kBodyPrefixSize) {
         return record;
     }
@@ -52,22 +52,22 @@ TRecordReport DescribeRecord(std::span<const std::uint8_t> bytes, std::size_t of
     return record;
 }
 
-// Why the loader refuses Records[i] of the container in Bytes, or an empty text.
-std::string RecordProblem(std::span<const std::uint8_t> bytes,
-                          const std::vector<TRecordReport>& records, std::size_t i) {
-    const TRecordReport& record = records[i];
+// Why the loader refuses Records[Index] of the container in Bytes, or an empty text.
+std::string RecordProblem(std::span<const std::uint8_t> Bytes,
+                          const std::vector<TRecordReport>& Records, std::size_t Index) {
+    const TRecordReport& record = Records[Index];
     if (!record.Complete) {
         return TruncatedRecordMessage(record.Index, record.Offset);
     }
     const TRecordPlace place{record.Index, record.Offset, record.Key};
     const std::size_t stored = kBodyPrefixSize + record.DataLength + 1;
     return RecordRefusal(place,
-                         Descramble(bytes.subspan(record.Offset + kKeySize, stored), record.Key));
+                         Descramble(Bytes.subspan(record.Offset + kKeySize, stored), record.Key));
 }
 
-std::string Hex4(std::size_t value) {
+std::string Hex4(std::size_t Value) {
     char text[8];
-    std::snprintf(text, sizeof text, "0x%04zX", value & 0xFFFF);
+    std::snprintf(text, sizeof text, "0x%04zX", Value & 0xFFFF);
     return text;
 }
 

@@ -18,10 +18,10 @@ namespace {
 // same file on every platform.
 class TKeySource {
   public:
-    explicit TKeySource(const std::optional<std::uint64_t>& seed) {
-        if (seed) {
-            std::seed_seq sequence{static_cast<std::uint32_t>(*seed),
-                                   static_cast<std::uint32_t>(*seed >> 32)};
+    explicit TKeySource(const std::optional<std::uint64_t>& Seed) {
+        if (Seed) {
+            std::seed_seq sequence{static_cast<std::uint32_t>(*Seed),
+                                   static_cast<std::uint32_t>(*Seed >> 32)};
             FGenerator.seed(sequence);
         } else {
             std::random_device device;
@@ -59,24 +59,24 @@ class TKeySource {
     std::size_t FUsedCount = 0;
 };
 
-void AppendScrambled(TBytes& out, std::uint16_t key, const std::uint8_t* plain, std::size_t n) {
-    out.push_back(static_cast<std::uint8_t>(key & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(key >> 8));
-    std::uint16_t state = key;
-    for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(ScrambleByte(plain[i], state));
+void AppendScrambled(TBytes& Out, std::uint16_t Key, const std::uint8_t* Plain, std::size_t N) {
+    Out.push_back(static_cast<std::uint8_t>(Key & 0xFF));
+    Out.push_back(static_cast<std::uint8_t>(Key >> 8));
+    std::uint16_t state = Key;
+    for (std::size_t i = 0; i < N; ++i) {
+        Out.push_back(ScrambleByte(Plain[i], state));
     }
 }
 
-void PutText(std::array<std::uint8_t, kHeaderSize>& header, std::size_t offset, std::size_t size,
-             const std::string& text) {
-    for (std::size_t i = 0; i < size; ++i) {
-        header[offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
+void PutText(std::array<std::uint8_t, kHeaderSize>& Header, std::size_t Offset, std::size_t Size,
+             const std::string& Text) {
+    for (std::size_t i = 0; i < Size; ++i) {
+        Header[Offset + i] = i < Text.size() ? static_cast<std::uint8_t>(Text[i]) : ' ';
     }
 }
 
-std::array<std::uint8_t, kHeaderSize> PlainHeader(const TPackOptions& options) {
-    const std::optional<std::string> version = Utf8ToCp1250(options.Version);
+std::array<std::uint8_t, kHeaderSize> PlainHeader(const TPackOptions& Options) {
+    const std::optional<std::string> version = Utf8ToCp1250(Options.Version);
     if (!version) {
         throw std::invalid_argument("version text has characters outside Windows-1250");
     }
@@ -86,12 +86,12 @@ std::array<std::uint8_t, kHeaderSize> PlainHeader(const TPackOptions& options) {
     if (TrimText(*version) != *version) {
         throw std::invalid_argument("version text starts or ends with a blank or control byte");
     }
-    const std::string buildTime = std::to_string(options.BuildTime);
+    const std::string buildTime = std::to_string(Options.BuildTime);
     if (buildTime.size() > kBuildTimeSize) {
         throw std::invalid_argument("build time has more than 15 characters");
     }
-    const std::string& kind = options.KindCode;
-    const auto printable = [](char c) { return c > 0x20 && c < 0x7F; };
+    const std::string& kind = Options.KindCode;
+    const auto printable = [](char C) { return C > 0x20 && C < 0x7F; };
     if (kind.empty() || kind.size() > kKindCodeSize ||
         !std::all_of(kind.begin(), kind.end(), printable)) {
         throw std::invalid_argument("kind code must be 1 or 2 printable ASCII characters");

@@ -24,22 +24,22 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+void AppendUtf8(std::string& Out, char32_t C) {
+    if (C < 0x80) {
+        Out += static_cast<char>(C);
+    } else if (C < 0x800) {
+        Out += static_cast<char>(0xC0 | (C >> 6));
+        Out += static_cast<char>(0x80 | (C & 0x3F));
     } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        Out += static_cast<char>(0xE0 | (C >> 12));
+        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+        Out += static_cast<char>(0x80 | (C & 0x3F));
     }
 }
 
-// Decodes one UTF-8 sequence at pos; none on a malformed or overlong one.
-std::optional<char32_t> NextCodePoint(const std::string& text, std::size_t& pos) {
-    const auto lead = static_cast<std::uint8_t>(text[pos++]);
+// Decodes one UTF-8 sequence at Pos; none on a malformed or overlong one.
+std::optional<char32_t> NextCodePoint(const std::string& Text, std::size_t& Pos) {
+    const auto lead = static_cast<std::uint8_t>(Text[Pos++]);
     if (lead < 0x80) {
         return lead;
     }
@@ -58,10 +58,10 @@ std::optional<char32_t> NextCodePoint(const std::string& text, std::size_t& pos)
         return std::nullopt;
     }
     for (int i = 0; i < more; ++i) {
-        if (pos >= text.size()) {
+        if (Pos >= Text.size()) {
             return std::nullopt;
         }
-        const auto next = static_cast<std::uint8_t>(text[pos++]);
+        const auto next = static_cast<std::uint8_t>(Text[Pos++]);
         if ((next & 0xC0) != 0x80) {
             return std::nullopt;
         }

@@ -14,20 +14,20 @@ namespace zov {
 
 namespace {
 
-std::string TextOf(const TBytes& bytes, std::size_t capacity) {
-    std::string text = TrimText(std::string(bytes.begin(), bytes.end()));
-    if (text.size() > capacity) {
-        text.resize(capacity);
+std::string TextOf(const TBytes& Bytes, std::size_t Capacity) {
+    std::string text = TrimText(std::string(Bytes.begin(), Bytes.end()));
+    if (text.size() > Capacity) {
+        text.resize(Capacity);
     }
     return text;
 }
 
 }  // namespace
 
-TBytes ReadImageFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenUtf8File(path, "rb"), &std::fclose);
+TBytes ReadImageFile(const std::string& Path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenUtf8File(Path, "rb"), &std::fclose);
     if (!file) {
-        throw std::system_error(errno, std::generic_category(), "cannot open " + path);
+        throw std::system_error(errno, std::generic_category(), "cannot open " + Path);
     }
     TBytes data;
     std::uint8_t chunk[65536];
@@ -41,7 +41,7 @@ TBytes ReadImageFile(const std::string& path) {
     }
     if (std::ferror(file.get())) {
         const int error = errno != 0 ? errno : EIO;
-        throw std::system_error(error, std::generic_category(), "cannot read " + path);
+        throw std::system_error(error, std::generic_category(), "cannot read " + Path);
     }
     return data;
 }
@@ -102,8 +102,8 @@ bool TFirmWare::LoadImage(const std::string& Path) {
         FMessages.ShowMessage(kBadImageMessage);
         return false;
     }
-    const auto field = [&header](std::size_t offset, std::size_t size) {
-        return BytesToText(header.data() + offset, static_cast<std::int32_t>(size) - 1);
+    const auto field = [&header](std::size_t Offset, std::size_t Size) {
+        return BytesToText(header.data() + Offset, static_cast<std::int32_t>(Size) - 1);
     };
     FHeader.Version = TextOf(field(kVersionOffset, kVersionSize), kVersionCapacity);
     FHeader.BuildTime = TextOf(field(kBuildTimeOffset, kBuildTimeSize), kBuildTimeCapacity);

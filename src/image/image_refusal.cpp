@@ -22,8 +22,8 @@ bool IsHexDigit(char C) {
 
 // What a file that is no container plainly is, with what to do; empty when it is nothing
 // recognisable.
-std::string KindOfFile(std::span<const std::uint8_t> bytes) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+std::string KindOfFile(std::span<const std::uint8_t> Bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
     if (text.starts_with("\x7F"
                          "ELF")) {
         return std::string(
@@ -40,10 +40,10 @@ std::string KindOfFile(std::span<const std::uint8_t> bytes) {
             return std::string("this is an S-record file") + kPackHint;
         }
     }
-    const bool printable = std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) {
-        return b >= 0x20 || b == '\t' || b == '\r' || b == '\n';
+    const bool printable = std::all_of(Bytes.begin(), Bytes.end(), [](std::uint8_t B) {
+        return B >= 0x20 || B == '\t' || B == '\r' || B == '\n';
     });
-    if (printable && !bytes.empty()) {
+    if (printable && !Bytes.empty()) {
         return "this is a text file, not a firmware container";
     }
     return {};

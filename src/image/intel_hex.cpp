@@ -18,30 +18,30 @@ enum : std::uint8_t {
 };
 
 // The bytes of one ':'-line; throws on anything that is not a well-formed record.
-std::vector<std::uint8_t> LineBytes(const std::string& line, int number) {
-    if (line.empty() || line[0] != ':') {
-        throw THexError(number, "the line does not start with ':'");
+std::vector<std::uint8_t> LineBytes(const std::string& Line, int Number) {
+    if (Line.empty() || Line[0] != ':') {
+        throw THexError(Number, "the line does not start with ':'");
     }
-    std::vector<std::uint8_t> bytes = HexPairs(std::string_view(line).substr(1), number);
+    std::vector<std::uint8_t> bytes = HexPairs(std::string_view(Line).substr(1), Number);
     if (bytes.size() < 5) {
-        throw THexError(number, "record too short");
+        throw THexError(Number, "record too short");
     }
     if (bytes.size() != bytes[0] + 5u) {
-        throw THexError(number, "record length does not match its byte count");
+        throw THexError(Number, "record length does not match its byte count");
     }
     std::uint8_t sum = 0;
     for (const std::uint8_t b : bytes) {
         sum = static_cast<std::uint8_t>(sum + b);
     }
     if (sum != 0) {
-        throw THexError(number, "bad checksum");
+        throw THexError(Number, "bad checksum");
     }
     return bytes;
 }
 
-std::string HexByte(std::uint8_t value) {
+std::string HexByte(std::uint8_t Value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    return {kDigits[value >> 4], kDigits[value & 0x0F]};
+    return {kDigits[Value >> 4], kDigits[Value & 0x0F]};
 }
 
 }  // namespace

@@ -4,15 +4,15 @@ namespace zov {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+int HexDigit(char C) {
+    if (C >= '0' && C <= '9') {
+        return C - '0';
     }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
+    if (C >= 'A' && C <= 'F') {
+        return C - 'A' + 10;
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
+    if (C >= 'a' && C <= 'f') {
+        return C - 'a' + 10;
     }
     return -1;
 }

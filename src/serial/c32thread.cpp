@@ -15,16 +15,16 @@ TC32ThreadState::TC32ThreadState(TUiThread& AUi, TPortLinkPtr ALink, std::uint32
 void TC32ThreadState::HandOver(std::uint32_t Events) {
     EventMask = Events;
     Ui.RunAndWait([this, Events] {
-        TC32Thread* Current = Owner;
-        if (Current && OnCommEvent) {
-            OnCommEvent(*Current, Events);
+        TC32Thread* current = Owner;
+        if (current && OnCommEvent) {
+            OnCommEvent(*current, Events);
         }
     });
 }
 
 void TC32ThreadState::MarkFinished() {
     {
-        std::lock_guard Lock(FinishMutex);
+        std::lock_guard lock(FinishMutex);
         Finished = true;
     }
     FinishSignal.notify_all();
@@ -59,13 +59,13 @@ void TC32Thread::SignalTxEmpty() {
 }
 
 bool TC32Thread::Finished() const {
-    std::lock_guard Lock(FState->FinishMutex);
+    std::lock_guard lock(FState->FinishMutex);
     return FState->Finished;
 }
 
 bool TC32Thread::WaitFinished(std::chrono::milliseconds Limit) const {
-    std::unique_lock Lock(FState->FinishMutex);
-    return FState->FinishSignal.wait_for(Lock, Limit, [&] { return FState->Finished; });
+    std::unique_lock lock(FState->FinishMutex);
+    return FState->FinishSignal.wait_for(lock, Limit, [&] { return FState->Finished; });
 }
 
 std::uint32_t TC32Thread::WaitMask() const {

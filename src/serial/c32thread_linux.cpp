@@ -26,21 +26,21 @@ namespace {
 constexpr int kSamplePeriodMs = 20;
 
 int NewEventDescriptor() {
-    const int Fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (Fd < 0) {
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) {
         throw std::system_error(errno, std::system_category(), "eventfd");
     }
-    return Fd;
+    return fd;
 }
 
 void Signal(int Fd) {
-    const std::uint64_t One = 1;
-    [[maybe_unused]] const auto Written = ::write(Fd, &One, sizeof One);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(Fd, &one, sizeof one);
 }
 
 void Consume(int Fd) {
-    std::uint64_t Value = 0;
-    [[maybe_unused]] const auto Read = ::read(Fd, &Value, sizeof Value);
+    std::uint64_t value = 0;
+    [[maybe_unused]] const auto read = ::read(Fd, &value, sizeof value);
 }
 
 }  // namespace
@@ -69,76 +69,76 @@ struct TC32Thread::TState final : TC32ThreadState {
 
 TC32Thread::TC32Thread(TUiThread& Ui, TPortLinkPtr Link, TC32EventType Events,
                        TCommEvent OnCommEvent) {
-    const auto State =
+    const auto state =
         std::make_shared<TState>(Ui, std::move(Link), EventMaskOf(Events), std::move(OnCommEvent));
-    State->StopFd = NewEventDescriptor();
-    State->NudgeFd = NewEventDescriptor();
-    FState = State;
-    FThread = StartC32Body(*this, State, &TC32Thread::Body, [] {});
+    state->StopFd = NewEventDescriptor();
+    state->NudgeFd = NewEventDescriptor();
+    FState = state;
+    FThread = StartC32Body(*this, state, &TC32Thread::Body, [] {});
 }
 
 void TC32Thread::Body(const std::shared_ptr<TState>& State) {
-    TPortLink& Link = *State->Link;
-    const int Fd = Link.Fd();  // open for the whole body: it holds a use of the link
-    TLineWatch Watch(State->Mask);
+    TPortLink& link = *State->Link;
+    const int fd = link.Fd();  // open for the whole body: it holds a use of the link
+    TLineWatch watch(State->Mask);
     // Other events (every write's transmit-empty) do not count: they read nothing.
-    auto LastInputDispatch = std::chrono::steady_clock::now();
+    auto lastInputDispatch = std::chrono::steady_clock::now();
     // Also after a hang-up, which poll keeps reporting.
-    const int FailedWaitPauseMs = static_cast<int>(Link.Intervals.FailedWaitPause.count());
+    const int failedWaitPauseMs = static_cast<int>(link.Intervals.FailedWaitPause.count());
     try {
-        Watch.Sample({ReadModemLines(Fd), ReadLineCounters(Fd)});
+        watch.Sample({ReadModemLines(fd), ReadLineCounters(fd)});
         for (;;) {
-            const bool Input = Watch.WatchInput();
-            const bool Periodic =
-                Watch.NeedsSampling() || (!Input && (State->Mask & kEvRxChar) != 0);
-            const int Timeout = Periodic ? kSamplePeriodMs : CommTimeout.load();
-            pollfd Fds[3] = {{State->StopFd, POLLIN, 0},
-                             {Fd, static_cast<short>(Input ? POLLIN : 0), 0},
+            const bool input = watch.WatchInput();
+            const bool periodic =
+                watch.NeedsSampling() || (!input && (State->Mask & kEvRxChar) != 0);
+            const int timeout = periodic ? kSamplePeriodMs : CommTimeout.load();
+            pollfd fds[3] = {{State->StopFd, POLLIN, 0},
+                             {fd, static_cast<short>(input ? POLLIN : 0), 0},
                              {State->NudgeFd, POLLIN, 0}};
-            int R = 0;
+            int r = 0;
             {
-                const TWaitMark Waiting(Link);
-                R = ::poll(Fds, 3, Timeout);
+                const TWaitMark waiting(link);
+                r = ::poll(fds, 3, timeout);
             }
-            if (R < 0 && errno != EINTR) {
-                pollfd Stop = {State->StopFd, POLLIN, 0};
-                ::poll(&Stop, 1, FailedWaitPauseMs);
+            if (r < 0 && errno != EINTR) {
+                pollfd stop = {State->StopFd, POLLIN, 0};
+                ::poll(&stop, 1, failedWaitPauseMs);
             }
             // A stop wins over a port event that came at the same time.
-            if (Fds[0].revents & POLLIN) {
+            if (fds[0].revents & POLLIN) {
                 break;
             }
             // A hung-up line stays "ready" for poll; once its last bytes are taken, pause.
-            const bool HungUp = (Fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-            if (HungUp && BytesWaiting(Fd) == 0) {
-                pollfd Stop = {State->StopFd, POLLIN, 0};
-                if (::poll(&Stop, 1, FailedWaitPauseMs) > 0) {
+            const bool hungUp = (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+            if (hungUp && BytesWaiting(fd) == 0) {
+                pollfd stop = {State->StopFd, POLLIN, 0};
+                if (::poll(&stop, 1, failedWaitPauseMs) > 0) {
                     break;
                 }
             }
-            if (Fds[2].revents & POLLIN) {
+            if (fds[2].revents & POLLIN) {
                 Consume(State->NudgeFd);
             }
-            std::uint32_t Events = 0;
+            std::uint32_t events = 0;
             if (State->TxEmpty.exchange(false)) {
-                Events |= kEvTxEmpty & State->Mask;
+                events |= kEvTxEmpty & State->Mask;
             }
             if (State->Mask & kEvRxChar) {
-                const bool Overdue = std::chrono::steady_clock::now() - LastInputDispatch >=
-                                     Link.Intervals.LeftOverPause;
-                Events |= Watch.InputSeen(BytesWaiting(Fd), Overdue);
+                const bool overdue = std::chrono::steady_clock::now() - lastInputDispatch >=
+                                     link.Intervals.LeftOverPause;
+                events |= watch.InputSeen(BytesWaiting(fd), overdue);
             }
-            if (Watch.NeedsSampling()) {
-                Events |= Watch.Sample({ReadModemLines(Fd), ReadLineCounters(Fd)});
+            if (watch.NeedsSampling()) {
+                events |= watch.Sample({ReadModemLines(fd), ReadLineCounters(fd)});
             }
-            if (Events != 0) {
-                const std::uint64_t TakenBefore = Link.BytesTaken();
-                State->HandOver(Events);
-                const auto Taken = static_cast<std::int32_t>(std::min<std::uint64_t>(
-                    Link.BytesTaken() - TakenBefore, std::numeric_limits<std::int32_t>::max()));
-                Watch.AfterDispatch(Taken, BytesWaiting(Fd));
-                if (Events & kEvRxChar) {
-                    LastInputDispatch = std::chrono::steady_clock::now();
+            if (events != 0) {
+                const std::uint64_t takenBefore = link.BytesTaken();
+                State->HandOver(events);
+                const auto taken = static_cast<std::int32_t>(std::min<std::uint64_t>(
+                    link.BytesTaken() - takenBefore, std::numeric_limits<std::int32_t>::max()));
+                watch.AfterDispatch(taken, BytesWaiting(fd));
+                if (events & kEvRxChar) {
+                    lastInputDispatch = std::chrono::steady_clock::now();
                 }
             }
             if (State->Terminated) {
@@ -148,8 +148,8 @@ void TC32Thread::Body(const std::shared_ptr<TState>& State) {
     } catch (...) {
         // An error ends the body; the exit steps below still run.
     }
-    ::tcflush(Fd, TCIFLUSH);
-    Link.Release();
+    ::tcflush(fd, TCIFLUSH);
+    link.Release();
     State->MarkFinished();
 }
 

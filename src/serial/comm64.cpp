@@ -19,7 +19,7 @@ TComm64::~TComm64() {
 }
 
 TPortLinkPtr TComm64::CurrentLink() const {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard lock(FMutex);
     return FLink;
 }
 
@@ -28,17 +28,17 @@ bool TComm64::Connected() const {
 }
 
 std::int32_t TComm64::WaitsUnderWay() const {
-    const TPortLinkPtr Link = CurrentLink();
-    return Link ? zov::WaitsUnderWay(*Link) : 0;
+    const TPortLinkPtr link = CurrentLink();
+    return link ? zov::WaitsUnderWay(*link) : 0;
 }
 
 TSerialError TComm64::LastError() const {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard lock(FMutex);
     return FLastError;
 }
 
 void TComm64::Fail(TSerialError Error) {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard lock(FMutex);
     FLastError = std::move(Error);
 }
 
@@ -48,37 +48,37 @@ bool TComm64::Connect() {
         Disconnect();
         ReapRetired();
         Fail({});
-        TSerialError Error;
-        TPortLinkPtr Link = OpenPortLink(DeviceName, Intervals, Error);
-        if (!Link) {
-            Fail(std::move(Error));
+        TSerialError error;
+        TPortLinkPtr link = OpenPortLink(DeviceName, Intervals, error);
+        if (!link) {
+            Fail(std::move(error));
             return false;
         }
         // From here on a failure closes the port again: nothing is left half open.
         if (ReadBufferSize < 0 || WriteBufferSize < 0) {
-            RequestClose(*Link);
+            RequestClose(*link);
             Fail({TSerialErrorCode::BadSettings, "negative queue size"});
             return false;
         }
-        if (!ConfigurePort(*Link, FLine, {ReadBufferSize, WriteBufferSize}, Error)) {
-            RequestClose(*Link);
-            Fail(std::move(Error));
+        if (!ConfigurePort(*link, FLine, {ReadBufferSize, WriteBufferSize}, error)) {
+            RequestClose(*link);
+            Fail(std::move(error));
             return false;
         }
-        std::unique_ptr<TC32Thread> Thread;
+        std::unique_ptr<TC32Thread> thread;
         try {
-            Thread = std::make_unique<TC32Thread>(
-                FUi, Link, MonitorEvents, [this](TC32Thread& Sender, std::uint32_t EventMask) {
+            thread = std::make_unique<TC32Thread>(
+                FUi, link, MonitorEvents, [this](TC32Thread& Sender, std::uint32_t EventMask) {
                     DispatchFrom(Sender, EventMask);
                 });
-        } catch (const std::exception& Failure) {
-            RequestClose(*Link);
-            Fail({TSerialErrorCode::Io, Failure.what()});
+        } catch (const std::exception& failure) {
+            RequestClose(*link);
+            Fail({TSerialErrorCode::Io, failure.what()});
             return false;
         }
-        std::lock_guard Lock(FMutex);
-        FLink = std::move(Link);
-        FEventThread = std::move(Thread);
+        std::lock_guard lock(FMutex);
+        FLink = std::move(link);
+        FEventThread = std::move(thread);
         return true;
     } catch (...) {
         return false;
@@ -90,40 +90,40 @@ bool TComm64::InsideDispatchOf(const TC32Thread* Thread) const {
 }
 
 void TComm64::Disconnect() {
-    TPortLinkPtr Link;
-    std::unique_ptr<TC32Thread> Thread;
+    TPortLinkPtr link;
+    std::unique_ptr<TC32Thread> thread;
     {
-        std::lock_guard Lock(FMutex);
-        Link = std::move(FLink);
-        Thread = std::move(FEventThread);
+        std::lock_guard lock(FMutex);
+        link = std::move(FLink);
+        thread = std::move(FEventThread);
     }
-    if (!Link) {
+    if (!link) {
         return;
     }
-    if (Thread) {
-        Thread->SignalStop();
-        Thread->Terminate();
+    if (thread) {
+        thread->SignalStop();
+        thread->Terminate();
     }
     // Wakes transfers under way; the handle is closed once the last of them has ended.
-    RequestClose(*Link);
-    if (InsideDispatchOf(Thread.get())) {
+    RequestClose(*link);
+    if (InsideDispatchOf(thread.get())) {
         // The thread waits for this very dispatch to return, so it cannot finish now. It
         // purges and releases the port on its way out; Connect and the destructor collect it.
-        std::lock_guard Lock(FMutex);
-        FRetired.push_back({std::move(Link), std::move(Thread)});
+        std::lock_guard lock(FMutex);
+        FRetired.push_back({std::move(link), std::move(thread)});
         return;
     }
-    WaitClosed(Link, Thread.get());
+    WaitClosed(link, thread.get());
 }
 
 void TComm64::WaitClosed(const TPortLinkPtr& Link, const TC32Thread* Thread) {
-    const auto Done = [&] { return (!Thread || Thread->Finished()) && IsClosed(*Link); };
+    const auto done = [&] { return (!Thread || Thread->Finished()) && IsClosed(*Link); };
     if (FUi.IsUiThread()) {
         // The thread may be waiting for a hand-over to this thread: keep serving.
-        FUi.WaitServing(Done);
+        FUi.WaitServing(done);
         return;
     }
-    while (!Done()) {
+    while (!done()) {
         if (Thread && !Thread->Finished()) {
             Thread->WaitFinished(std::chrono::milliseconds(20));
         } else {
@@ -133,23 +133,23 @@ void TComm64::WaitClosed(const TPortLinkPtr& Link, const TC32Thread* Thread) {
 }
 
 void TComm64::ReapRetired() {
-    std::vector<TRetired> Retired;
+    std::vector<TRetired> retired;
     {
-        std::lock_guard Lock(FMutex);
-        Retired.swap(FRetired);
+        std::lock_guard lock(FMutex);
+        retired.swap(FRetired);
     }
-    std::vector<TRetired> Kept;
-    for (auto& Entry : Retired) {
-        if (InsideDispatchOf(Entry.Thread.get())) {
-            Kept.push_back(std::move(Entry));
+    std::vector<TRetired> kept;
+    for (auto& entry : retired) {
+        if (InsideDispatchOf(entry.Thread.get())) {
+            kept.push_back(std::move(entry));
             continue;
         }
-        WaitClosed(Entry.Link, Entry.Thread.get());
+        WaitClosed(entry.Link, entry.Thread.get());
     }
-    if (!Kept.empty()) {
-        std::lock_guard Lock(FMutex);
-        for (auto& Entry : Kept) {
-            FRetired.push_back(std::move(Entry));
+    if (!kept.empty()) {
+        std::lock_guard lock(FMutex);
+        for (auto& entry : kept) {
+            FRetired.push_back(std::move(entry));
         }
     }
 }
@@ -168,116 +168,116 @@ std::int32_t TComm64::ReadBytes(std::uint8_t* Dest, std::int32_t Count) {
     if (Count < 1) {
         return -1;
     }
-    std::int32_t Result = -1;
+    std::int32_t result = -1;
     try {
         if (Dest == nullptr) {
             return -1;
         }
-        if (TPortLinkPtr Link = CurrentLink()) {
-            Result = ReadPort(*Link, Dest, Count, CommTimeout.load());
+        if (TPortLinkPtr link = CurrentLink()) {
+            result = ReadPort(*link, Dest, Count, CommTimeout.load());
         }
-        CountTransfer(Result);
+        CountTransfer(result);
     } catch (...) {
     }
-    return Result;
+    return result;
 }
 
 std::int32_t TComm64::WriteBytes(const std::uint8_t* Source, std::int32_t Count) {
     if (Count < 1) {
         return -2;
     }
-    std::int32_t Result = -1;
+    std::int32_t result = -1;
     try {
         if (Source == nullptr) {
             return -1;
         }
-        if (TPortLinkPtr Link = CurrentLink()) {
-            Result = WritePort(*Link, Source, Count, CommTimeout.load());
+        if (TPortLinkPtr link = CurrentLink()) {
+            result = WritePort(*link, Source, Count, CommTimeout.load());
         }
-        if (Result > 0) {
-            std::lock_guard Lock(FMutex);
+        if (result > 0) {
+            std::lock_guard lock(FMutex);
             if (FEventThread) {
                 FEventThread->SignalTxEmpty();
             }
         }
-        CountTransfer(Result);
+        CountTransfer(result);
     } catch (...) {
     }
-    return Result;
+    return result;
 }
 
 bool TComm64::SetDTR(bool Value) {
-    const TPortLinkPtr Link = CurrentLink();
-    return Link && SetControlLine(*Link, TControlLine::Dtr, Value);
+    const TPortLinkPtr link = CurrentLink();
+    return link && SetControlLine(*link, TControlLine::Dtr, Value);
 }
 
 bool TComm64::SetRTS(bool Value) {
-    const TPortLinkPtr Link = CurrentLink();
-    return Link && SetControlLine(*Link, TControlLine::Rts, Value);
+    const TPortLinkPtr link = CurrentLink();
+    return link && SetControlLine(*link, TControlLine::Rts, Value);
 }
 
 void TComm64::SetBaudRate(TBaudRate Value) {
     FLine.BaudRate = Value;
-    if (const TPortLinkPtr Link = CurrentLink()) {
-        ApplyBaudRate(*Link, Value);
+    if (const TPortLinkPtr link = CurrentLink()) {
+        ApplyBaudRate(*link, Value);
     }
 }
 
 void TComm64::SetParity(TParity Value) {
     FLine.Parity = Value;
-    if (const TPortLinkPtr Link = CurrentLink()) {
-        ApplyParity(*Link, Value);
+    if (const TPortLinkPtr link = CurrentLink()) {
+        ApplyParity(*link, Value);
     }
 }
 
 void TComm64::SetStopbits(TStopbits Value) {
     FLine.Stopbits = Value;
-    if (const TPortLinkPtr Link = CurrentLink()) {
-        ApplyStopbits(*Link, Value);
+    if (const TPortLinkPtr link = CurrentLink()) {
+        ApplyStopbits(*link, Value);
     }
 }
 
 void TComm64::SetDatabits(TDatabits Value) {
     FLine.Databits = Value;
-    if (const TPortLinkPtr Link = CurrentLink()) {
-        ApplyDatabits(*Link, Value);
+    if (const TPortLinkPtr link = CurrentLink()) {
+        ApplyDatabits(*link, Value);
     }
 }
 
 void TComm64::DispatchFrom(TC32Thread& Sender, std::uint32_t EventMask) {
-    const TC32Thread* Outer = FDispatching.exchange(&Sender);
+    const TC32Thread* outer = FDispatching.exchange(&Sender);
     DispatchEvents(EventMask);
-    FDispatching = Outer;
+    FDispatching = outer;
 }
 
 void TComm64::DispatchEvents(std::uint32_t EventMask) {
     // Failures of the handlers are swallowed here, in one place; Tag then keeps its value.
     try {
-        const TPortLinkPtr Link = CurrentLink();
-        TPortStatus Status;
-        if (Link) {
-            Status = TakePortStatus(*Link).value_or(TPortStatus{});
+        const TPortLinkPtr link = CurrentLink();
+        TPortStatus status;
+        if (link) {
+            status = TakePortStatus(*link).value_or(TPortStatus{});
         }
         if ((EventMask & kEvRxChar) && OnRxCharSignal) {
-            OnRxCharSignal(*this, Status.BytesWaiting);
+            OnRxCharSignal(*this, status.BytesWaiting);
         }
         if ((EventMask & kEvRxFlag) && OnRxFlagSignal) {
             OnRxFlagSignal(*this);
         }
         if ((EventMask & kEvCts) && OnCTSSignal) {
             // Skipped where the device cannot tell its modem status.
-            if (const auto Cts = Link ? ClearToSend(*Link) : std::nullopt) {
-                OnCTSSignal(*this, *Cts);
+            if (const auto cts = link ? ClearToSend(*link) : std::nullopt) {
+                OnCTSSignal(*this, *cts);
             }
         }
         if ((EventMask & kEvBreak) && OnBreakSignal) {
             OnBreakSignal(*this);
         }
         if ((EventMask & kEvDsr) && OnDSRSignal) {
-            OnDSRSignal(*this, !Status.DsrHold);
+            OnDSRSignal(*this, !status.DsrHold);
         }
         if ((EventMask & kEvErr) && OnErrorSignal) {
-            OnErrorSignal(*this, Status.Errors);
+            OnErrorSignal(*this, status.Errors);
         }
         if ((EventMask & kEvRing) && OnRingSignal) {
             OnRingSignal(*this);

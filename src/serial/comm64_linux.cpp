@@ -32,29 +32,29 @@ using TSteadyClock = std::chrono::steady_clock;
 constexpr int kDrainLookPeriodMs = 2;
 
 int MillisecondsUntil(TSteadyClock::time_point Deadline) {
-    const auto Left =
+    const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TSteadyClock::now())
             .count();
-    if (Left <= 0) {
+    if (left <= 0) {
         return 0;
     }
     // Round up so that a wait never ends just before its deadline.
-    return static_cast<int>(std::min<long long>(Left + 1, 1 << 30));
+    return static_cast<int>(std::min<long long>(left + 1, 1 << 30));
 }
 
 int OpenTerminal(const std::string& Path, TSerialError& Error) {
-    const int Fd = ::open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (Fd < 0) {
+    const int fd = ::open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         Error = MapSystemError(errno, "open " + Path);
         return -1;
     }
     // A name typed by a user must never lead to frames written into a file.
-    if (!::isatty(Fd)) {
+    if (!::isatty(fd)) {
         Error = {TSerialErrorCode::NotATerminal, Path + " is not a serial line"};
-        ::close(Fd);
+        ::close(fd);
         return -1;
     }
-    return Fd;
+    return fd;
 }
 
 bool TakeExclusively(int Fd, const std::string& Path, TSerialError& Error) {
@@ -133,32 +133,32 @@ void PutStopbits(termios& Settings, TStopbits Value) {
 }
 
 bool PutDatabits(termios& Settings, TDatabits Value) {
-    tcflag_t Size = CS8;
+    tcflag_t size = CS8;
     switch (Value) {
         case TDatabits::da4:
             return false;  // no terminal interface offers 4-bit characters
         case TDatabits::da5:
-            Size = CS5;
+            size = CS5;
             break;
         case TDatabits::da6:
-            Size = CS6;
+            size = CS6;
             break;
         case TDatabits::da7:
-            Size = CS7;
+            size = CS7;
             break;
         case TDatabits::da8:
-            Size = CS8;
+            size = CS8;
             break;
     }
-    Settings.c_cflag = (Settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | Size;
+    Settings.c_cflag = (Settings.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | size;
     return true;
 }
 
 // Bits a second of a terminal speed; 0 for one outside the component's rates.
 std::int64_t BitsPerSecond(speed_t Speed) {
-    for (std::size_t I = 0; I < std::size(kSpeeds); ++I) {
-        if (kSpeeds[I] == Speed) {
-            return BaudRateValues[I];
+    for (std::size_t i = 0; i < std::size(kSpeeds); ++i) {
+        if (kSpeeds[i] == Speed) {
+            return BaudRateValues[i];
         }
     }
     return 0;
@@ -167,36 +167,36 @@ std::int64_t BitsPerSecond(speed_t Speed) {
 // One character's time at Settings: start bit, data bits, parity, stop bits (1.5 with five
 // data bits and CSTOPB), counted in half bits.
 std::chrono::nanoseconds CharacterTimeOf(const termios& Settings) {
-    const std::int64_t Rate = BitsPerSecond(::cfgetospeed(&Settings));
-    if (Rate == 0) {
+    const std::int64_t rate = BitsPerSecond(::cfgetospeed(&Settings));
+    if (rate == 0) {
         return std::chrono::nanoseconds(0);
     }
-    const tcflag_t Size = Settings.c_cflag & CSIZE;
-    const std::int64_t Data = Size == CS5 ? 5 : Size == CS6 ? 6 : Size == CS7 ? 7 : 8;
-    const std::int64_t Parity = (Settings.c_cflag & PARENB) ? 1 : 0;
-    const std::int64_t StopHalves = !(Settings.c_cflag & CSTOPB) ? 2 : Data == 5 ? 3 : 4;
-    const std::int64_t Halves = 2 * (1 + Data + Parity) + StopHalves;
-    return std::chrono::nanoseconds(Halves * 1'000'000'000 / (2 * Rate));
+    const tcflag_t size = Settings.c_cflag & CSIZE;
+    const std::int64_t data = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+    const std::int64_t parity = (Settings.c_cflag & PARENB) ? 1 : 0;
+    const std::int64_t stopHalves = !(Settings.c_cflag & CSTOPB) ? 2 : data == 5 ? 3 : 4;
+    const std::int64_t halves = 2 * (1 + data + parity) + stopHalves;
+    return std::chrono::nanoseconds(halves * 1'000'000'000 / (2 * rate));
 }
 
 // Keeps the line's pace for the drain; a device without modem lines has no line to pace.
 void NoteLineTime(TPortLink& Link, const termios& Settings) {
-    const bool HasLine = ReadModemLines(Link.Fd()).has_value();
-    Link.SetCharacterTime(HasLine ? CharacterTimeOf(Settings) : std::chrono::nanoseconds(0));
+    const bool hasLine = ReadModemLines(Link.Fd()).has_value();
+    Link.SetCharacterTime(hasLine ? CharacterTimeOf(Settings) : std::chrono::nanoseconds(0));
 }
 
 // Reads the settings, lets Change alter them and writes them back.
 bool Rewrite(TPortLink& Link, const std::function<bool(termios&)>& Change) {
-    TPortUse Use(Link);
-    if (!Use) {
+    TPortUse use(Link);
+    if (!use) {
         return false;
     }
-    termios Settings{};
-    if (::tcgetattr(Link.Fd(), &Settings) != 0 || !Change(Settings) ||
-        ::tcsetattr(Link.Fd(), TCSANOW, &Settings) != 0) {
+    termios settings{};
+    if (::tcgetattr(Link.Fd(), &settings) != 0 || !Change(settings) ||
+        ::tcsetattr(Link.Fd(), TCSANOW, &settings) != 0) {
         return false;
     }
-    NoteLineTime(Link, Settings);
+    NoteLineTime(Link, settings);
     return true;
 }
 
@@ -204,27 +204,27 @@ bool Rewrite(TPortLink& Link, const std::function<bool(termios&)>& Change) {
 // 1: ready, 0: time limit, -1: closing, hang-up or failure.
 int WaitReady(TPortLink& Link, short Events, int TimeoutMs) {
     for (;;) {
-        pollfd Fds[2] = {{Link.Fd(), Events, 0}, {Link.WakeFd(), POLLIN, 0}};
-        int R = 0;
+        pollfd fds[2] = {{Link.Fd(), Events, 0}, {Link.WakeFd(), POLLIN, 0}};
+        int r = 0;
         {
-            const TWaitMark Waiting(Link);
-            R = ::poll(Fds, 2, TimeoutMs);
+            const TWaitMark waiting(Link);
+            r = ::poll(fds, 2, TimeoutMs);
         }
-        if (R < 0 && errno == EINTR) {
+        if (r < 0 && errno == EINTR) {
             continue;
         }
-        if (R < 0 || (Fds[1].revents & POLLIN)) {
+        if (r < 0 || (fds[1].revents & POLLIN)) {
             return -1;
         }
-        if (R == 0) {
+        if (r == 0) {
             return 0;
         }
         // The caller found nothing to move before waiting, so a hung-up line that poll
         // calls ready has nothing more to give.
-        if (Fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             return -1;
         }
-        return (Fds[0].revents & Events) ? 1 : -1;
+        return (fds[0].revents & Events) ? 1 : -1;
     }
 }
 
@@ -237,9 +237,9 @@ constexpr auto kShiftRegisterMargin = std::chrono::milliseconds(2);
 // driver does not tell (a pseudo-terminal, most USB adapters but FTDI's).
 std::optional<bool> ShiftRegisterBusy([[maybe_unused]] int Fd) {
 #if defined(TIOCSERGETLSR) && defined(TIOCSER_TEMT)
-    unsigned int Lsr = 0;
-    if (::ioctl(Fd, TIOCSERGETLSR, &Lsr) == 0) {
-        return (Lsr & TIOCSER_TEMT) == 0;
+    unsigned int lsr = 0;
+    if (::ioctl(Fd, TIOCSERGETLSR, &lsr) == 0) {
+        return (lsr & TIOCSER_TEMT) == 0;
     }
 #endif
     return std::nullopt;
@@ -251,43 +251,43 @@ std::optional<bool> ShiftRegisterBusy([[maybe_unused]] int Fd) {
 // write's start, or from the queue's emptying when that came later) and a margin.
 bool WaitDrained(TPortLink& Link, TSteadyClock::time_point Started, std::int32_t Count,
                  TSteadyClock::time_point Deadline) {
-    const int Fd = Link.Fd();
-    const auto Character = Link.CharacterTime();
-    std::optional<TSteadyClock::time_point> LineDone;
+    const int fd = Link.Fd();
+    const auto character = Link.CharacterTime();
+    std::optional<TSteadyClock::time_point> lineDone;
     for (;;) {
-        int Queued = 0;
-        if (::ioctl(Fd, TIOCOUTQ, &Queued) != 0) {
-            Queued = 0;  // no queue count: the write itself is all we can tell
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0) {
+            queued = 0;  // no queue count: the write itself is all we can tell
         }
-        if (Queued == 0) {
-            const auto Busy = ShiftRegisterBusy(Fd);
-            if (Busy == false || Character.count() == 0) {
+        if (queued == 0) {
+            const auto busy = ShiftRegisterBusy(fd);
+            if (busy == false || character.count() == 0) {
                 return true;  // no line of its own: nothing more is on its way
             }
-            if (!LineDone) {
-                const auto Frame = std::chrono::duration_cast<TSteadyClock::duration>(
-                    Character * (Count + kShiftRegisterMarginCharacters));
-                LineDone = std::max(Started + Frame, TSteadyClock::now()) + kShiftRegisterMargin;
+            if (!lineDone) {
+                const auto frame = std::chrono::duration_cast<TSteadyClock::duration>(
+                    character * (Count + kShiftRegisterMarginCharacters));
+                lineDone = std::max(Started + frame, TSteadyClock::now()) + kShiftRegisterMargin;
             }
-            if (TSteadyClock::now() >= *LineDone) {
+            if (TSteadyClock::now() >= *lineDone) {
                 return true;
             }
         }
-        auto Until = Deadline;
-        if (LineDone) {
-            Until = std::min(Until, *LineDone);
+        auto until = Deadline;
+        if (lineDone) {
+            until = std::min(until, *lineDone);
         }
-        const int Left = MillisecondsUntil(Until);
-        if (Left == 0 && Until == Deadline) {
+        const int left = MillisecondsUntil(until);
+        if (left == 0 && until == Deadline) {
             return false;
         }
-        pollfd Wake = {Link.WakeFd(), POLLIN, 0};
-        int R = 0;
+        pollfd wake = {Link.WakeFd(), POLLIN, 0};
+        int r = 0;
         {
-            const TWaitMark Waiting(Link);
-            R = ::poll(&Wake, 1, std::min(Left, kDrainLookPeriodMs));
+            const TWaitMark waiting(Link);
+            r = ::poll(&wake, 1, std::min(left, kDrainLookPeriodMs));
         }
-        if (R > 0) {
+        if (r > 0) {
             return false;  // closing
         }
     }
@@ -308,81 +308,81 @@ TPortLink::~TPortLink() {
 }
 
 void TPortLink::WakeWaiters() {
-    const std::uint64_t One = 1;
+    const std::uint64_t one = 1;
     // The descriptor stays readable from now on: every present and later wait ends at once.
-    [[maybe_unused]] const auto Written = ::write(FWakeFd, &One, sizeof One);
+    [[maybe_unused]] const auto written = ::write(FWakeFd, &one, sizeof one);
 }
 
 void TPortLink::CloseDescriptor() {
     // Bytes still queued for sending would hold close() up to the driver's closing wait.
     // Bytes of a completed write are left alone: on a pseudo-terminal they may not have
     // reached the other side yet, and flushing would take the last frame back.
-    int Queued = 0;
-    const bool OutputQueued = ::ioctl(FFd, TIOCOUTQ, &Queued) == 0 && Queued > 0;
-    ::tcflush(FFd, OutputQueued ? TCIOFLUSH : TCIFLUSH);
+    int queued = 0;
+    const bool outputQueued = ::ioctl(FFd, TIOCOUTQ, &queued) == 0 && queued > 0;
+    ::tcflush(FFd, outputQueued ? TCIOFLUSH : TCIFLUSH);
     ReleaseExclusive(FFd);
     ::close(FFd);
 }
 
 std::int32_t TPortLink::TakeErrorFlags(const std::optional<TLineCounters>& Now) {
-    std::lock_guard Lock(FCountersMutex);
-    std::int32_t Flags = 0;
+    std::lock_guard lock(FCountersMutex);
+    std::int32_t flags = 0;
     if (Now && FReportedCounters) {
-        Flags = ErrorFlagsBetween(*FReportedCounters, *Now);
+        flags = ErrorFlagsBetween(*FReportedCounters, *Now);
     }
     if (Now) {
         FReportedCounters = Now;
     }
-    return Flags;
+    return flags;
 }
 
 // ---- samples ----
 
 std::optional<std::uint32_t> ReadModemLines(int Fd) {
-    int Status = 0;
-    if (::ioctl(Fd, TIOCMGET, &Status) != 0) {
+    int status = 0;
+    if (::ioctl(Fd, TIOCMGET, &status) != 0) {
         return std::nullopt;  // ENOTTY or EINVAL: a device without modem lines
     }
-    std::uint32_t Lines = 0;
-    if (Status & TIOCM_CTS) {
-        Lines |= kLineCts;
+    std::uint32_t lines = 0;
+    if (status & TIOCM_CTS) {
+        lines |= kLineCts;
     }
-    if (Status & TIOCM_DSR) {
-        Lines |= kLineDsr;
+    if (status & TIOCM_DSR) {
+        lines |= kLineDsr;
     }
-    if (Status & TIOCM_RNG) {
-        Lines |= kLineRing;
+    if (status & TIOCM_RNG) {
+        lines |= kLineRing;
     }
-    if (Status & TIOCM_CAR) {
-        Lines |= kLineDcd;
+    if (status & TIOCM_CAR) {
+        lines |= kLineDcd;
     }
-    return Lines;
+    return lines;
 }
 
 std::optional<TLineCounters> ReadLineCounters([[maybe_unused]] int Fd) {
 #ifdef TIOCGICOUNT
-    serial_icounter_struct Counts{};
-    if (::ioctl(Fd, TIOCGICOUNT, &Counts) != 0) {
+    serial_icounter_struct counts{};
+    if (::ioctl(Fd, TIOCGICOUNT, &counts) != 0) {
         return std::nullopt;
     }
-    TLineCounters Counters;
-    Counters.Breaks = static_cast<std::uint32_t>(Counts.brk);
-    Counters.Frame = static_cast<std::uint32_t>(Counts.frame);
-    Counters.Overrun = static_cast<std::uint32_t>(Counts.overrun);
-    Counters.Parity = static_cast<std::uint32_t>(Counts.parity);
-    Counters.BufferOverrun = static_cast<std::uint32_t>(Counts.buf_overrun);
-    return Counters;
+    TLineCounters counters;
+    counters.Breaks = static_cast<std::uint32_t>(counts.brk);
+    counters.Frame = static_cast<std::uint32_t>(counts.frame);
+    counters.Overrun = static_cast<std::uint32_t>(counts.overrun);
+    counters.Parity = static_cast<std::uint32_t>(counts.parity);
+    counters.BufferOverrun = static_cast<std::uint32_t>(counts.buf_overrun);
+    return counters;
 #else
     return std::nullopt;
 #endif
 }
 
 std::int32_t BytesWaiting(int Fd) {
-    int Count = 0;
-    if (::ioctl(Fd, FIONREAD, &Count) != 0 || Count < 0) {
+    int count = 0;
+    if (::ioctl(Fd, FIONREAD, &count) != 0 || count < 0) {
         return 0;
     }
-    return Count;
+    return count;
 }
 
 // ---- operations ----
@@ -393,79 +393,79 @@ TPortLinkPtr OpenPortLink(const std::string& Name, const TLinkIntervals& Interva
         Error = {TSerialErrorCode::NotFound, "no port name"};
         return nullptr;
     }
-    std::string Path = Name;
-    int Fd = OpenTerminal(Path, Error);
+    std::string path = Name;
+    int fd = OpenTerminal(path, Error);
     // The counterpart of the "\\.\" retry: a bare device name such as ttyUSB0 or pts/3.
-    if (Fd < 0 && Name.front() != '/') {
-        TSerialError RetryError;
-        Path = "/dev/" + Name;
-        Fd = OpenTerminal(Path, RetryError);
-        if (Fd < 0 && RetryError.Code != TSerialErrorCode::NotFound) {
-            Error = RetryError;
+    if (fd < 0 && Name.front() != '/') {
+        TSerialError retryError;
+        path = "/dev/" + Name;
+        fd = OpenTerminal(path, retryError);
+        if (fd < 0 && retryError.Code != TSerialErrorCode::NotFound) {
+            Error = retryError;
         }
     }
-    if (Fd < 0) {
-        Error = ExplainPortRefusal(Error, Path, false);
+    if (fd < 0) {
+        Error = ExplainPortRefusal(Error, path, false);
         return nullptr;
     }
-    if (!TakeExclusively(Fd, Path, Error)) {
-        ::close(Fd);
-        Error = ExplainPortRefusal(Error, Path, true);
+    if (!TakeExclusively(fd, path, Error)) {
+        ::close(fd);
+        Error = ExplainPortRefusal(Error, path, true);
         return nullptr;
     }
     // The mark keeps out only those who come later: one who opened the port before it
     // would write beside us, as the share mode of other systems never lets happen.
-    if (const auto Shared = SharedPortRefusal(Path)) {
-        Error = *Shared;
-        ReleaseExclusive(Fd);
-        ::close(Fd);
+    if (const auto shared = SharedPortRefusal(path)) {
+        Error = *shared;
+        ReleaseExclusive(fd);
+        ::close(fd);
         return nullptr;
     }
-    const int WakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (WakeFd < 0) {
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
         Error = MapSystemError(errno, "eventfd");
-        ReleaseExclusive(Fd);
-        ::close(Fd);
+        ReleaseExclusive(fd);
+        ::close(fd);
         return nullptr;
     }
-    auto Link = std::make_shared<TPortLink>(Fd, WakeFd);
-    Link->Intervals = Intervals;
-    Link->TakeErrorFlags(ReadLineCounters(Fd));
-    return Link;
+    auto link = std::make_shared<TPortLink>(fd, wakeFd);
+    link->Intervals = Intervals;
+    link->TakeErrorFlags(ReadLineCounters(fd));
+    return link;
 }
 
 // The kernel's queues have fixed sizes.
 bool ConfigurePort(TPortLink& Link, const TLineSettings& Line, const TQueueSizes& /*Queues*/,
                    TSerialError& Error) {
-    TPortUse Use(Link);
-    if (!Use) {
+    TPortUse use(Link);
+    if (!use) {
         Error = {TSerialErrorCode::Io, "the port was closed"};
         return false;
     }
-    termios Settings{};
-    if (::tcgetattr(Link.Fd(), &Settings) != 0) {
+    termios settings{};
+    if (::tcgetattr(Link.Fd(), &settings) != 0) {
         Error = MapSystemError(errno, "tcgetattr");
         return false;
     }
-    ::cfmakeraw(&Settings);
+    ::cfmakeraw(&settings);
     // Modem lines must not hold reads back, and software flow control would eat 0x11 and
     // 0x13 out of binary frames.
-    Settings.c_cflag |= CLOCAL | CREAD;
-    Settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-    Settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    Settings.c_cc[VMIN] = 0;
-    Settings.c_cc[VTIME] = 0;
-    PutBaudRate(Settings, Line.BaudRate);
-    PutStopbits(Settings, Line.Stopbits);
-    if (!PutParity(Settings, Line.Parity) || !PutDatabits(Settings, Line.Databits)) {
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    PutBaudRate(settings, Line.BaudRate);
+    PutStopbits(settings, Line.Stopbits);
+    if (!PutParity(settings, Line.Parity) || !PutDatabits(settings, Line.Databits)) {
         Error = {TSerialErrorCode::BadSettings, "the line settings are not supported"};
         return false;
     }
-    if (::tcsetattr(Link.Fd(), TCSANOW, &Settings) != 0) {
+    if (::tcsetattr(Link.Fd(), TCSANOW, &settings) != 0) {
         Error = MapSystemError(errno, "tcsetattr");
         return false;
     }
-    NoteLineTime(Link, Settings);
+    NoteLineTime(Link, settings);
     ::tcflush(Link.Fd(), TCIOFLUSH);
     return true;
 }
@@ -496,35 +496,35 @@ namespace {
 
 std::int32_t ReadWhileHeld(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
                            std::int32_t LimitMs) {
-    const auto Deadline = TSteadyClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
-    std::int32_t Got = 0;
+    const auto deadline = TSteadyClock::now() + std::chrono::milliseconds(std::max(LimitMs, 0));
+    std::int32_t got = 0;
     for (;;) {
-        const ssize_t R = ::read(Link.Fd(), Dest + Got, static_cast<std::size_t>(Count - Got));
-        if (R > 0) {
-            Got += static_cast<std::int32_t>(R);
-            if (Got == Count) {
-                return Got;
+        const ssize_t r = ::read(Link.Fd(), Dest + got, static_cast<std::size_t>(Count - got));
+        if (r > 0) {
+            got += static_cast<std::int32_t>(r);
+            if (got == Count) {
+                return got;
             }
             continue;
         }
-        if (R < 0 && errno == EINTR) {
+        if (r < 0 && errno == EINTR) {
             continue;
         }
-        if (R < 0 && errno != EAGAIN) {
-            return Got > 0 ? Got : -1;  // hang-up: what arrived is still handed on
+        if (r < 0 && errno != EAGAIN) {
+            return got > 0 ? got : -1;  // hang-up: what arrived is still handed on
         }
-        const int Left = MillisecondsUntil(Deadline);
-        if (Left == 0) {
-            return Got > 0 ? Got : -1;
+        const int left = MillisecondsUntil(deadline);
+        if (left == 0) {
+            return got > 0 ? got : -1;
         }
-        const int Gap = static_cast<int>(Link.Intervals.ByteGap.count());
-        const int Wait = Got > 0 ? std::min(Left, Gap) : Left;
-        const int Ready = WaitReady(Link, POLLIN, Wait);
-        if (Ready == 0 && Got > 0) {
-            return Got;  // silence after the last byte
+        const int gap = static_cast<int>(Link.Intervals.ByteGap.count());
+        const int wait = got > 0 ? std::min(left, gap) : left;
+        const int ready = WaitReady(Link, POLLIN, wait);
+        if (ready == 0 && got > 0) {
+            return got;  // silence after the last byte
         }
-        if (Ready < 0) {
-            return Got > 0 ? Got : -1;
+        if (ready < 0) {
+            return got > 0 ? got : -1;
         }
     }
 }
@@ -533,78 +533,78 @@ std::int32_t ReadWhileHeld(TPortLink& Link, std::uint8_t* Dest, std::int32_t Cou
 
 std::int32_t ReadPort(TPortLink& Link, std::uint8_t* Dest, std::int32_t Count,
                       std::int32_t LimitMs) {
-    TPortUse Use(Link);
-    if (!Use) {
+    TPortUse use(Link);
+    if (!use) {
         return -1;
     }
-    const std::int32_t Got = ReadWhileHeld(Link, Dest, Count, LimitMs);
+    const std::int32_t got = ReadWhileHeld(Link, Dest, Count, LimitMs);
     // Counted for the event thread: what a dispatch read, not what the queue suggests.
-    if (Got > 0) {
-        Link.CountTaken(Got);
+    if (got > 0) {
+        Link.CountTaken(got);
     }
-    return Got;
+    return got;
 }
 
 std::int32_t WritePort(TPortLink& Link, const std::uint8_t* Source, std::int32_t Count,
                        std::int32_t LimitMs) {
-    TPortUse Use(Link);
-    if (!Use) {
+    TPortUse use(Link);
+    if (!use) {
         return -1;
     }
-    const auto Started = TSteadyClock::now();
-    const auto Deadline = Started + std::chrono::milliseconds(std::max(LimitMs, 0));
-    std::int32_t Sent = 0;
-    while (Sent < Count) {
-        const ssize_t R = ::write(Link.Fd(), Source + Sent, static_cast<std::size_t>(Count - Sent));
-        if (R > 0) {
-            Sent += static_cast<std::int32_t>(R);
+    const auto started = TSteadyClock::now();
+    const auto deadline = started + std::chrono::milliseconds(std::max(LimitMs, 0));
+    std::int32_t sent = 0;
+    while (sent < Count) {
+        const ssize_t r = ::write(Link.Fd(), Source + sent, static_cast<std::size_t>(Count - sent));
+        if (r > 0) {
+            sent += static_cast<std::int32_t>(r);
             continue;
         }
-        if (R < 0 && errno == EINTR) {
+        if (r < 0 && errno == EINTR) {
             continue;
         }
-        if (R < 0 && errno != EAGAIN) {
+        if (r < 0 && errno != EAGAIN) {
             return -1;
         }
-        const int Left = MillisecondsUntil(Deadline);
-        if (Left == 0 || WaitReady(Link, POLLOUT, Left) <= 0) {
+        const int left = MillisecondsUntil(deadline);
+        if (left == 0 || WaitReady(Link, POLLOUT, left) <= 0) {
             return -1;  // as an overlapped write that did not complete in time
         }
     }
-    return WaitDrained(Link, Started, Sent, Deadline) ? Sent : -1;
+    return WaitDrained(Link, started, sent, deadline) ? sent : -1;
 }
 
 bool SetControlLine(TPortLink& Link, TControlLine Line, bool On) {
-    TPortUse Use(Link);
-    if (!Use) {
+    TPortUse use(Link);
+    if (!use) {
         return false;
     }
-    int Bits = Line == TControlLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
-    return ::ioctl(Link.Fd(), On ? TIOCMBIS : TIOCMBIC, &Bits) == 0;
+    int bits = Line == TControlLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
+    return ::ioctl(Link.Fd(), On ? TIOCMBIS : TIOCMBIC, &bits) == 0;
 }
 
 std::optional<TPortStatus> TakePortStatus(TPortLink& Link) {
-    TPortUse Use(Link);
-    if (!Use) {
+    TPortUse use(Link);
+    if (!use) {
         return std::nullopt;
     }
-    TPortStatus Status;
-    Status.BytesWaiting = BytesWaiting(Link.Fd());
-    Status.Errors = Link.TakeErrorFlags(ReadLineCounters(Link.Fd()));
-    Status.DsrHold = false;  // the terminal interface has no DSR output flow control
-    return Status;
+    TPortStatus status;
+    status.BytesWaiting = BytesWaiting(Link.Fd());
+    status.Errors = Link.TakeErrorFlags(ReadLineCounters(Link.Fd()));
+    status.DsrHold = false;  // the terminal interface has no DSR output flow control
+    return status;
 }
 
 std::optional<bool> ClearToSend(TPortLink& Link) {
-    TPortUse Use(Link);
-    if (!Use) {
+    TPortUse use(Link);
+    if (!use) {
         return std::nullopt;
     }
-    const auto Lines = ReadModemLines(Link.Fd());
-    if (!Lines) {
+    const auto lines = ReadModemLines(Link.Fd());
+    if (!lines) {
         return std::nullopt;
     }
-    return (*Lines & kLineCts) != 0;
+    return (*lines & kLineCts) != 0;
 }
 
 }  // namespace zov

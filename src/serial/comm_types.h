@@ -77,15 +77,15 @@ class TC32EventType {
   public:
     constexpr TC32EventType() = default;
     constexpr TC32EventType(std::initializer_list<TC32EventState> States) {
-        for (const auto State : States) {
-            Include(State);
+        for (const auto state : States) {
+            Include(state);
         }
     }
     static constexpr TC32EventType All() { return FromBits((1u << kEventStateCount) - 1); }
     static constexpr TC32EventType FromBits(std::uint16_t Bits) {
-        TC32EventType Set;
-        Set.FBits = static_cast<std::uint16_t>(Bits & ((1u << kEventStateCount) - 1));
-        return Set;
+        TC32EventType set;
+        set.FBits = static_cast<std::uint16_t>(Bits & ((1u << kEventStateCount) - 1));
+        return set;
     }
 
     constexpr void Include(TC32EventState State) {
@@ -107,13 +107,13 @@ class TC32EventType {
 
 // The OR of EventMaskValues over the members of Events.
 constexpr std::uint32_t EventMaskOf(TC32EventType Events) {
-    std::uint32_t Mask = 0;
-    for (int Ordinal = 0; Ordinal < kEventStateCount; ++Ordinal) {
-        if (Events.Contains(static_cast<TC32EventState>(Ordinal))) {
-            Mask |= EventMaskValues[static_cast<std::size_t>(Ordinal)];
+    std::uint32_t mask = 0;
+    for (int ordinal = 0; ordinal < kEventStateCount; ++ordinal) {
+        if (Events.Contains(static_cast<TC32EventState>(ordinal))) {
+            mask |= EventMaskValues[static_cast<std::size_t>(ordinal)];
         }
     }
-    return Mask;
+    return mask;
 }
 
 // Error flags of a dispatch's error event (the values of the Win32 CE_ constants).

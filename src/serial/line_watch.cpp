@@ -7,29 +7,29 @@
 namespace zov {
 
 std::int32_t ErrorFlagsBetween(const TLineCounters& Before, const TLineCounters& After) {
-    std::int32_t Flags = 0;
+    std::int32_t flags = 0;
     if (After.BufferOverrun != Before.BufferOverrun) {
-        Flags |= kCeRxOver;
+        flags |= kCeRxOver;
     }
     if (After.Overrun != Before.Overrun) {
-        Flags |= kCeOverrun;
+        flags |= kCeOverrun;
     }
     if (After.Parity != Before.Parity) {
-        Flags |= kCeRxParity;
+        flags |= kCeRxParity;
     }
     if (After.Frame != Before.Frame) {
-        Flags |= kCeFrame;
+        flags |= kCeFrame;
     }
     if (After.Breaks != Before.Breaks) {
-        Flags |= kCeBreak;
+        flags |= kCeBreak;
     }
-    return Flags;
+    return flags;
 }
 
 TLineWatch::TLineWatch(std::uint32_t Mask) : FMask(Mask) {}
 
 std::uint32_t TLineWatch::Sample(const TLineSample& Now) {
-    std::uint32_t Events = 0;
+    std::uint32_t events = 0;
     if (!FHaveBaseline) {
         FHaveBaseline = true;
         FModemAvailable = Now.ModemLines.has_value();
@@ -39,33 +39,33 @@ std::uint32_t TLineWatch::Sample(const TLineSample& Now) {
         return 0;
     }
     if (FModemAvailable && Now.ModemLines) {
-        const std::uint32_t Changed = FLines ^ *Now.ModemLines;
-        if (Changed & kLineCts) {
-            Events |= kEvCts;
+        const std::uint32_t changed = FLines ^ *Now.ModemLines;
+        if (changed & kLineCts) {
+            events |= kEvCts;
         }
-        if (Changed & kLineDsr) {
-            Events |= kEvDsr;
+        if (changed & kLineDsr) {
+            events |= kEvDsr;
         }
-        if (Changed & kLineDcd) {
-            Events |= kEvRlsd;
+        if (changed & kLineDcd) {
+            events |= kEvRlsd;
         }
         // A ring is reported once per ring, when the indicator comes on.
-        if ((Changed & kLineRing) && (*Now.ModemLines & kLineRing)) {
-            Events |= kEvRing;
+        if ((changed & kLineRing) && (*Now.ModemLines & kLineRing)) {
+            events |= kEvRing;
         }
         FLines = *Now.ModemLines;
     }
     if (FCountersAvailable && Now.Counters) {
-        const TLineCounters& Counters = *Now.Counters;
-        if (Counters.Breaks != FCounters.Breaks) {
-            Events |= kEvBreak;
+        const TLineCounters& counters = *Now.Counters;
+        if (counters.Breaks != FCounters.Breaks) {
+            events |= kEvBreak;
         }
-        if ((ErrorFlagsBetween(FCounters, Counters) & ~kCeBreak) != 0) {
-            Events |= kEvErr;
+        if ((ErrorFlagsBetween(FCounters, counters) & ~kCeBreak) != 0) {
+            events |= kEvErr;
         }
-        FCounters = Counters;
+        FCounters = counters;
     }
-    return Events & FMask;
+    return events & FMask;
 }
 
 bool TLineWatch::NeedsSampling() const {

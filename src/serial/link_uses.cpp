@@ -7,20 +7,20 @@ namespace zov {
 TLinkUses::TLinkUses(std::function<void()> CloseHandle) : FCloseHandle(std::move(CloseHandle)) {}
 
 TLinkUses::~TLinkUses() {
-    bool Open = false;
+    bool open = false;
     {
-        std::lock_guard Lock(FMutex);
-        Open = !FCloseClaimed;
+        std::lock_guard lock(FMutex);
+        open = !FCloseClaimed;
         FClosing = true;
         FCloseClaimed = true;
     }
-    if (Open) {
+    if (open) {
         Close();
     }
 }
 
 bool TLinkUses::Acquire() {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard lock(FMutex);
     if (FClosing) {
         return false;
     }
@@ -29,49 +29,49 @@ bool TLinkUses::Acquire() {
 }
 
 void TLinkUses::Release() {
-    bool CloseNow = false;
+    bool closeNow = false;
     {
-        std::lock_guard Lock(FMutex);
+        std::lock_guard lock(FMutex);
         --FUses;
-        CloseNow = FClosing && FUses == 0 && !FCloseClaimed;
-        FCloseClaimed = FCloseClaimed || CloseNow;
+        closeNow = FClosing && FUses == 0 && !FCloseClaimed;
+        FCloseClaimed = FCloseClaimed || closeNow;
     }
-    if (CloseNow) {
+    if (closeNow) {
         Close();
     }
 }
 
 bool TLinkUses::RequestClose() {
-    bool CloseNow = false;
+    bool closeNow = false;
     {
-        std::lock_guard Lock(FMutex);
+        std::lock_guard lock(FMutex);
         if (FClosing) {
             return false;
         }
         FClosing = true;
-        CloseNow = FUses == 0;
-        FCloseClaimed = CloseNow;
+        closeNow = FUses == 0;
+        FCloseClaimed = closeNow;
     }
-    if (CloseNow) {
+    if (closeNow) {
         Close();
     }
     return true;
 }
 
 bool TLinkUses::Closed() const {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard lock(FMutex);
     return FClosed;
 }
 
 bool TLinkUses::WaitClosed(std::chrono::milliseconds Limit) const {
-    std::unique_lock Lock(FMutex);
-    return FClosedSignal.wait_for(Lock, Limit, [&] { return FClosed; });
+    std::unique_lock lock(FMutex);
+    return FClosedSignal.wait_for(lock, Limit, [&] { return FClosed; });
 }
 
 void TLinkUses::Close() {
     FCloseHandle();
     {
-        std::lock_guard Lock(FMutex);
+        std::lock_guard lock(FMutex);
         FClosed = true;
     }
     FClosedSignal.notify_all();

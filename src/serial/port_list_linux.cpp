@@ -16,18 +16,18 @@ namespace fs = std::filesystem;
 
 // The serial core's "type" attribute; absent for drivers outside the serial core.
 bool IsPlaceholderUart(const fs::path& Entry) {
-    std::ifstream TypeFile(Entry / "type");
-    if (!TypeFile) {
+    std::ifstream typeFile(Entry / "type");
+    if (!typeFile) {
         return false;
     }
-    int Type = -1;
-    TypeFile >> Type;
-    return TypeFile && Type == 0;
+    int type = -1;
+    typeFile >> type;
+    return typeFile && type == 0;
 }
 
 bool HasDriver(const fs::path& Entry) {
-    std::error_code Error;
-    return fs::exists(Entry / "device" / "driver", Error);
+    std::error_code error;
+    return fs::exists(Entry / "device" / "driver", error);
 }
 
 }  // namespace
@@ -35,22 +35,22 @@ bool HasDriver(const fs::path& Entry) {
 void ListSerialPorts(std::vector<std::string>& List, const fs::path& DeviceTree,
                      const std::string& DeviceDirectory) {
     List.clear();
-    std::vector<std::string> Names;
-    std::error_code Error;
-    for (fs::directory_iterator It(DeviceTree, Error), End; !Error && It != End;
-         It.increment(Error)) {
-        const fs::path Entry = It->path();
-        if (!HasDriver(Entry) || IsPlaceholderUart(Entry)) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(DeviceTree, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path entry = it->path();
+        if (!HasDriver(entry) || IsPlaceholderUart(entry)) {
             continue;
         }
-        Names.push_back(Entry.filename().string());
+        names.push_back(entry.filename().string());
     }
-    std::sort(Names.begin(), Names.end(), PortNameLess);
-    const std::string Prefix = DeviceDirectory.empty() || DeviceDirectory.back() == '/'
+    std::sort(names.begin(), names.end(), PortNameLess);
+    const std::string prefix = DeviceDirectory.empty() || DeviceDirectory.back() == '/'
                                    ? DeviceDirectory
                                    : DeviceDirectory + "/";
-    for (const auto& Name : Names) {
-        List.push_back(Prefix + Name);
+    for (const auto& name : names) {
+        List.push_back(prefix + name);
     }
 }
 

@@ -19,16 +19,16 @@ namespace zov {
 
 namespace {
 
-std::string ProgramName(const std::string& pid) {
-    std::ifstream comm("/proc/" + pid + "/comm");
+std::string ProgramName(const std::string& Pid) {
+    std::ifstream comm("/proc/" + Pid + "/comm");
     std::string name;
     std::getline(comm, name);
     return name.empty() ? "?" : name;
 }
 
 // The pseudo-terminal index that a /dev/ptmx descriptor controls, or -1.
-long ControlledTerminal(const std::string& pid, const std::string& fd) {
-    std::ifstream info("/proc/" + pid + "/fdinfo/" + fd);
+long ControlledTerminal(const std::string& Pid, const std::string& Fd) {
+    std::ifstream info("/proc/" + Pid + "/fdinfo/" + Fd);
     for (std::string line; std::getline(info, line);) {
         if (line.rfind("tty-index:", 0) == 0) {
             return std::strtol(line.c_str() + 10, nullptr, 10);
@@ -38,9 +38,9 @@ long ControlledTerminal(const std::string& pid, const std::string& fd) {
 }
 
 // N of "/dev/pts/N", or -1 for any other device.
-long TerminalIndex(const std::string& path) {
+long TerminalIndex(const std::string& Path) {
     char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) {
+    if (::realpath(Path.c_str(), resolved) == nullptr) {
         return -1;
     }
     const std::string_view name(resolved);
@@ -56,11 +56,11 @@ long TerminalIndex(const std::string& path) {
 // Programs holding a whole-file lock on the device node. /proc/locks shows every user's
 // locks, where another user's open files are hidden: so a port held by our programs is
 // named whoever runs them.
-std::vector<TPortUser> LockHolders(const struct stat& device) {
+std::vector<TPortUser> LockHolders(const struct stat& Device) {
     std::vector<TPortUser> holders;
     char node[64];
-    std::snprintf(node, sizeof node, "%02x:%02x:%llu", major(device.st_dev), minor(device.st_dev),
-                  static_cast<unsigned long long>(device.st_ino));
+    std::snprintf(node, sizeof node, "%02x:%02x:%llu", major(Device.st_dev), minor(Device.st_dev),
+                  static_cast<unsigned long long>(Device.st_ino));
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);) {
         std::istringstream fields(line);
@@ -73,9 +73,9 @@ std::vector<TPortUser> LockHolders(const struct stat& device) {
     return holders;
 }
 
-std::string Listed(const std::vector<TPortUser>& users) {
+std::string Listed(const std::vector<TPortUser>& Users) {
     std::string text;
-    for (const TPortUser& user : users) {
+    for (const TPortUser& user : Users) {
         text += (text.empty() ? "" : ", ") + user.Name + " (pid " + std::to_string(user.Pid) + ")";
     }
     return text;
@@ -91,10 +91,10 @@ std::string UserName() {
 
 // Joining a group helps only where the group may read and write the device, and no
 // user joins root's group to that end.
-std::string AccessAdvice(const std::string& path) {
+std::string AccessAdvice(const std::string& Path) {
     struct stat device {};
-    if (::stat(path.c_str(), &device) != 0) {
-        return "no permission to open " + path;
+    if (::stat(Path.c_str(), &device) != 0) {
+        return "no permission to open " + Path;
     }
     const group* owningGroup = ::getgrgid(device.st_gid);
     const std::string groupName =
@@ -105,13 +105,13 @@ std::string AccessAdvice(const std::string& path) {
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(device.st_mode & 07777));
     const bool groupMayUse = (device.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     if (groupMayUse && device.st_gid != 0) {
-        return "no permission to open " + path + " (group " + groupName +
+        return "no permission to open " + Path + " (group " + groupName +
                "): add the user to that group (serial ports belong to the group dialout on "
                "Debian and Ubuntu): sudo usermod -aG " +
                groupName + " " + UserName() +
                ", then log in again for the new group to take effect";
     }
-    return "no permission to open " + path + ": it belongs to " + ownerName + " (group " +
+    return "no permission to open " + Path + ": it belongs to " + ownerName + " (group " +
            groupName + ", mode " + mode +
            "), so joining a group does not help; run the program as " + ownerName +
            ", or have the port given to the group dialout (a udev rule, "
@@ -182,7 +182,7 @@ std::vector<TPortUser> FindPortUsers(const std::string& Path, std::vector<TPortU
     ::closedir(proc);
     for (const TPortUser& holder : LockHolders(device)) {
         const bool known = std::any_of(users.begin(), users.end(),
-                                       [&](const TPortUser& u) { return u.Pid == holder.Pid; });
+                                       [&](const TPortUser& U) { return U.Pid == holder.Pid; });
         if (!known && holder.Pid != ::getpid()) {
             users.push_back(holder);
         }

@@ -6,42 +6,42 @@
 namespace zov {
 
 TSerialError MapSystemError(int SystemError, std::string_view Operation) {
-    TSerialError Error;
+    TSerialError error;
     switch (SystemError) {
         case 0:
-            Error.Code = TSerialErrorCode::None;
+            error.Code = TSerialErrorCode::None;
             break;
         case ENOENT:
         case ENODEV:
         case ENXIO:
         case ENOTDIR:
-            Error.Code = TSerialErrorCode::NotFound;
+            error.Code = TSerialErrorCode::NotFound;
             break;
         case EACCES:
         case EPERM:
-            Error.Code = TSerialErrorCode::AccessDenied;
+            error.Code = TSerialErrorCode::AccessDenied;
             break;
         case EBUSY:
         case EWOULDBLOCK:
-            Error.Code = TSerialErrorCode::Busy;
+            error.Code = TSerialErrorCode::Busy;
             break;
         case ENOTTY:
         case EISDIR:
-            Error.Code = TSerialErrorCode::NotATerminal;
+            error.Code = TSerialErrorCode::NotATerminal;
             break;
         case EINVAL:
-            Error.Code = TSerialErrorCode::BadSettings;
+            error.Code = TSerialErrorCode::BadSettings;
             break;
         case EIO:
         case EPIPE:
-            Error.Code = TSerialErrorCode::HungUp;
+            error.Code = TSerialErrorCode::HungUp;
             break;
         default:
-            Error.Code = TSerialErrorCode::Io;
+            error.Code = TSerialErrorCode::Io;
             break;
     }
-    Error.Text = std::string(Operation) + ": " + std::system_category().message(SystemError);
-    return Error;
+    error.Text = std::string(Operation) + ": " + std::system_category().message(SystemError);
+    return error;
 }
 
 }  // namespace zov

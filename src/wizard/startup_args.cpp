@@ -8,8 +8,8 @@ namespace zov {
 
 namespace {
 
-std::string UpperPrefix(const std::string& argument) {
-    std::string prefix = argument.substr(0, 2);
+std::string UpperPrefix(const std::string& Argument) {
+    std::string prefix = Argument.substr(0, 2);
     for (char& c : prefix) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
@@ -51,10 +51,10 @@ TStartupArgs ReadStartupArgs(const std::vector<std::string>& Arguments, const TF
     return args;
 }
 
-std::vector<std::string> ArgumentsOf(int argc, const char* const* argv) {
+std::vector<std::string> ArgumentsOf(int Argc, const char* const* Argv) {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
+    for (int i = 1; i < Argc; ++i) {
+        arguments.emplace_back(Argv[i]);
     }
     return arguments;
 }

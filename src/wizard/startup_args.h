@@ -19,8 +19,8 @@ using TFileExists = std::function<bool(const std::string&)>;
 // the file is there; only the prefix's letter case is ignored.
 TStartupArgs ReadStartupArgs(const std::vector<std::string>& Arguments, const TFileExists& Exists);
 
-// argv[1..argc-1] as texts.
-std::vector<std::string> ArgumentsOf(int argc, const char* const* argv);
+// Argv[1..Argc-1] as texts.
+std::vector<std::string> ArgumentsOf(int Argc, const char* const* Argv);
 
 // The C= rule: a whole number above 0 (an optional plus sign, decimal digits, 32-bit).
 bool IsWholeNumberAboveZero(const std::string& Text);

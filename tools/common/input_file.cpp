@@ -12,13 +12,13 @@ void TInputSource::Fail(const std::string& Why) const {
 }
 
 std::vector<std::uint8_t> ReadInputFile(const std::string& Path, std::size_t Limit) {
-    const auto Source = NewInputSource(Path);
-    Source->Open();
+    const auto source = NewInputSource(Path);
+    source->Open();
     const auto tooLarge = [&] {
-        Source->Fail("larger than " + std::to_string(Limit) +
+        source->Fail("larger than " + std::to_string(Limit) +
                      " bytes, which no firmware file reaches");
     };
-    const std::uintmax_t size = Source->Size();
+    const std::uintmax_t size = source->Size();
     if (size > Limit) {
         tooLarge();
     }
@@ -32,7 +32,7 @@ std::vector<std::uint8_t> ReadInputFile(const std::string& Path, std::size_t Lim
             }
             data.resize(std::min(data.size() * 2, Limit + 1));
         }
-        const std::size_t n = Source->ReadSome(data.data() + have, data.size() - have);
+        const std::size_t n = source->ReadSome(data.data() + have, data.size() - have);
         if (n == 0) {
             break;
         }

@@ -15,8 +15,8 @@ namespace zov {
 
 namespace {
 
-std::string SystemText(int error) {
-    return std::strerror(error);
+std::string SystemText(int Error) {
+    return std::strerror(Error);
 }
 
 // Where the bytes really go: a symbolic link is followed to the file it names, so the
@@ -27,18 +27,18 @@ struct TTarget {
     std::string Problem;
 };
 
-TTarget ResolveTarget(const std::string& path) {
+TTarget ResolveTarget(const std::string& Path) {
     TTarget target;
     struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) {
+    if (::lstat(Path.c_str(), &link) != 0) {
         if (errno != ENOENT) {
             target.Problem = SystemText(errno);
             return target;
         }
-        target.File = path;
+        target.File = Path;
     } else {
         struct stat file {};
-        if (::stat(path.c_str(), &file) != 0) {
+        if (::stat(Path.c_str(), &file) != 0) {
             target.Problem =
                 S_ISLNK(link.st_mode) ? "a symbolic link to nothing" : SystemText(errno);
             return target;
@@ -48,8 +48,8 @@ TTarget ResolveTarget(const std::string& path) {
             return target;
         }
         std::error_code error;
-        target.File = S_ISLNK(link.st_mode) ? std::filesystem::canonical(path, error)
-                                            : std::filesystem::path(path);
+        target.File = S_ISLNK(link.st_mode) ? std::filesystem::canonical(Path, error)
+                                            : std::filesystem::path(Path);
         if (error) {
             target.Problem = error.message();
             return target;
@@ -82,16 +82,16 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+bool WriteAll(int Fd, std::string_view Bytes) {
+    while (!Bytes.empty()) {
+        const ssize_t n = ::write(Fd, Bytes.data(), Bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        Bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }

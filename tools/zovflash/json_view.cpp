@@ -86,7 +86,7 @@ void TJsonView::Report(const TRunEvent& Event) {
         // its summary gives counts instead.
         const auto same =
             std::find_if(FResults.begin(), FResults.end(),
-                         [&Event](const TPortResult& r) { return r.Port == Event.Port; });
+                         [&Event](const TPortResult& R) { return R.Port == Event.Port; });
         if (same == FResults.end()) {
             FResults.push_back({Event.Port, Event.Outcome, Event.Text});
         } else {

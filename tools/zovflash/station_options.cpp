@@ -34,15 +34,15 @@ void AddStationOptions(CLI::App& App, TStationOptions& Station, TImageLock& Lock
         ->option_text("HEX")
         ->check(
             [](const std::string& Hex) -> std::string {
-                const bool ok = Hex.size() == 64 && std::all_of(Hex.begin(), Hex.end(), [](char c) {
-                                    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                const bool ok = Hex.size() == 64 && std::all_of(Hex.begin(), Hex.end(), [](char C) {
+                                    return std::isxdigit(static_cast<unsigned char>(C)) != 0;
                                 });
                 return ok ? std::string() : "a SHA-256 is 64 hex digits";
             },
             "HEX")
         ->transform([](std::string Hex) {
             std::transform(Hex.begin(), Hex.end(), Hex.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                           [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
             return Hex;
         });
     App.add_option("--expect-version", Lock.Version,

@@ -33,68 +33,68 @@ struct TCommandError {
 };
 
 // Regular files of a bounded size only, as the programmer reads its image.
-TBytes ReadInput(const std::string& path) {
-    return ReadInputFile(path);
+TBytes ReadInput(const std::string& Path) {
+    return ReadInputFile(Path);
 }
 
-std::string Hex4(unsigned value) {
+std::string Hex4(unsigned Value) {
     char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
+    std::snprintf(text, sizeof text, "0x%04X", Value & 0xFFFF);
     return text;
 }
 
-std::string BuildDate(const std::string& buildTime) {
-    return ShortDateText(UnixToDateTime(BuildTimeSeconds(buildTime)));
+std::string BuildDate(const std::string& BuildTime) {
+    return ShortDateText(UnixToDateTime(BuildTimeSeconds(BuildTime)));
 }
 
 // A header text as a terminal may show it: control characters escaped.
-std::string HeaderTextShown(const std::string& headerText) {
-    return EscapeControls(Cp1250ToUtf8(headerText));
+std::string HeaderTextShown(const std::string& HeaderText) {
+    return EscapeControls(Cp1250ToUtf8(HeaderText));
 }
 
 // The programmer reads a number only from three leading digits.
-std::vector<std::string> VersionWarnings(const std::string& version) {
-    if (VersionReadsAsDigits(version)) {
+std::vector<std::string> VersionWarnings(const std::string& Version) {
+    if (VersionReadsAsDigits(Version)) {
         return {};
     }
-    return {"version \"" + HeaderTextShown(version) +
+    return {"version \"" + HeaderTextShown(Version) +
             "\" does not begin with three digits (\"205 PL\"): the programmer shows it as \"" +
-            EscapeControls(ImageVersionText(version)) + "\" and reads its number as " +
-            std::to_string(ImageVersionNumberOf(version)) + "; pack it again with --version 2.05"};
+            EscapeControls(ImageVersionText(Version)) + "\" and reads its number as " +
+            std::to_string(ImageVersionNumberOf(Version)) + "; pack it again with --version 2.05"};
 }
 
 // Compact, with bytes that are not UTF-8 (a file name can hold any) shown as U+FFFD.
-std::string JsonText(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string JsonText(const nlohmann::json& Value) {
+    return Value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // One record at a time: a document of every record at once holds about ten times the
 // file's size.
-void JsonReport(const std::string& file, const TContainerReport& report, std::ostream& out) {
-    std::vector<std::string> warnings = VersionWarnings(report.Version);
-    warnings.insert(warnings.end(), report.Warnings.begin(), report.Warnings.end());
-    const nlohmann::json head = {{"file", file},
-                                 {"size", report.Size},
-                                 {"header_key", report.HeaderKey},
-                                 {"header_complete", report.HeaderComplete},
-                                 {"header_ok", report.HeaderOk},
-                                 {"version", Cp1250ToUtf8(report.Version)},
-                                 {"version_text", ImageVersionText(report.Version)},
-                                 {"build_time", BuildTimeSeconds(report.BuildTime)},
-                                 {"build_time_text", Cp1250ToUtf8(report.BuildTime)},
-                                 {"build_date", BuildDate(report.BuildTime)},
-                                 {"kind_code", Cp1250ToUtf8(report.KindCode)},
-                                 {"accepted", report.Problem.empty()},
-                                 {"problem", report.Problem},
+void JsonReport(const std::string& File, const TContainerReport& Report, std::ostream& Out) {
+    std::vector<std::string> warnings = VersionWarnings(Report.Version);
+    warnings.insert(warnings.end(), Report.Warnings.begin(), Report.Warnings.end());
+    const nlohmann::json head = {{"file", File},
+                                 {"size", Report.Size},
+                                 {"header_key", Report.HeaderKey},
+                                 {"header_complete", Report.HeaderComplete},
+                                 {"header_ok", Report.HeaderOk},
+                                 {"version", Cp1250ToUtf8(Report.Version)},
+                                 {"version_text", ImageVersionText(Report.Version)},
+                                 {"build_time", BuildTimeSeconds(Report.BuildTime)},
+                                 {"build_time_text", Cp1250ToUtf8(Report.BuildTime)},
+                                 {"build_date", BuildDate(Report.BuildTime)},
+                                 {"kind_code", Cp1250ToUtf8(Report.KindCode)},
+                                 {"accepted", Report.Problem.empty()},
+                                 {"problem", Report.Problem},
                                  {"warnings", warnings},
-                                 {"unlisted_problems", report.UnlistedProblems}};
-    out << "{\n";
+                                 {"unlisted_problems", Report.UnlistedProblems}};
+    Out << "{\n";
     for (auto item = head.begin(); item != head.end(); ++item) {
-        out << "  " << JsonText(item.key()) << ": " << JsonText(item.value()) << ",\n";
+        Out << "  " << JsonText(item.key()) << ": " << JsonText(item.value()) << ",\n";
     }
-    out << "  \"records\": [";
+    Out << "  \"records\": [";
     const char* separator = "\n";
-    for (const TRecordReport& r : report.Records) {
+    for (const TRecordReport& r : Report.Records) {
         nlohmann::json record = {{"index", r.Index},       {"offset", r.Offset},
                                  {"key", r.Key},           {"address", nullptr},
                                  {"length", nullptr},      {"checksum_ok", r.ChecksumOk},
@@ -106,74 +106,74 @@ void JsonReport(const std::string& file, const TContainerReport& report, std::os
         if (!r.Problem.empty()) {
             record["problem"] = r.Problem;
         }
-        out << separator << "    " << JsonText(record);
+        Out << separator << "    " << JsonText(record);
         separator = ",\n";
     }
-    out << (report.Records.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    Out << (Report.Records.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
-void TextReport(const std::string& file, const TContainerReport& report, std::ostream& out) {
-    out << "file:         " << file << " (" << report.Size << " bytes)\n";
-    out << "header key:   " << Hex4(report.HeaderKey) << "\n";
-    out << "header:       "
-        << (!report.HeaderComplete ? "TRUNCATED (file shorter than 60 bytes)"
-            : report.HeaderOk      ? "checksum ok"
+void TextReport(const std::string& File, const TContainerReport& Report, std::ostream& Out) {
+    Out << "file:         " << File << " (" << Report.Size << " bytes)\n";
+    Out << "header key:   " << Hex4(Report.HeaderKey) << "\n";
+    Out << "header:       "
+        << (!Report.HeaderComplete ? "TRUNCATED (file shorter than 60 bytes)"
+            : Report.HeaderOk      ? "checksum ok"
                                    : "checksum BAD")
         << "\n";
-    out << "version:      \"" << HeaderTextShown(report.Version) << "\"\n";
-    out << "version text: \"" << EscapeControls(ImageVersionText(report.Version)) << "\"\n";
-    out << "build time:   " << HeaderTextShown(report.BuildTime) << " ("
-        << BuildDate(report.BuildTime) << ")\n";
-    out << "kind code:    \"" << HeaderTextShown(report.KindCode) << "\"\n";
-    out << "records:      " << report.Records.size() << "\n";
-    if (!report.Records.empty()) {
-        out << "  index  offset  key     address  length  checksum\n";
+    Out << "version:      \"" << HeaderTextShown(Report.Version) << "\"\n";
+    Out << "version text: \"" << EscapeControls(ImageVersionText(Report.Version)) << "\"\n";
+    Out << "build time:   " << HeaderTextShown(Report.BuildTime) << " ("
+        << BuildDate(Report.BuildTime) << ")\n";
+    Out << "kind code:    \"" << HeaderTextShown(Report.KindCode) << "\"\n";
+    Out << "records:      " << Report.Records.size() << "\n";
+    if (!Report.Records.empty()) {
+        Out << "  index  offset  key     address  length  checksum\n";
     }
-    for (const TRecordReport& r : report.Records) {
-        out << std::setw(7) << r.Index << std::setw(8) << r.Offset << "  " << Hex4(r.Key) << "  ";
+    for (const TRecordReport& r : Report.Records) {
+        Out << std::setw(7) << r.Index << std::setw(8) << r.Offset << "  " << Hex4(r.Key) << "  ";
         if (r.HasPrefix) {
-            out << Hex4(r.Address) << "   " << std::setw(6) << r.DataLength << "  ";
+            Out << Hex4(r.Address) << "   " << std::setw(6) << r.DataLength << "  ";
         } else {
-            out << "-        " << std::setw(6) << "-"
+            Out << "-        " << std::setw(6) << "-"
                 << "  ";
         }
-        out << (!r.Complete ? "TRUNCATED" : r.ChecksumOk ? "ok" : "BAD") << "\n";
+        Out << (!r.Complete ? "TRUNCATED" : r.ChecksumOk ? "ok" : "BAD") << "\n";
     }
-    for (const TRecordReport& r : report.Records) {
+    for (const TRecordReport& r : Report.Records) {
         if (!r.Problem.empty()) {
-            out << "refused:      " << r.Problem << "\n";
+            Out << "refused:      " << r.Problem << "\n";
         }
     }
-    if (report.UnlistedProblems > 0) {
-        out << "refused:      and " << report.UnlistedProblems << " more record(s)\n";
+    if (Report.UnlistedProblems > 0) {
+        Out << "refused:      and " << Report.UnlistedProblems << " more record(s)\n";
     }
-    for (const std::string& warning : VersionWarnings(report.Version)) {
-        out << "warning:      " << warning << "\n";
+    for (const std::string& warning : VersionWarnings(Report.Version)) {
+        Out << "warning:      " << warning << "\n";
     }
-    for (const std::string& warning : report.Warnings) {
-        out << "warning:      " << warning << "\n";
+    for (const std::string& warning : Report.Warnings) {
+        Out << "warning:      " << warning << "\n";
     }
-    out << "verdict:      "
-        << (report.Problem.empty() ? "accepted by the loader" : "refused: " + report.Problem)
+    Out << "verdict:      "
+        << (Report.Problem.empty() ? "accepted by the loader" : "refused: " + Report.Problem)
         << "\n";
 }
 
 // The data of the pack input: a raw binary at Address, else Intel HEX or S-records as
 // the first character that is not blank says.
-THexImage InputData(const TPackArguments& arguments, const TBytes& input, std::ostream& err) {
-    if (arguments.Address) {
-        const std::uint64_t start = *arguments.Address;
-        if (input.empty()) {
-            throw TCommandError{arguments.Input + ": empty file"};
+THexImage InputData(const TPackArguments& Arguments, const TBytes& Input, std::ostream& Err) {
+    if (Arguments.Address) {
+        const std::uint64_t start = *Arguments.Address;
+        if (Input.empty()) {
+            throw TCommandError{Arguments.Input + ": empty file"};
         }
-        if (start + input.size() > kAddressSpace) {
-            throw TCommandError{arguments.Input + ": " + std::to_string(input.size()) +
+        if (start + Input.size() > kAddressSpace) {
+            throw TCommandError{Arguments.Input + ": " + std::to_string(Input.size()) +
                                 " bytes from address " + Hex4(static_cast<unsigned>(start)) +
                                 " go past address 0xFFFF"};
         }
-        return {{static_cast<std::uint16_t>(start), std::vector<std::uint8_t>(input)}};
+        return {{static_cast<std::uint16_t>(start), std::vector<std::uint8_t>(Input)}};
     }
-    const std::string text(input.begin(), input.end());
+    const std::string text(Input.begin(), Input.end());
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     const char kind = first == std::string::npos ? '\0' : text[first];
     try {
@@ -181,7 +181,7 @@ THexImage InputData(const TPackArguments& arguments, const TBytes& input, std::o
             bool ended = false;
             THexImage image = ReadSRecords(text, &ended);
             if (!ended) {
-                err << "zovimg: " << arguments.Input
+                Err << "zovimg: " << Arguments.Input
                     << ": warning: no end record (S9 or S8); packed as it is, but if the "
                        "file was cut short, compare it with the file its tool wrote\n";
             }
@@ -191,9 +191,9 @@ THexImage InputData(const TPackArguments& arguments, const TBytes& input, std::o
             return ReadIntelHex(text);
         }
     } catch (const THexError& e) {
-        throw TCommandError{arguments.Input + ": " + e.what()};
+        throw TCommandError{Arguments.Input + ": " + e.what()};
     }
-    throw TCommandError{arguments.Input +
+    throw TCommandError{Arguments.Input +
                         ": neither Intel HEX nor S-records (give --address for a raw binary)"};
 }
 
@@ -203,14 +203,14 @@ class TCollectedMessages : public TImageMessages {
     std::vector<std::string> Shown;
 };
 
-template <typename Body>
-int Guarded(std::ostream& err, Body body) {
+template <typename TBody>
+int Guarded(std::ostream& Err, TBody Body) {
     try {
-        return body();
+        return Body();
     } catch (const TCommandError& e) {
-        err << "zovimg: " << e.message << "\n";
+        Err << "zovimg: " << e.message << "\n";
     } catch (const std::exception& e) {
-        err << "zovimg: " << e.what() << "\n";
+        Err << "zovimg: " << e.what() << "\n";
     }
     return kExitRefused;
 }

@@ -30,8 +30,8 @@ constexpr auto kLingerAfterFinal = std::chrono::milliseconds(200);
 
 CLI::Validator Checked(const char* Name, bool (*Valid)(const std::string&)) {
     return CLI::Validator(
-        [Name, Valid](std::string& value) {
-            return Valid(value) ? std::string() : std::string("not a valid ") + Name + ": " + value;
+        [Name, Valid](std::string& Value) {
+            return Valid(Value) ? std::string() : std::string("not a valid ") + Name + ": " + Value;
         },
         "");
 }

@@ -100,7 +100,7 @@ bool TSimulator::AllAnswersWritten() const {
 }
 
 bool TSimulator::WaitFinal(std::chrono::milliseconds Timeout) const {
-    return WaitReport([](const TSimReport& report) { return report.Final; }, Timeout);
+    return WaitReport([](const TSimReport& Report) { return Report.Final; }, Timeout);
 }
 
 bool TSimulator::WaitReport(const std::function<bool(const TSimReport&)>& Done,
