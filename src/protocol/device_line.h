@@ -11,17 +11,6 @@ namespace zov {
 inline constexpr TLineSettings kDeviceLine{TBaudRate::cbr9600, TParity::paNone, TStopbits::sb1_0,
                                            TDatabits::da8};
 
-// Half bits a byte takes on Line: the start bit, the data, a parity bit if any and the stop
-// bits (one and a half stop bits are three halves).
-constexpr std::uint32_t HalfBitsPerByte(const TLineSettings& Line) {
-    const std::uint32_t stopHalves = Line.Stopbits == TStopbits::sb1_0   ? 2
-                                     : Line.Stopbits == TStopbits::sb1_5 ? 3
-                                                                         : 4;
-    const std::uint32_t parityHalves = Line.Parity == TParity::paNone ? 0 : 2;
-    return 2 + 2 * DatabitsValues[static_cast<std::size_t>(Line.Databits)] + parityHalves +
-           stopHalves;
-}
-
 // How long Bytes take on Line, in whole milliseconds rounded up: a port's write can
 // return while they still wait in an adapter's buffer.
 constexpr std::uint32_t LineMilliseconds(std::int32_t Bytes,

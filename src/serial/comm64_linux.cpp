@@ -164,19 +164,25 @@ std::int64_t BitsPerSecond(speed_t Speed) {
     return 0;
 }
 
-// One character's time at Settings: start bit, data bits, parity, stop bits (1.5 with five
-// data bits and CSTOPB), counted in half bits.
+// One character's time at Settings. Two stop bits with five data bits (CSTOPB) are one
+// and a half on the line, as the UARTs send them.
 std::chrono::nanoseconds CharacterTimeOf(const termios& Settings) {
     const std::int64_t rate = BitsPerSecond(::cfgetospeed(&Settings));
     if (rate == 0) {
         return std::chrono::nanoseconds(0);
     }
     const tcflag_t size = Settings.c_cflag & CSIZE;
-    const std::int64_t data = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
-    const std::int64_t parity = (Settings.c_cflag & PARENB) ? 1 : 0;
-    const std::int64_t stopHalves = !(Settings.c_cflag & CSTOPB) ? 2 : data == 5 ? 3 : 4;
-    const std::int64_t halves = 2 * (1 + data + parity) + stopHalves;
-    return std::chrono::nanoseconds(halves * 1'000'000'000 / (2 * rate));
+    TLineSettings line;
+    line.Databits = size == CS5   ? TDatabits::da5
+                    : size == CS6 ? TDatabits::da6
+                    : size == CS7 ? TDatabits::da7
+                                  : TDatabits::da8;
+    line.Parity = (Settings.c_cflag & PARENB) ? TParity::paEven : TParity::paNone;
+    line.Stopbits = !(Settings.c_cflag & CSTOPB)      ? TStopbits::sb1_0
+                    : line.Databits == TDatabits::da5 ? TStopbits::sb1_5
+                                                      : TStopbits::sb2_0;
+    return std::chrono::nanoseconds(std::int64_t{HalfBitsPerByte(line)} * 1'000'000'000 /
+                                    (2 * rate));
 }
 
 // Keeps the line's pace for the drain; a device without modem lines has no line to pace.

@@ -43,6 +43,17 @@ struct TLineSettings {
     TDatabits Databits = TDatabits::da8;
 };
 
+// Half bits a byte takes on Line: the start bit, the data, a parity bit if any and the stop
+// bits (one and a half stop bits are three halves).
+constexpr std::uint32_t HalfBitsPerByte(const TLineSettings& Line) {
+    const std::uint32_t stopHalves = Line.Stopbits == TStopbits::sb1_0   ? 2
+                                     : Line.Stopbits == TStopbits::sb1_5 ? 3
+                                                                         : 4;
+    const std::uint32_t parityHalves = Line.Parity == TParity::paNone ? 0 : 2;
+    return 2 + 2 * DatabitsValues[static_cast<std::size_t>(Line.Databits)] + parityHalves +
+           stopHalves;
+}
+
 // Line events in their own order, which is not the order of the event bits.
 enum class TC32EventState : std::uint8_t {
     evBreak,
