@@ -1,4 +1,4 @@
-// The command after a board, on Windows: _wspawnvp of its argv, each word quoted as the
+// The command after a board, on Windows: _wspawnvp of its argv, each word written as the
 // C runtime splits a command line, with the record's fields in the environment.
 #include <process.h>
 #include <stdlib.h>
@@ -13,8 +13,12 @@ namespace zov {
 namespace {
 
 // A word as the C runtime reads it back whole: quoted, with its quotes and the
-// backslashes before them doubled.
+// backslashes before them doubled; a word with no blank or quote as it is, since
+// cmd.exe takes the line after /c whole and drops its first and last quote.
 std::wstring Quoted(const std::wstring& Word) {
+    if (!Word.empty() && Word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return Word;
+    }
     std::wstring text = L"\"";
     std::size_t slashes = 0;
     for (const wchar_t c : Word) {

@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <iostream>
+
 #include "console_system.h"
 
 namespace zov {
@@ -26,6 +28,29 @@ std::size_t TerminalColumns() {
         return size.ws_col;
     }
     return 80;
+}
+
+void ConsoleLinesUp(std::size_t Lines) {
+    if (Lines > 0) {
+        std::cout << "\x1b[" << Lines << "A\r";
+    }
+}
+
+void ConsolePainted(const std::string& Text, TConsoleColour Colour) {
+    static constexpr const char* kCodes[] = {"", "\x1b[1;30;42m", "\x1b[1;37;41m", "\x1b[1;30;43m"};
+    if (Colour == TConsoleColour::None) {
+        std::cout << Text;
+        return;
+    }
+    std::cout << kCodes[static_cast<int>(Colour)] << Text << "\x1b[0m";
+}
+
+std::optional<std::string> ReadInputLine() {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        return std::nullopt;
+    }
+    return line;
 }
 
 std::optional<int> ReadInputChar(int TimeoutMs) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace zov {
 
@@ -24,6 +25,17 @@ bool StdoutIsTerminal();
 
 // Columns of the terminal on standard output; 80 where it does not say.
 std::size_t TerminalColumns();
+
+// A table redrawn in place on standard output (through std::cout): the cursor back to the
+// start of the line Lines above it, and text in a colour. A Windows console is driven by
+// its own calls, as not every console there reads a terminal's escape sequences.
+enum class TConsoleColour { None, Green, Red, Yellow };
+void ConsoleLinesUp(std::size_t Lines);
+void ConsolePainted(const std::string& Text, TConsoleColour Colour);
+
+// One line of standard input without its end (a typed line as the person typed it, in
+// UTF-8); empty at the end of the input.
+std::optional<std::string> ReadInputLine();
 
 // One character typed on standard input within TimeoutMs; empty when none came, -1 at the
 // end of the input.

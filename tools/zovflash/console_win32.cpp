@@ -3,7 +3,10 @@
 
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <string>
 #include <vector>
 
 #include "console_system.h"
@@ -33,6 +36,73 @@ std::size_t TerminalColumns() {
         return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
     }
     return 80;
+}
+
+// Wine's console takes the escape sequences as text, and consoles before Windows 10 take
+// none: the cursor and the colours are set by the console's own calls, between flushes.
+void ConsoleLinesUp(std::size_t Lines) {
+    std::cout.flush();
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (Lines == 0 || !::GetConsoleScreenBufferInfo(out, &info)) {
+        return;
+    }
+    const SHORT up = static_cast<SHORT>(std::min<std::size_t>(Lines, info.dwCursorPosition.Y));
+    ::SetConsoleCursorPosition(out, COORD{0, static_cast<SHORT>(info.dwCursorPosition.Y - up)});
+}
+
+void ConsolePainted(const std::string& Text, TConsoleColour Colour) {
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (Colour == TConsoleColour::None || !::GetConsoleScreenBufferInfo(out, &info)) {
+        std::cout << Text;
+        return;
+    }
+    constexpr WORD kWhite =
+        FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
+    static constexpr WORD kAttributes[] = {0, BACKGROUND_GREEN, BACKGROUND_RED | kWhite,
+                                           BACKGROUND_RED | BACKGROUND_GREEN};
+    std::cout.flush();
+    ::SetConsoleTextAttribute(out, kAttributes[static_cast<int>(Colour)]);
+    std::cout << Text << std::flush;
+    ::SetConsoleTextAttribute(out, info.wAttributes);
+}
+
+// A console's bytes are in its input code page, which has no room for most letters: a
+// console line is read as UTF-16. Redirected input is taken as it stands.
+std::optional<std::string> ReadInputLine() {
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(in, &mode)) {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            return std::nullopt;
+        }
+        return line;
+    }
+    std::wstring wide;
+    for (;;) {
+        wchar_t c = 0;
+        DWORD read = 0;
+        if (!::ReadConsoleW(in, &c, 1, &read, nullptr) || read == 0) {
+            if (wide.empty()) {
+                return std::nullopt;
+            }
+            break;
+        }
+        if (c == L'\n') {
+            break;
+        }
+        if (c != L'\r') {
+            wide += c;
+        }
+    }
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string line(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), line.data(), size,
+                          nullptr, nullptr);
+    return line;
 }
 
 namespace {

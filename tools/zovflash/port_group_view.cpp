@@ -13,6 +13,15 @@ namespace {
 // Progress redraws of the table at most this often; steps and results at once.
 constexpr auto kRedrawPacing = std::chrono::milliseconds(100);
 
+// The characters (UTF-8) of Text.
+std::size_t Characters(const std::string& Text) {
+    std::size_t characters = 0;
+    for (const char c : Text) {
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return characters;
+}
+
 // Cut to Width characters (UTF-8), so that a line never wraps and the redraw stays
 // in place.
 std::string Fit(const std::string& Text, std::size_t Width) {
@@ -23,6 +32,13 @@ std::string Fit(const std::string& Text, std::size_t Width) {
         }
     }
     return Text;
+}
+
+// Fit, and blanks to the end: the line drawn before is covered whole, with no erase
+// sequence, which not every console reads.
+std::string Covering(const std::string& Text, std::size_t Width) {
+    const std::string fitted = Fit(Text, Width);
+    return fitted + std::string(Width - Characters(fitted), ' ');
 }
 
 std::string Padded(const std::string& Text, std::size_t Width) {
@@ -48,20 +64,10 @@ std::string ShortPortName(const std::string& Port) {
 }
 
 // The state column: one word of six letters, readable from a distance.
-enum class TStateColour { None, Green, Red, Yellow };
 struct TState {
     const char* Word;
-    TStateColour Colour;
+    TConsoleColour Colour;
 };
-
-std::string Painted(const TState& State, bool Colour) {
-    static constexpr const char* kCodes[] = {"", "\x1b[1;30;42m", "\x1b[1;37;41m", "\x1b[1;30;43m"};
-    const std::string word = std::string(" ") + State.Word + " ";
-    if (!Colour || State.Colour == TStateColour::None) {
-        return word;
-    }
-    return kCodes[static_cast<int>(State.Colour)] + word + "\x1b[0m";
-}
 
 }  // namespace
 
@@ -199,17 +205,18 @@ std::string TPortGroupView::TotalsLine() const {
            (yield ? std::to_string(*yield) + "%" : std::string("-"));
 }
 
-std::string TPortGroupView::StationLine(const std::string& Port, const TDevice& Device,
-                                        std::size_t Width) const {
-    TState state{"WAIT  ", TStateColour::None};
+void TPortGroupView::DrawStationLine(const std::string& Port, const TDevice& Device,
+                                     std::size_t Width) const {
+    TState state{"WAIT  ", TConsoleColour::None};
     std::string text;
     const bool stopped = Device.Waiting.rfind(kStoppedAfterFailuresText, 0) == 0;
     if (stopped) {
-        state = {"STOP  ", TStateColour::Red};
+        state = {"STOP  ", TConsoleColour::Red};
         text = Device.Waiting + "  " + OneLine(Device.ResultText);
     } else if (Device.Ended) {
         const bool ok = Device.Outcome == TRunOutcome::Programmed && Device.Recorded != false;
-        state = ok ? TState{"OK    ", TStateColour::Green} : TState{"FAILED", TStateColour::Red};
+        state =
+            ok ? TState{"OK    ", TConsoleColour::Green} : TState{"FAILED", TConsoleColour::Red};
         // The reason first, then what the operator must do.
         text = (Device.Recorded == false ? std::string("NOT RECORDED  ") : std::string()) +
                (Device.Outcome == TRunOutcome::Programmed ? std::string()
@@ -218,10 +225,10 @@ std::string TPortGroupView::StationLine(const std::string& Port, const TDevice& 
     } else if (!Device.Waiting.empty()) {
         text = Device.Waiting;
         if (Device.Waiting == kNoAnswerText) {
-            state = {"NO ANS", TStateColour::Yellow};
+            state = {"NO ANS", TConsoleColour::Yellow};
         }
     } else {
-        state = {"RUN   ", TStateColour::Yellow};
+        state = {"RUN   ", TConsoleColour::Yellow};
         text = RunText(Device);
     }
     const std::string counts = std::to_string(Device.Counts.Programmed) + " ok " +
@@ -231,7 +238,9 @@ std::string TPortGroupView::StationLine(const std::string& Port, const TDevice& 
     const std::string plain =
         Padded(ShortPortName(Port), FShortWidth) + "  " + counts + "  " + text;
     const std::size_t stateWidth = 9;
-    return Painted(state, FColour) + " " + Fit(plain, Width > stateWidth ? Width - stateWidth : 0);
+    ConsolePainted(std::string(" ") + state.Word + " ",
+                   FColour ? state.Colour : TConsoleColour::None);
+    std::cout << " " << Covering(plain, Width > stateWidth ? Width - stateWidth : 0) << "\n";
 }
 
 std::string TPortGroupView::DeviceLine(const std::string& Port, const TDevice& Device) const {
@@ -261,26 +270,24 @@ void TPortGroupView::Redraw(bool Force) {
     }
     FLastDraw = now;
     const std::size_t width = TerminalColumns() - 1;
-    std::string out;
-    if (FDrawnLines != 0) {
-        out += "\x1b[" + std::to_string(FDrawnLines) + "A";
-    }
+    ConsoleLinesUp(FDrawnLines);
     for (const auto& port : FPorts) {
-        out += "\r\x1b[2K" +
-               (FStation ? StationLine(port, FDevices[port], width)
-                         : Fit(DeviceLine(port, FDevices[port]), width)) +
-               "\n";
+        if (FStation) {
+            DrawStationLine(port, FDevices[port], width);
+        } else {
+            std::cout << Covering(DeviceLine(port, FDevices[port]), width) << "\n";
+        }
     }
     std::size_t lines = FPorts.size();
     if (FStation) {
-        out += "\r\x1b[2K" + Fit(TotalsLine(), width) + "\n";
+        std::cout << Covering(TotalsLine(), width) << "\n";
         ++lines;
         for (const std::string& notice : FNotices) {
-            out += "\r\x1b[2K" + Fit("RECORD FAILED: " + notice, width) + "\n";
+            std::cout << Covering("RECORD FAILED: " + notice, width) << "\n";
             ++lines;
         }
     }
-    std::cout << out << std::flush;
+    std::cout << std::flush;
     FDrawnLines = lines;
 }
 

@@ -45,9 +45,8 @@ class TPortGroupView final : public TFlashView {
 
     void PrintEventLine(const TRunEvent& Event, TDevice& Device);
     std::string DeviceLine(const std::string& Port, const TDevice& Device) const;
-    // A station port's line: the state word in a column of its own first.
-    std::string StationLine(const std::string& Port, const TDevice& Device,
-                            std::size_t Width) const;
+    // A station port's line drawn: the state word in a column of its own first.
+    void DrawStationLine(const std::string& Port, const TDevice& Device, std::size_t Width) const;
     // "total: programmed 12, failed 1, yield 92%".
     std::string TotalsLine() const;
     std::string RunText(const TDevice& Device) const;

@@ -8,6 +8,7 @@
 
 #include "bench/start_lines.h"
 #include "bench/station.h"
+#include "console_system.h"
 
 namespace zov {
 
@@ -17,8 +18,8 @@ namespace {
 // a read cannot be called off, and the process ends around it.
 void ReadStartLines(TStartLines& Lines) {
     std::thread([&Lines] {
-        for (std::string line; std::getline(std::cin, line);) {
-            Lines.Feed(line);
+        while (const std::optional<std::string> line = ReadInputLine()) {
+            Lines.Feed(*line);
         }
         Lines.End();
     }).detach();
