@@ -38,6 +38,8 @@ class TTmuxSession {
     TTmuxSession& operator=(const TTmuxSession&) = delete;
 
     std::string Screen() const { return ShellOutput(FTmux + "capture-pane -p"); }
+    // The screen with its colours, as the terminal's own escape sequences.
+    std::string ColouredScreen() const { return ShellOutput(FTmux + "capture-pane -p -e"); }
 
     // Polls the screen until Ready(screen) holds; the last screen either way.
     template <class TReady>

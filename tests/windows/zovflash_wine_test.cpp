@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "image/intel_hex.h"
 #include "support/child_process.h"
@@ -61,6 +62,26 @@ bool ListsPort(const std::string& Listed, const std::string& Port) {
     return false;
 }
 
+// Each line of a record file, parsed.
+std::vector<nlohmann::json> RecordLines(const fs::path& Log) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream text(ReadFile(Log));
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(nlohmann::json::parse(line));
+    }
+    return lines;
+}
+
+// How many lines of Screen hold Text.
+std::size_t LinesWith(const std::string& Screen, const std::string& Text) {
+    std::size_t count = 0;
+    std::istringstream lines(Screen);
+    for (std::string line; std::getline(lines, line);) {
+        count += line.find(Text) != std::string::npos;
+    }
+    return count;
+}
+
 class ZovflashUnderWine : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -103,6 +124,18 @@ class ZovflashUnderWine : public ::testing::Test {
         EXPECT_TRUE(Sim->Wait(5s).has_value());
         Report = test::SimReport(Dir / "report.json");
         Dump = ReadFile(Dir / "memory.hex");
+    }
+
+    // zovflash.exe --station Options in a terminal of its own, as an operator runs it; the
+    // shell says "ended-" and the exit code after it.
+    std::unique_ptr<test::TTmuxSession> StationInTerminal(const std::string& Options,
+                                                          const std::string& Environment = "") {
+        return std::make_unique<test::TTmuxSession>(
+            Dir / "tmux.socket", 100, 20,
+            "cd " + Dir.string() + " && env " + Environment + " WINEDEBUG=-all LC_ALL=C.UTF-8 " +
+                "LD_PRELOAD=" + MODEM_SHIM_PATH + " " + Env("ZOV_WINE") + " " +
+                Env("ZOV_WINE_ZOVFLASH") + " --station --port " + Env("ZOV_WINE_PORT") +
+                " --log record.jsonl " + Options + "; echo ended-$?; sleep 120");
     }
 
     test::TTempDir Scratch;
@@ -321,6 +354,78 @@ TEST_F(ZovflashUnderWine, CtrlCInTheMiddleClosesThePortAndExits130) {
     EXPECT_EQ(Again->Wait(120s), 0) << Said(*Again);
     StopSim();
     EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
+}
+
+// Ends when the screen shows Text, or after a generous bound.
+auto Shows(const std::string& Text) {
+    return [Text](const std::string& Screen) { return Screen.find(Text) != std::string::npos; };
+}
+
+// A station on one COM port: three boards in turn, a second without one between them; each
+// programmed once. The table stays in place on the console (one line for the port, one for
+// the totals), the state word in colour; Ctrl+C ends the station with its session line.
+TEST_F(ZovflashUnderWine, AStationProgramsThreeBoardsInTurnAndCtrlCEndsIt) {
+    StartSim({"--boards", "3", "--swap-gap", "1000", "--exit-after-final"});
+    auto terminal = StationInTerminal("");
+    // The simulator ends by itself after the third board's final command.
+    EXPECT_TRUE(Sim->Wait(240s).has_value()) << Sim->Stderr() << terminal->Screen();
+    const std::string done = terminal->WaitForScreen(Shows("3 ok 0 fail"), 60s);
+    EXPECT_EQ(LinesWith(done, "COM7"), 1u) << done;
+    EXPECT_EQ(LinesWith(done, "total: programmed 3, failed 0, yield 100%"), 1u) << done;
+    // Wine's console draws the green state as the terminal's own codes.
+    const std::string coloured = terminal->ColouredScreen();
+    EXPECT_NE(coloured.find("\x1b[42m OK     "), std::string::npos) << coloured;
+    terminal->SendKeys("C-c");
+    const std::string ended = terminal->WaitForScreen(Shows("ended-"), 60s);
+    EXPECT_NE(ended.find("Summary: programmed 3, failed 0; exit code 0"), std::string::npos)
+        << ended;
+    EXPECT_NE(ended.find("ended-0"), std::string::npos) << ended;
+
+    const auto lines = RecordLines(Dir / "record.jsonl");
+    ASSERT_EQ(lines.size(), 4u) << ReadFile(Dir / "record.jsonl");
+    for (int board = 1; board <= 3; ++board) {
+        SCOPED_TRACE("board " + std::to_string(board));
+        const nlohmann::json& line = lines[board - 1];
+        EXPECT_EQ(line["port"], Env("ZOV_WINE_PORT"));
+        EXPECT_EQ(line["device"], board);
+        EXPECT_EQ(line["result"], "programmed");
+        EXPECT_EQ(line["record_sends"], 11);
+        EXPECT_EQ(ReadIntelHex(ReadFile(Dir / ("memory-" + std::to_string(board) + ".hex"))),
+                  test::DemoImageData());
+    }
+    EXPECT_TRUE(lines[3]["session"].get<bool>());
+    EXPECT_EQ(lines[3]["programmed"], 3);
+    EXPECT_EQ(lines[3]["failed"], 0);
+    EXPECT_EQ(lines[3]["exit_code"], 0);
+}
+
+// A board started by a line typed on the console: its Polish letters reach the record as
+// typed, and a command after it through cmd /c gives back its own exit code. No colour
+// with NO_COLOR.
+TEST_F(ZovflashUnderWine, AStationBoardStartedByATypedLineAndACommandAfterIt) {
+    StartSim({});
+    auto terminal = StationInTerminal("--wait-start --after \"cmd /c exit 5\"", "NO_COLOR=1");
+    EXPECT_FALSE(terminal->WaitForScreen(Shows("waiting for the start"), 120s).empty());
+    const std::string id = "płytka-ŁÓDŹ-1";
+    terminal->SendKeys("-l '" + id + "'");
+    terminal->SendKeys("Enter");
+    const std::string done = terminal->WaitForScreen(Shows("1 ok 0 fail  #2"), 60s);
+    EXPECT_NE(done.find("total: programmed 1, failed 0, yield 100%"), std::string::npos) << done;
+    EXPECT_EQ(terminal->ColouredScreen().find("\x1b[4"), std::string::npos)
+        << terminal->ColouredScreen();
+    terminal->SendKeys("C-c");
+    const std::string ended = terminal->WaitForScreen(Shows("ended-"), 60s);
+    EXPECT_NE(ended.find("ended-0"), std::string::npos) << ended;
+    StopSim();
+    EXPECT_EQ(ReadIntelHex(Dump), test::DemoImageData());
+
+    const auto lines = RecordLines(Dir / "record.jsonl");
+    ASSERT_EQ(lines.size(), 2u) << ReadFile(Dir / "record.jsonl");
+    EXPECT_EQ(lines[0]["result"], "programmed");
+    EXPECT_EQ(lines[0]["board_id"], id);
+    EXPECT_EQ(lines[0]["after_exit_code"], 5);
+    EXPECT_TRUE(lines[1]["session"].get<bool>());
+    EXPECT_EQ(lines[1]["programmed"], 1);
 }
 
 }  // namespace
