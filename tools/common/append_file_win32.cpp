@@ -27,6 +27,26 @@ std::intptr_t OpenForAppend(const std::string& Path, std::string& Problem) {
     return reinterpret_cast<std::intptr_t>(file);
 }
 
+// Path still leads to the file open on Handle (not renamed away by a rotation, not
+// removed): the same volume and file index.
+bool StillLeadsTo(const std::string& Path, HANDLE Handle) {
+    const HANDLE named = ::CreateFileW(PathFromUtf8(Path).c_str(), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION namedInfo{};
+    BY_HANDLE_FILE_INFORMATION openInfo{};
+    const bool same = ::GetFileInformationByHandle(named, &namedInfo) &&
+                      ::GetFileInformationByHandle(Handle, &openInfo) &&
+                      namedInfo.dwVolumeSerialNumber == openInfo.dwVolumeSerialNumber &&
+                      namedInfo.nFileIndexHigh == openInfo.nFileIndexHigh &&
+                      namedInfo.nFileIndexLow == openInfo.nFileIndexLow;
+    ::CloseHandle(named);
+    return same;
+}
+
 }  // namespace
 
 TAppendFile::TAppendFile(const std::string& Path, TFileSync Sync) : FPath(Path), FSync(Sync) {
@@ -68,6 +88,13 @@ TAppendFile::~TAppendFile() {
 
 std::string TAppendFile::Append(std::string_view Line) {
     std::lock_guard lock(FLock);
+    // Rotated (renamed) or removed: the line goes under the name, in a file made anew.
+    if (!StillLeadsTo(FPath, reinterpret_cast<HANDLE>(FHandle))) {
+        const std::string problem = ReopenLocked();
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
     const HANDLE file = reinterpret_cast<HANDLE>(FHandle);
     DWORD written = 0;
     if (!::WriteFile(file, Line.data(), static_cast<DWORD>(Line.size()), &written, nullptr)) {
