@@ -363,7 +363,7 @@ auto Shows(const std::string& Text) {
 
 // A station on one COM port: three boards in turn, a second without one between them; each
 // programmed once. The table stays in place on the console (one line for the port, one for
-// the totals), the state word in colour; Ctrl+C ends the station with its session line.
+// the totals); Ctrl+C ends the station with its session line.
 TEST_F(ZovflashUnderWine, AStationProgramsThreeBoardsInTurnAndCtrlCEndsIt) {
     StartSim({"--boards", "3", "--swap-gap", "1000", "--exit-after-final"});
     auto terminal = StationInTerminal("");
@@ -372,9 +372,6 @@ TEST_F(ZovflashUnderWine, AStationProgramsThreeBoardsInTurnAndCtrlCEndsIt) {
     const std::string done = terminal->WaitForScreen(Shows("3 ok 0 fail"), 60s);
     EXPECT_EQ(LinesWith(done, "COM7"), 1u) << done;
     EXPECT_EQ(LinesWith(done, "total: programmed 3, failed 0, yield 100%"), 1u) << done;
-    // Wine's console draws the green state as the terminal's own codes.
-    const std::string coloured = terminal->ColouredScreen();
-    EXPECT_NE(coloured.find("\x1b[42m OK     "), std::string::npos) << coloured;
     terminal->SendKeys("C-c");
     const std::string ended = terminal->WaitForScreen(Shows("ended-"), 60s);
     EXPECT_NE(ended.find("Summary: programmed 3, failed 0; exit code 0"), std::string::npos)
@@ -405,7 +402,8 @@ TEST_F(ZovflashUnderWine, AStationProgramsThreeBoardsInTurnAndCtrlCEndsIt) {
 TEST_F(ZovflashUnderWine, AStationBoardStartedByATypedLineAndACommandAfterIt) {
     StartSim({});
     auto terminal = StationInTerminal("--wait-start --after \"cmd /c exit 5\"", "NO_COLOR=1");
-    EXPECT_FALSE(terminal->WaitForScreen(Shows("waiting for the start"), 120s).empty());
+    const std::string waiting = terminal->WaitForScreen(Shows("waiting for the start"), 120s);
+    ASSERT_NE(waiting.find("waiting for the start"), std::string::npos) << waiting;
     const std::string id = "płytka-ŁÓDŹ-1";
     terminal->SendKeys("-l '" + id + "'");
     terminal->SendKeys("Enter");
@@ -426,6 +424,33 @@ TEST_F(ZovflashUnderWine, AStationBoardStartedByATypedLineAndACommandAfterIt) {
     EXPECT_EQ(lines[0]["after_exit_code"], 5);
     EXPECT_TRUE(lines[1]["session"].get<bool>());
     EXPECT_EQ(lines[1]["programmed"], 1);
+}
+
+// Ctrl+C while a board's run goes on (its loader never answers, and is waited for without
+// end): that board is on record as interrupted, and the station ends as failed. The state
+// word is in colour, which Wine's console draws as the terminal's own codes.
+TEST_F(ZovflashUnderWine, CtrlCDuringAStationRunRecordsTheBoardAsInterrupted) {
+    StartSim({"--no-loader-answer"});
+    auto terminal = StationInTerminal("--loader-timeout 0");
+    const std::string running = terminal->WaitForScreen(Shows("[3/6]"), 120s);
+    ASSERT_NE(running.find("[3/6]"), std::string::npos) << running;
+    const std::string yellow = terminal->ColouredScreen();
+    EXPECT_NE(yellow.find("\x1b[43m RUN    "), std::string::npos) << yellow;
+    terminal->SendKeys("C-c");
+    const std::string ended = terminal->WaitForScreen(Shows("ended-"), 60s);
+    const std::string red = terminal->ColouredScreen();
+    EXPECT_NE(red.find("\x1b[41m FAILED "), std::string::npos) << red;
+    EXPECT_NE(ended.find("Summary: programmed 0, failed 1; exit code 1"), std::string::npos)
+        << ended;
+    EXPECT_NE(ended.find("ended-1"), std::string::npos) << ended;
+    StopSim();
+    const auto lines = RecordLines(Dir / "record.jsonl");
+    ASSERT_EQ(lines.size(), 2u) << ReadFile(Dir / "record.jsonl");
+    EXPECT_EQ(lines[0]["result"], "interrupted");
+    EXPECT_EQ(lines[0]["exit_code"], 130);
+    EXPECT_EQ(lines[0]["message"], "interrupted; the port is closed");
+    EXPECT_EQ(lines[1]["failed"], 1);
+    EXPECT_EQ(lines[1]["exit_code"], 1);
 }
 
 }  // namespace
