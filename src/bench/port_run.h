@@ -33,10 +33,16 @@ class TPortRun final : private TRunView, private TDialogs {
     // run that outlasts Limits is stopped the same way and fails.
     // Reports a Result event last.
     TRunOutcome Run(const std::atomic<bool>& Stop);
+    // The device's loader answered (the erase step was reached): a run that stops short
+    // after that leaves the device in its loader.
+    bool LoaderReached() const { return FLoaderReached; }
 
   private:
     void ResetView() override;
-    void ShowEraseStep() override { ReportStep(4); }
+    void ShowEraseStep() override {
+        FLoaderReached = true;
+        ReportStep(4);
+    }
     void ShowProgramStep() override { ReportStep(5); }
     void ShowSuccess() override;
     void ShowEraseNotice(const TEraseNotice& Notice) override;
@@ -66,6 +72,7 @@ class TPortRun final : private TRunView, private TDialogs {
     bool FClosed = false;
     bool FSuccessShown = false;
     bool FResultReported = false;
+    bool FLoaderReached = false;
 };
 
 }  // namespace zov

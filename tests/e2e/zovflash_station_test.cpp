@@ -755,8 +755,13 @@ const auto kSwapCaseName = [](const ::testing::TestParamInfo<TSwapCase>& Info) {
     return std::string(Info.param.Name);
 };
 
+// A board pulled mid-run is given up only after the run's repeats; whether the next one is
+// put on before that or after, it is programmed: one that answers from its running firmware
+// is not the board the run left in its loader.
 INSTANTIATE_TEST_SUITE_P(Gaps, ZovflashStationSwap,
-                         ::testing::Values(TSwapCase{"Gap1000ms", 1000, 0}), kSwapCaseName);
+                         ::testing::Values(TSwapCase{"Gap1000ms", 1000, 0},
+                                           TSwapCase{"PulledAfterRecord5Gap500ms", 500, 5}),
+                         kSwapCaseName);
 
 // A board put on half a second after the last left: met since the station's first removal
 // probe comes 100 ms after a run (three silent 100 ms probes: gone at about 400 ms), and
@@ -766,13 +771,11 @@ INSTANTIATE_TEST_SUITE_P(Gaps, ZovflashStationSwap,
 INSTANTIATE_TEST_SUITE_P(DISABLED_RealTime, ZovflashStationSwap,
                          ::testing::Values(TSwapCase{"Gap500ms", 500, 0}), kSwapCaseName);
 
-// Not met by the station: a board put on within three probes of the run's end is taken for
-// the one before; a board pulled mid-run is only given up after the run's retries, by when
-// the next one answers. A fixture that changes boards this fast takes --wait-start.
+// Not met by the station: a programmed board that leaves and is followed within three
+// probes is taken for the one before (both answer alike). A fixture that changes boards
+// this fast takes --wait-start.
 INSTANTIATE_TEST_SUITE_P(DISABLED_QuickerThanTheRemovalProbe, ZovflashStationSwap,
-                         ::testing::Values(TSwapCase{"Gap300ms", 300, 0},
-                                           TSwapCase{"PulledAfterRecord5Gap500ms", 500, 5}),
-                         kSwapCaseName);
+                         ::testing::Values(TSwapCase{"Gap300ms", 300, 0}), kSwapCaseName);
 
 }  // namespace
 }  // namespace zov
