@@ -135,6 +135,10 @@ struct TAfterRunCase {
     TLog Expected;          // from the run on; the run ends at 30000 ms
 };
 
+void PrintTo(const TAfterRunCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
 class StationPortAfterRun : public ::testing::TestWithParam<TAfterRunCase> {};
 
 TEST_P(StationPortAfterRun, TellsTheBoardLeftOnFromTheNext) {

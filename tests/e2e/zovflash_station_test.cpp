@@ -678,9 +678,15 @@ TEST_F(ZovflashStation, TooManyPortsAreRefusedBeforeAnyOpens) {
 // on it a short gap after the previous one's run ended (or after it was pulled mid-run).
 struct TSwapCase {
     const char* Name;
-    int GapMs;
-    int PulledAfterRecord;  // 0: no board is pulled mid-run
+    // When the next board comes on: --swap-gap MS or --swap-after-requests N, and after a
+    // pulled board --pull-gap MS.
+    std::vector<std::string> When;
+    int PulledAfterRecord = 0;  // 0: no board is pulled mid-run
 };
+
+void PrintTo(const TSwapCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class ZovflashStationSwap : public ZovflashStation,
                             public ::testing::WithParamInterface<TSwapCase> {};
@@ -693,13 +699,9 @@ TEST_P(ZovflashStationSwap, EveryBoardOnTheKeptPortIsProgrammedOnce) {
         << station->Stdout() << station->Stderr();
 
     constexpr int kBoards = 3;
-    std::vector<std::string> options = {"--link",
-                                        port.string(),
-                                        "--boards",
-                                        "3",
-                                        "--swap-gap",
-                                        std::to_string(swap.GapMs),
+    std::vector<std::string> options = {"--link", port.string(), "--boards", "3",
                                         "--exit-after-final"};
+    options.insert(options.end(), swap.When.begin(), swap.When.end());
     if (swap.PulledAfterRecord > 0) {
         options.push_back("--pull-after-record");
         options.push_back(std::to_string(swap.PulledAfterRecord));
@@ -755,27 +757,42 @@ const auto kSwapCaseName = [](const ::testing::TestParamInfo<TSwapCase>& Info) {
     return std::string(Info.param.Name);
 };
 
-// A board pulled mid-run is given up only after the run's repeats; whether the next one is
-// put on before that or after, it is programmed: one that answers from its running firmware
-// is not the board the run left in its loader.
-INSTANTIATE_TEST_SUITE_P(Gaps, ZovflashStationSwap,
-                         ::testing::Values(TSwapCase{"Gap1000ms", 1000, 0},
-                                           TSwapCase{"PulledAfterRecord5Gap500ms", 500, 5}),
-                         kSwapCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, ZovflashStationSwap,
+    ::testing::Values(
+        TSwapCase{"Gap1000ms", {"--swap-gap", "1000"}},
+        // The quickest fixture a probing station can follow, triggered by the station's own
+        // probes rather than by a clock: the next board comes on right after the third probe
+        // that found no board (with the station's pace, 0.3 to 0.4 s after the run). A
+        // station that needed a fourth miss would take it for the one before.
+        TSwapCase{"NextBoardRightAfterThreeUnansweredProbes", {"--swap-after-requests", "3"}},
+        // A board pulled mid-run is given up only after the run's repeats; whether the next
+        // one is put on before that or after, it is programmed: one that answers from its
+        // running firmware is not the board the run left in its loader.
+        TSwapCase{
+            "PulledAfterRecord5NextOnAtOnce", {"--swap-after-requests", "3", "--pull-gap", "0"}, 5},
+        TSwapCase{"PulledAfterRecord5NextOnAfter500ms",
+                  {"--swap-after-requests", "3", "--pull-gap", "500"},
+                  5}),
+    kSwapCaseName);
 
-// A board put on half a second after the last left: met since the station's first removal
-// probe comes 100 ms after a run (three silent 100 ms probes: gone at about 400 ms), and
-// passed by hand (--gtest_also_run_disabled_tests). Not in the suite: it races the wall
-// clock by its nature (the next board comes after 500 ms whatever the station does), with
-// a margin of about 100 ms that a loaded machine can eat.
+// A board put on half a second after the last left, by the wall clock: met since the
+// station's first removal probe comes 100 ms after a run (three silent 100 ms probes: gone at
+// about 400 ms), and passed by hand (--gtest_also_run_disabled_tests). Not in the suite: it
+// races the wall clock by its nature, with a margin of about 100 ms that a loaded machine can
+// eat; the row triggered by the probes above holds the same rule without the race.
 INSTANTIATE_TEST_SUITE_P(DISABLED_RealTime, ZovflashStationSwap,
-                         ::testing::Values(TSwapCase{"Gap500ms", 500, 0}), kSwapCaseName);
+                         ::testing::Values(TSwapCase{"Gap500ms", {"--swap-gap", "500"}}),
+                         kSwapCaseName);
 
 // Not met by the station: a programmed board that leaves and is followed within three
 // probes is taken for the one before (both answer alike). A fixture that changes boards
 // this fast takes --wait-start.
 INSTANTIATE_TEST_SUITE_P(DISABLED_QuickerThanTheRemovalProbe, ZovflashStationSwap,
-                         ::testing::Values(TSwapCase{"Gap300ms", 300, 0}), kSwapCaseName);
+                         ::testing::Values(TSwapCase{"Gap300ms", {"--swap-gap", "300"}},
+                                           TSwapCase{"NextBoardAfterTwoUnansweredProbes",
+                                                     {"--swap-after-requests", "2"}}),
+                         kSwapCaseName);
 
 }  // namespace
 }  // namespace zov
