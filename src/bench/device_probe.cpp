@@ -84,7 +84,7 @@ TPresence TLinkPresence::Probe() {
     TOpenPort& open = *FOpen;
     open.Target.Forget();
     const bool sent = open.DataMod.SendIdentify().Written;
-    open.Ui.RunUntil([&open] { return open.Target.Answer() != TPresence::Silent; }, kAnswerWait);
+    open.Ui.RunUntil([&open] { return open.Target.Answer() != TPresence::Silent; }, FAnswerWait);
     const TPresence answer = open.Target.Answer();
     if (!FHold || !sent) {
         FOpen.reset();
