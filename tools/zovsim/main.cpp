@@ -159,9 +159,9 @@ int main(int argc, char** argv) {
     app.add_option("--boards", boards,
                    "Play N boards in turn on the one port (its node and --link stay): once a "
                    "board has received its final command and its answer is on the port, it is "
-                   "taken off for --swap-gap milliseconds (or --swap-after-requests), then a fresh "
-                   "board (running firmware, "
-                   "blank memory) answers. Each board's --dump and --report file has its number "
+                   "taken off for --swap-gap milliseconds (or --swap-after-requests), then a "
+                   "fresh board (running firmware, blank memory) answers. Each board's --dump "
+                   "and --report file has its number "
                    "before the extension (memory.hex -> memory-1.hex). The last board stays on. "
                    "Example: --boards 3")
         ->type_name("N")
