@@ -674,6 +674,85 @@ TEST_F(ZovflashStation, TooManyPortsAreRefusedBeforeAnyOpens) {
     EXPECT_EQ(board.ReportJson()["version_requests"], 0);
 }
 
+// A board whose loader falls back to the running firmware during a run (memory kept), on a
+// port that stays: stopped mid-way, it is not programmed, so its firmware answering is a
+// board to program; after its last record it may have restarted into the image, so it is
+// waited on to leave like a programmed one, never programmed twice.
+struct TRestartCase {
+    const char* Name;
+    int ResetAfterRecord;
+    bool RunAgain;
+};
+
+void PrintTo(const TRestartCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class ZovflashStationRestart : public ZovflashStation,
+                               public ::testing::WithParamInterface<TRestartCase> {};
+
+TEST_P(ZovflashStationRestart, ABoardBackInItsFirmwareIsRunAgainOnlyIfItStoppedMidWay) {
+    const TRestartCase& c = GetParam();
+    const auto port = dir / "port";
+    auto station = Station({port}, {"--yes", "--trace"});
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 1, "waiting for the port"), 10s));
+    TBoard board =
+        Plug(port, "board", {"--reset-after-record", std::to_string(c.ResetAfterRecord)});
+    ASSERT_TRUE(station->WaitForOutput(ResultOf(port, 1), 60s)) << station->Stdout();
+    if (c.RunAgain) {
+        ASSERT_TRUE(station->WaitForOutput(ResultOf(port, 2), 60s)) << station->Stdout();
+    } else {
+        ASSERT_TRUE(
+            station->WaitForOutput(Waiting(port, 1, "waiting for the device to be removed"), 20s));
+        // The firmware's version reply as the trace shows what came in; three more of them
+        // are three removal probes that the restarted board answered.
+        const std::string reply = "RX:FF FF 01 06 80 00 02 00 05 8C";
+        const auto replies = [&] {
+            const std::string err = station->Stderr();
+            int count = 0;
+            for (auto at = err.find(reply); at != std::string::npos; at = err.find(reply, at + 1)) {
+                ++count;
+            }
+            return count;
+        };
+        const int before = replies();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (replies() < before + 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GE(replies(), before + 3) << station->Stderr();
+    }
+    board.Process->Signal(SIGTERM);
+    EXPECT_EQ(board.Process->Wait(10s), 0);
+    const int boards = c.RunAgain ? 2 : 1;
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, boards + 1, "waiting for the port"), 20s))
+        << station->Stdout();
+    station->Signal(SIGINT);
+    EXPECT_EQ(station->Wait(20s), 1);
+
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(boards)) << ReadFile(log);
+    EXPECT_EQ(lines[0]["result"], "failed");
+    const TJson report = board.ReportJson();
+    if (c.RunAgain) {
+        EXPECT_EQ(lines[1]["result"], "programmed");
+        EXPECT_EQ(test::DumpedMemory(board.Dump), test::DemoImageData());
+    } else {
+        // Every record went out once, in the one run.
+        ASSERT_EQ(report["records"].size(), 11u);
+        for (const auto& record : report["records"]) {
+            EXPECT_EQ(record["times_sent"], 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, ZovflashStationRestart,
+                         ::testing::Values(TRestartCase{"AfterRecord5", 5, true},
+                                           TRestartCase{"AfterTheLastRecord", 11, false}),
+                         [](const ::testing::TestParamInfo<TRestartCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
+
 // Boards changed at the adapter's cable: one port node for the whole session, the next board
 // on it a short gap after the previous one's run ended (or after it was pulled mid-run).
 struct TSwapCase {
