@@ -11,19 +11,26 @@ namespace zov {
 namespace {
 
 // Stands where a run's state would: the receive path sees the identification step and
-// says only whether anything answered.
+// says which of the device's two answered first, its running firmware or its loader.
 class TProbeTarget final : public TReplyTarget {
   public:
     TFlashState State() const override { return ssIdentify; }
     void MoveState(TFlashState, TFlashState) override {}
-    void HandleVersionReply(const std::uint8_t*, std::int32_t) override { FAnswered = true; }
-    void HandleLoaderReply(TFlashState) override { FAnswered = true; }
+    void HandleVersionReply(const std::uint8_t*, std::int32_t) override {
+        Take(TPresence::Answered);
+    }
+    void HandleLoaderReply(TFlashState) override { Take(TPresence::LoaderAnswered); }
     void HandleRefusal(TFlashState) override {}
-    bool Answered() const { return FAnswered.load(); }
-    void Forget() { FAnswered = false; }
+    // Silent until an answer came.
+    TPresence Answer() const { return FAnswer.load(); }
+    void Forget() { FAnswer = TPresence::Silent; }
 
   private:
-    std::atomic<bool> FAnswered{false};
+    void Take(TPresence Answer) {
+        TPresence silent = TPresence::Silent;
+        FAnswer.compare_exchange_strong(silent, Answer);
+    }
+    std::atomic<TPresence> FAnswer{TPresence::Silent};
 };
 
 }  // namespace
@@ -38,7 +45,8 @@ struct TLinkPresence::TOpenPort {
     TDataMod DataMod;
 };
 
-TLinkPresence::TLinkPresence(std::string Port, TLog& Log) : FPort(std::move(Port)), FLog(Log) {}
+TLinkPresence::TLinkPresence(std::string Port, TLog& Log, std::chrono::milliseconds AnswerWait)
+    : FPort(std::move(Port)), FLog(Log), FAnswerWait(AnswerWait) {}
 
 TLinkPresence::~TLinkPresence() = default;
 
@@ -76,12 +84,12 @@ TPresence TLinkPresence::Probe() {
     TOpenPort& open = *FOpen;
     open.Target.Forget();
     const bool sent = open.DataMod.SendIdentify().Written;
-    open.Ui.RunUntil([&open] { return open.Target.Answered(); }, kAnswerWait);
-    const bool answered = open.Target.Answered();
+    open.Ui.RunUntil([&open] { return open.Target.Answer() != TPresence::Silent; }, FAnswerWait);
+    const TPresence answer = open.Target.Answer();
     if (!FHold || !sent) {
         FOpen.reset();
     }
-    return answered ? TPresence::Answered : TPresence::Silent;
+    return answer;
 }
 
 }  // namespace zov

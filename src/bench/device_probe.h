@@ -15,7 +15,11 @@ namespace zov {
 
 class TLinkPresence final : public TDevicePresence {
   public:
-    TLinkPresence(std::string Port, TLog& Log);
+    // How long an answer is waited for: a device answers within a few tens of ms (the
+    // request and its answer take about 40 ms at 9600 baud).
+    static constexpr std::chrono::milliseconds kAnswerWait{100};
+
+    TLinkPresence(std::string Port, TLog& Log, std::chrono::milliseconds AnswerWait = kAnswerWait);
     ~TLinkPresence() override;
 
     // On the calling thread, which serves the probe's hand-overs meanwhile.
@@ -24,15 +28,12 @@ class TLinkPresence final : public TDevicePresence {
     bool NodeThere() const override;
     void Hold(bool On) override;
 
-    // How long an answer is waited for: a device answers within a few tens of ms (the
-    // request and its answer take about 40 ms at 9600 baud).
-    static constexpr std::chrono::milliseconds kAnswerWait{100};
-
   private:
     struct TOpenPort;
 
     const std::string FPort;
     TLog& FLog;
+    const std::chrono::milliseconds FAnswerWait;
     std::string FRefusal;
     bool FHold = false;
     std::unique_ptr<TOpenPort> FOpen;  // between probes while held

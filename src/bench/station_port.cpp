@@ -46,18 +46,18 @@ void TStationPort::Run(const std::atomic<bool>& Stop, const std::atomic<bool>& N
             break;
         }
         FWaiting.clear();
-        const TRunOutcome outcome = FRunDevice(++FDevice, boardId);
+        const TBoardRun run = FRunDevice(++FDevice, boardId);
         int inARow = 0;
         {
             std::lock_guard lock(FCountsLock);
-            FCounts.Count(outcome);
+            FCounts.Count(run.Outcome);
             inARow = FCounts.FailedInARow;
         }
         if (FPace.StopAfterFailures > 0 && inARow >= FPace.StopAfterFailures) {
             ReportWaiting(kStoppedAfterFailuresText + std::to_string(inARow));
             break;
         }
-        if (Stop || NoMore || (!FTrigger && !WaitUntilGone(NoMore))) {
+        if (Stop || NoMore || (!FTrigger && !WaitUntilGone(NoMore, run))) {
             break;
         }
     }
@@ -72,7 +72,7 @@ bool TStationPort::WaitForDevice(const std::atomic<bool>& Stop) {
     while (!Stop) {
         const std::uint32_t probed = FClock.TickCount();
         const TPresence presence = FPresence.Probe();
-        if (presence == TPresence::Answered) {
+        if (presence == TPresence::Answered || presence == TPresence::LoaderAnswered) {
             FSeen = true;
             return !Stop;
         }
@@ -95,7 +95,7 @@ bool TStationPort::WaitForDevice(const std::atomic<bool>& Stop) {
     return false;
 }
 
-bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop) {
+bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop, const TBoardRun& Run) {
     // A run that ended because its port vanished (the adapter pulled): gone at once.
     if (!FPresence.NodeThere()) {
         return !Stop;
@@ -112,6 +112,12 @@ bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop) {
         TDevicePresence& Presence;
         ~TRelease() { Presence.Hold(false); }
     } release{FPresence};
+    // A board that has had every record may run the image or stay in its loader: either
+    // answer is that board. One that a run left in its loader mid-way stays there until
+    // it is restarted, so its firmware answering means another board was put on (one
+    // pulled mid-run and swapped before the run gave up), or this one restarted: in both
+    // the board on the port is not programmed.
+    const bool firmwareIsAnother = Run.LeftInLoader;
     int misses = 0;
     while (!Stop) {
         const std::uint32_t probed = FClock.TickCount();
@@ -119,6 +125,12 @@ bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop) {
             case TPresence::NoPort:
                 return !Stop;
             case TPresence::Answered:
+                if (firmwareIsAnother) {
+                    return !Stop;
+                }
+                misses = 0;
+                break;
+            case TPresence::LoaderAnswered:
                 misses = 0;
                 break;
             case TPresence::Silent:

@@ -16,10 +16,11 @@
 namespace zov {
 
 enum class TPresence {
-    Answered,  // a device answered the identification request
-    Silent,    // the port opened and nothing answered
-    NoPort,    // the port's device node is not there (a USB adapter unplugged)
-    Refused,   // the port is there and would not open (held by another program, ...)
+    Answered,        // a device's running firmware answered the version request
+    LoaderAnswered,  // a device's loader answered the probe (a board a run left in it)
+    Silent,          // the port opened and nothing answered
+    NoPort,          // the port's device node is not there (a USB adapter unplugged)
+    Refused,         // the port is there and would not open (held by another program, ...)
 };
 
 // One calm look at a port: open it, ask who is there, close it.
@@ -89,11 +90,19 @@ inline constexpr const char* kNoAnswerText = "no answer";
 inline constexpr const char* kWaitingForStartText = "waiting for the start (Enter or a scan)";
 inline constexpr const char* kStoppedAfterFailuresText = "stopped: failed runs in a row: ";
 
+// How a station's run on one board ended.
+struct TBoardRun {
+    TRunOutcome Outcome = TRunOutcome::Failed;
+    // The run stopped after the board's loader answered and before every record was
+    // acknowledged: the board stays in its loader until it is restarted.
+    bool LeftInLoader = false;
+};
+
 class TStationPort {
   public:
     // Programs the device numbered Device (from 1), whose id is BoardId (the start line;
-    // empty without a trigger), and returns how its run ended.
-    using TRunDevice = std::function<TRunOutcome(int Device, const std::string& BoardId)>;
+    // empty without a trigger), and says how its run ended.
+    using TRunDevice = std::function<TBoardRun(int Device, const std::string& BoardId)>;
 
     // Trigger: each board starts on its line rather than when it answers a probe.
     TStationPort(std::string Port, TDevicePresence& Presence, TRunDevice RunDevice,
@@ -111,7 +120,9 @@ class TStationPort {
   private:
     // False when stopped first.
     bool WaitForDevice(const std::atomic<bool>& Stop);
-    bool WaitUntilGone(const std::atomic<bool>& Stop);
+    // After Run: a board that a run left in its loader does not answer from its running
+    // firmware again, so such an answer is another board.
+    bool WaitUntilGone(const std::atomic<bool>& Stop, const TBoardRun& Run);
     // Sleeps until Every ms after From; false when stopped meanwhile.
     bool Pause(const std::atomic<bool>& Stop, std::uint32_t From, std::uint32_t Every);
     void ReportWaiting(const std::string& Text);
@@ -125,7 +136,7 @@ class TStationPort {
     TStartTrigger* const FTrigger;
 
     int FDevice = 0;
-    bool FSeen = false;    // a device has answered on this port       // the last device's number
+    bool FSeen = false;    // a device has answered on this port
     std::string FWaiting;  // what the last Waiting event said
     mutable std::mutex FCountsLock;
     TStationCounts FCounts;

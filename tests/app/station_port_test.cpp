@@ -45,21 +45,22 @@ class TScript final : public TDevicePresence, public TRunEvents {
         Log.push_back("wait " + std::to_string(Event.Device) + ": " + Event.Text);
     }
 
-    O RunDevice(int Device) {
+    TBoardRun RunDevice(int Device) {
         Log.push_back("run " + std::to_string(Device));
         FClock.Advance(30'000);  // a run takes its time
         if (FOutcomes.empty()) {
             Stop = true;  // SIGINT during the run: it ends as interrupted
-            return O::Interrupted;
+            return {O::Interrupted, LeftInLoader};
         }
         const O outcome = FOutcomes.front();
         FOutcomes.pop_front();
-        return outcome;
+        return {outcome, LeftInLoader};
     }
 
     std::atomic<bool> Stop{false};
     std::vector<std::string> Log;
     bool NodeGoneAfterRun = false;
+    bool LeftInLoader = false;  // by every failed run
 
   private:
     test::TFakeClock& FClock;
@@ -74,9 +75,10 @@ struct TStationRun {
 };
 
 TStationRun RunStation(std::deque<P> Answers, std::deque<O> Outcomes,
-                       std::uint32_t Start = 1'000'000) {
+                       std::uint32_t Start = 1'000'000, bool LeftInLoader = false) {
     test::TFakeClock clock(Start);
     TScript script(clock, std::move(Answers), std::move(Outcomes));
+    script.LeftInLoader = LeftInLoader;
     TStationPort port(
         "ttyUSB0", script,
         [&script](int Device, const std::string&) { return script.RunDevice(Device); }, script,
@@ -121,6 +123,66 @@ TEST(StationPort, ABoardSwappedInHalfASecondLaterIsProgrammed) {
                              "wait 2: waiting for the device to be removed", "probe@60400"}));
     EXPECT_EQ(run.Counts.Programmed, 2);
 }
+
+// What the removal wait makes of each answer after a run, by how the run ended. A board
+// that a failed run left in its loader stays there: its running firmware answering is
+// another board (the pulled one swapped before the run gave up), programmed at once.
+struct TAfterRunCase {
+    const char* Name;
+    O Outcome;
+    bool LeftInLoader;
+    std::deque<P> Answers;  // from the first probe after the run on
+    TLog Expected;          // from the run on; the run ends at 30000 ms
+};
+
+void PrintTo(const TAfterRunCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class StationPortAfterRun : public ::testing::TestWithParam<TAfterRunCase> {};
+
+TEST_P(StationPortAfterRun, TellsTheBoardLeftOnFromTheNext) {
+    const TAfterRunCase& c = GetParam();
+    std::deque<P> answers = c.Answers;
+    answers.push_front(P::Answered);  // the first board
+    const TStationRun run = RunStation(answers, {c.Outcome}, 1'000'000, c.LeftInLoader);
+    TLog expected = {"probe@0", "run 1", "wait 1: waiting for the device to be removed"};
+    expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
+    EXPECT_EQ(run.Log, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StationPortAfterRun,
+    ::testing::Values(
+        TAfterRunCase{"FailedInTheLoaderThenFirmware",
+                      O::Failed,
+                      true,
+                      {P::Answered, P::Answered},
+                      {"probe@30100", "probe@30100", "run 2"}},
+        TAfterRunCase{"FailedInTheLoaderWhichStillAnswersThenFirmware",
+                      O::Failed,
+                      true,
+                      {P::LoaderAnswered, P::LoaderAnswered, P::Answered, P::Answered},
+                      {"probe@30100", "probe@30200", "probe@30300", "probe@30300", "run 2"}},
+        // Refused or declined before the loader: the board still runs its firmware. Or
+        // failed after its last record: it may have restarted into the image.
+        TAfterRunCase{"FailedOutsideTheLoader",
+                      O::Failed,
+                      false,
+                      {P::Answered, P::Answered, P::Silent, P::Silent, P::Silent, P::Answered},
+                      {"probe@30100", "probe@30200", "probe@30300", "probe@30400", "probe@30500",
+                       "probe@30500", "run 2"}},
+        // A programmed board may answer from its new firmware or from its loader.
+        TAfterRunCase{
+            "ProgrammedAnswersFromEither",
+            O::Programmed,
+            false,
+            {P::Answered, P::LoaderAnswered, P::Silent, P::Silent, P::Silent, P::Answered},
+            {"probe@30100", "probe@30200", "probe@30300", "probe@30400", "probe@30500",
+             "probe@30500", "run 2"}}),
+    [](const ::testing::TestParamInfo<TAfterRunCase>& Info) {
+        return std::string(Info.param.Name);
+    });
 
 TEST(StationPort, AVanishedPortMeansTheDeviceHasGoneAtOnce) {
     const TStationRun run =
@@ -273,7 +335,8 @@ TEST(StationPort, AStopWhileWaitingIsSeenAtOnce) {
         void Report(const TRunEvent&) override { Stop = true; }
     } events(stop);
     TStationPort port(
-        "ttyUSB0", presence, [](int, const std::string&) { return O::Programmed; }, events, clock);
+        "ttyUSB0", presence, [](int, const std::string&) { return TBoardRun{O::Programmed}; },
+        events, clock);
     const std::uint32_t started = clock.TickCount();
     port.Run(stop);
     EXPECT_EQ(probes, 1);
