@@ -361,22 +361,46 @@ auto Shows(const std::string& Text) {
     return [Text](const std::string& Screen) { return Screen.find(Text) != std::string::npos; };
 }
 
-// A station on one COM port: three boards in turn, a second without one between them; each
-// programmed once. The table stays in place on the console (one line for the port, one for
-// the totals); Ctrl+C ends the station with its session line.
-TEST_F(ZovflashUnderWine, AStationProgramsThreeBoardsInTurnAndCtrlCEndsIt) {
-    StartSim({"--boards", "3", "--swap-gap", "1000", "--exit-after-final"});
+// A station on one COM port: three boards in turn, each put on right after the station's
+// third probe that found none (the quickest swap it follows, and an event rather than a
+// clock); the first pulled mid-run where a case says so, its successor on at once. Each
+// other board is programmed once. The table stays in place on the console (one line for
+// the port, one for the totals); Ctrl+C ends the station with its session line.
+struct TWineSwapCase {
+    const char* Name;
+    std::vector<std::string> Pull;  // the simulator's options that pull the first board
+};
+
+class ZovflashStationUnderWine : public ZovflashUnderWine,
+                                 public ::testing::WithParamInterface<TWineSwapCase> {};
+
+TEST_P(ZovflashStationUnderWine, ThreeBoardsInTurnAndCtrlCEndsIt) {
+    std::vector<std::string> options = {"--boards", "3", "--swap-after-requests", "3",
+                                        "--exit-after-final"};
+    options.insert(options.end(), GetParam().Pull.begin(), GetParam().Pull.end());
+    const int failed = GetParam().Pull.empty() ? 0 : 1;
+    const int programmed = 3 - failed;
+    StartSim(options);
     auto terminal = StationInTerminal("");
     // The simulator ends by itself after the third board's final command.
     EXPECT_TRUE(Sim->Wait(240s).has_value()) << Sim->Stderr() << terminal->Screen();
-    const std::string done = terminal->WaitForScreen(Shows("3 ok 0 fail"), 60s);
+    const std::string counts =
+        std::to_string(programmed) + " ok " + std::to_string(failed) + " fail";
+    const std::string totals = "total: programmed " + std::to_string(programmed) + ", failed " +
+                               std::to_string(failed) + ", yield " +
+                               std::to_string(programmed * 100 / 3) + "%";
+    const std::string done = terminal->WaitForScreen(Shows(totals), 60s);
+    EXPECT_EQ(LinesWith(done, "COM7  " + counts), 1u) << done;
     EXPECT_EQ(LinesWith(done, "COM7"), 1u) << done;
-    EXPECT_EQ(LinesWith(done, "total: programmed 3, failed 0, yield 100%"), 1u) << done;
+    EXPECT_EQ(LinesWith(done, totals), 1u) << done;
     terminal->SendKeys("C-c");
     const std::string ended = terminal->WaitForScreen(Shows("ended-"), 60s);
-    EXPECT_NE(ended.find("Summary: programmed 3, failed 0; exit code 0"), std::string::npos)
+    const int code = failed == 0 ? 0 : 1;
+    EXPECT_NE(ended.find("Summary: programmed " + std::to_string(programmed) + ", failed " +
+                         std::to_string(failed) + "; exit code " + std::to_string(code)),
+              std::string::npos)
         << ended;
-    EXPECT_NE(ended.find("ended-0"), std::string::npos) << ended;
+    EXPECT_NE(ended.find("ended-" + std::to_string(code)), std::string::npos) << ended;
 
     const auto lines = RecordLines(Dir / "record.jsonl");
     ASSERT_EQ(lines.size(), 4u) << ReadFile(Dir / "record.jsonl");
@@ -385,16 +409,31 @@ TEST_F(ZovflashUnderWine, AStationProgramsThreeBoardsInTurnAndCtrlCEndsIt) {
         const nlohmann::json& line = lines[board - 1];
         EXPECT_EQ(line["port"], Env("ZOV_WINE_PORT"));
         EXPECT_EQ(line["device"], board);
+        if (board <= failed) {
+            // Records 1 to 5 were answered; the sixth never was.
+            EXPECT_EQ(line["result"], "failed");
+            EXPECT_EQ(line["message"], "Nie udało się zaprogramować urządzenia! (rekord 6 z 11)");
+            continue;
+        }
         EXPECT_EQ(line["result"], "programmed");
         EXPECT_EQ(line["record_sends"], 11);
         EXPECT_EQ(ReadIntelHex(ReadFile(Dir / ("memory-" + std::to_string(board) + ".hex"))),
                   test::DemoImageData());
     }
     EXPECT_TRUE(lines[3]["session"].get<bool>());
-    EXPECT_EQ(lines[3]["programmed"], 3);
-    EXPECT_EQ(lines[3]["failed"], 0);
-    EXPECT_EQ(lines[3]["exit_code"], 0);
+    EXPECT_EQ(lines[3]["programmed"], programmed);
+    EXPECT_EQ(lines[3]["failed"], failed);
+    EXPECT_EQ(lines[3]["exit_code"], code);
 }
+
+INSTANTIATE_TEST_SUITE_P(Swaps, ZovflashStationUnderWine,
+                         ::testing::Values(TWineSwapCase{"EachAfterThreeUnansweredProbes", {}},
+                                           TWineSwapCase{
+                                               "FirstPulledAfterRecord5NextOnAtOnce",
+                                               {"--pull-after-record", "5", "--pull-gap", "0"}}),
+                         [](const ::testing::TestParamInfo<TWineSwapCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 // A board started by a line typed on the console: its Polish letters reach the record as
 // typed, and a command after it through cmd /c gives back its own exit code. No colour
