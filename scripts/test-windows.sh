@@ -2,8 +2,9 @@
 # Cross-builds the core, zovflash.exe, zovimg.exe and the wizard zovprog.exe with their tests
 # for 64-bit Windows (Debian's mingw-w64) and runs them under Wine: the unit tests, the Win32
 # serial layer on a simulated line, zovflash.exe programming zovsim through a COM port of the
-# prefix, the wizard clicked through on its own X server, and the installer that
-# scripts/package-windows.sh makes (tests/windows/installer_test.sh).
+# prefix (one device, and a station in a terminal with boards in turn), the wizard clicked
+# through on its own X server, and the installer that scripts/package-windows.sh makes
+# (tests/windows/installer_test.sh).
 # Installs what is missing. One Wine prefix per run, in a temporary folder, removed after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
