@@ -549,6 +549,14 @@ TEST_F(ZovflashStation, ALineFromTheScannerStartsTheBoardAndNamesIt) {
     terminal.SendKeys("Enter");
     const std::string done = shows("#2  waiting for the start");
     EXPECT_NE(done.find("1 ok 0 fail"), std::string::npos) << done;
+    // The typed line's echo moved the table down by no line: the port's line is on the
+    // screen once.
+    std::size_t portLines = 0;
+    std::istringstream screen(done);
+    for (std::string line; std::getline(screen, line);) {
+        portLines += line.find(port.string()) != std::string::npos;
+    }
+    EXPECT_EQ(portLines, 1u) << done;
     terminal.SendKeys("C-c");
     shows("exit=");
     const auto lines = LogLines(log);

@@ -448,6 +448,8 @@ TEST_F(ZovflashUnderWine, AStationBoardStartedByATypedLineAndACommandAfterIt) {
     terminal->SendKeys("Enter");
     const std::string done = terminal->WaitForScreen(Shows("1 ok 0 fail  #2"), 60s);
     EXPECT_NE(done.find("total: programmed 1, failed 0, yield 100%"), std::string::npos) << done;
+    // The typed line's echo moved the table down by no line.
+    EXPECT_EQ(LinesWith(done, "COM7"), 1u) << done;
     EXPECT_EQ(terminal->ColouredScreen().find("\x1b[4"), std::string::npos)
         << terminal->ColouredScreen();
     terminal->SendKeys("C-c");

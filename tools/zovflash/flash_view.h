@@ -27,6 +27,8 @@ class TFlashView : public TRunEvents {
     // A station has stopped: each port's counts, and the exit code (0 when every device
     // was programmed). Here: a summary on standard output.
     virtual void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode);
+    // A line typed on the terminal (a start line) was echoed below what the view drew.
+    virtual void InputLineEchoed() {}
 };
 
 // Whole percent of the records done; a total of 0 counts as 1.

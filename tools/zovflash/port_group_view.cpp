@@ -270,7 +270,7 @@ void TPortGroupView::Redraw(bool Force) {
     }
     FLastDraw = now;
     const std::size_t width = TerminalColumns() - 1;
-    ConsoleLinesUp(FDrawnLines);
+    ConsoleLinesUp(FDrawnLines + FEchoedLines);
     for (const auto& port : FPorts) {
         if (FStation) {
             DrawStationLine(port, FDevices[port], width);
@@ -287,8 +287,22 @@ void TPortGroupView::Redraw(bool Force) {
             ++lines;
         }
     }
+    // A typed line's echo is blanked, and the cursor goes back under the table.
+    for (std::size_t echoed = 0; echoed < FEchoedLines; ++echoed) {
+        std::cout << std::string(width, ' ') << "\n";
+    }
+    ConsoleLinesUp(FEchoedLines);
+    FEchoedLines = 0;
     std::cout << std::flush;
     FDrawnLines = lines;
+}
+
+void TPortGroupView::InputLineEchoed() {
+    std::lock_guard lock(FLock);
+    if (FTerminal && FDrawnLines != 0) {
+        ++FEchoedLines;
+        Redraw(true);
+    }
 }
 
 void TPortGroupView::Finish(TRunOutcome, int ExitCode) {

@@ -25,6 +25,7 @@ class TPortGroupView final : public TFlashView {
     void Report(const TRunEvent& Event) override;
     void Finish(TRunOutcome Combined, int ExitCode) override;
     void FinishStation(const std::vector<TStationTotals>& Totals, int ExitCode) override;
+    void InputLineEchoed() override;
 
   private:
     struct TDevice {
@@ -63,7 +64,8 @@ class TPortGroupView final : public TFlashView {
     std::vector<std::string> FNotices;  // a record that failed: shown until the end
     std::mutex FLock;
     std::map<std::string, TDevice> FDevices;
-    std::size_t FDrawnLines = 0;  // lines of the table now on the screen
+    std::size_t FDrawnLines = 0;   // lines of the table now on the screen
+    std::size_t FEchoedLines = 0;  // typed lines below it since
     std::chrono::steady_clock::time_point FLastDraw;
 };
 

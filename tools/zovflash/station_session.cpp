@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "bench/start_lines.h"
@@ -14,11 +15,25 @@ namespace zov {
 
 namespace {
 
+// The view that a typed line's echo is told to, while the station has one.
+struct TEchoNotice {
+    std::mutex Lock;
+    TFlashView* View = nullptr;
+};
+
 // Lines of standard input into the trigger, on a thread of its own that is never joined:
-// a read cannot be called off, and the process ends around it.
-void ReadStartLines(TStartLines& Lines) {
-    std::thread([&Lines] {
+// a read cannot be called off, and the process ends around it. A line typed on the
+// terminal was echoed under the view's table.
+void ReadStartLines(TStartLines& Lines, TEchoNotice& Echo) {
+    const bool typed = StdinIsTerminal();
+    std::thread([&Lines, &Echo, typed] {
         while (const std::optional<std::string> line = ReadInputLine()) {
+            if (typed) {
+                std::lock_guard lock(Echo.Lock);
+                if (Echo.View) {
+                    Echo.View->InputLineEchoed();
+                }
+            }
             Lines.Feed(*line);
         }
         Lines.End();
@@ -34,6 +49,7 @@ int RunStationSession(const std::vector<std::string>& Ports, const TRunImage& Im
     // Never destroyed: the reading thread, blocked in its read, outlives the station and
     // the process's own exit.
     TStartLines* lines = Options.WaitStart ? new TStartLines(Ports) : nullptr;
+    TEchoNotice* echo = lines ? new TEchoNotice : nullptr;
     const auto started = std::chrono::system_clock::now();
     TStation station(Image, Limits, Answers, Events, Trace, Clock, Options.Pace, lines);
     try {
@@ -43,7 +59,8 @@ int RunStationSession(const std::vector<std::string>& Ports, const TRunImage& Im
         return kExitUsage;
     }
     if (lines) {
-        ReadStartLines(*lines);
+        echo->View = &View;
+        ReadStartLines(*lines, *echo);
     }
     const auto recordFailed = [RunLog] { return RunLog && RunLog->Failed(); };
     // The ports' threads do the work; this one waits for the operator's stop, a failed
@@ -98,6 +115,10 @@ int RunStationSession(const std::vector<std::string>& Ports, const TRunImage& Im
         }
     }
     View.FinishStation(station.Totals(), code);
+    if (echo) {
+        std::lock_guard lock(echo->Lock);
+        echo->View = nullptr;
+    }
     return code;
 }
 
