@@ -76,6 +76,23 @@ TEST(DeviceProbe, AHeldPortTellsEachAnswerApart) {
     }
 }
 
+// The wait given is the one kept: an answer later than the usual wait is still taken.
+TEST(DeviceProbe, WaitsForTheAnswerAsLongAsItWasTold) {
+    test::TPtyPair pty;
+    test::TRecordingLog log;
+    TLinkPresence presence(pty.TerminalPath(), log, 20s);
+    std::thread device([&] {
+        const auto request = pty.Receive(13, 20s);
+        ASSERT_EQ(request.size(), 13u);
+        const auto key = static_cast<std::uint16_t>((request[8] << 8) | request[9]);
+        // Late by any clock: the sleep only ever makes the answer later.
+        std::this_thread::sleep_for(3 * TLinkPresence::kAnswerWait);
+        pty.Send(test::SimProbe(key).Answer);
+    });
+    EXPECT_EQ(presence.Probe(), TPresence::LoaderAnswered);
+    device.join();
+}
+
 TEST(DeviceProbe, APortWithNoNodeIsNoPort) {
     test::TRecordingLog log;
     TLinkPresence presence("/nonexistent-zov/ttyUSB9", log);
