@@ -96,6 +96,8 @@ TRunOutcome TPortRun::Run(const std::atomic<bool>& Stop) {
         driver.Stop();
         outcome = TRunOutcome::Interrupted;
     }
+    FLeftInLoader = FLoaderReached && *outcome != TRunOutcome::Programmed &&
+                    run.FRecordIndex.load() < FRecordCount;
     // The result as soon as the run has ended: the worker's last pause is not waited
     // out first (the stop wakes it), and nothing it hands over after this is shown.
     TRunEvent result = Event(TRunEvent::TKind::Result, ResultText(*outcome));

@@ -33,9 +33,10 @@ class TPortRun final : private TRunView, private TDialogs {
     // run that outlasts Limits is stopped the same way and fails.
     // Reports a Result event last.
     TRunOutcome Run(const std::atomic<bool>& Stop);
-    // The device's loader answered (the erase step was reached): a run that stops short
-    // after that leaves the device in its loader.
-    bool LoaderReached() const { return FLoaderReached; }
+    // After Run: the device's loader answered and the run stopped before every record was
+    // acknowledged, so the device holds no whole image and stays in its loader until it
+    // is restarted. Past that point a device may finish and restart into the image.
+    bool LeftInLoader() const { return FLeftInLoader; }
 
   private:
     void ResetView() override;
@@ -72,7 +73,8 @@ class TPortRun final : private TRunView, private TDialogs {
     bool FClosed = false;
     bool FSuccessShown = false;
     bool FResultReported = false;
-    bool FLoaderReached = false;
+    bool FLoaderReached = false;  // the erase step was shown
+    bool FLeftInLoader = false;
 };
 
 }  // namespace zov

@@ -47,7 +47,7 @@ struct TStation::TSlot {
                                [this] { return Keys.Draw(); });
                   const TRunOutcome outcome = RunOrReport(run, Station.FStop, Numbered, Port);
                   Keys.EndRun();
-                  return TBoardRun{outcome, run.LoaderReached()};
+                  return TBoardRun{outcome, run.LeftInLoader()};
               },
               Station.FEvents, Station.FClock, Station.FPace, Station.FTrigger) {}
 

@@ -93,9 +93,9 @@ inline constexpr const char* kStoppedAfterFailuresText = "stopped: failed runs i
 // How a station's run on one board ended.
 struct TBoardRun {
     TRunOutcome Outcome = TRunOutcome::Failed;
-    // The board's loader answered during the run: unless it is restarted, the board stays
-    // in its loader once the run has stopped short.
-    bool LoaderReached = false;
+    // The run stopped after the board's loader answered and before every record was
+    // acknowledged: the board stays in its loader until it is restarted.
+    bool LeftInLoader = false;
 };
 
 class TStationPort {
@@ -120,8 +120,8 @@ class TStationPort {
   private:
     // False when stopped first.
     bool WaitForDevice(const std::atomic<bool>& Stop);
-    // After Run: a board that a failed run left in its loader does not answer from its
-    // running firmware again, so such an answer is another board.
+    // After Run: a board that a run left in its loader does not answer from its running
+    // firmware again, so such an answer is another board.
     bool WaitUntilGone(const std::atomic<bool>& Stop, const TBoardRun& Run);
     // Sleeps until Every ms after From; false when stopped meanwhile.
     bool Pause(const std::atomic<bool>& Stop, std::uint32_t From, std::uint32_t Every);

@@ -50,17 +50,17 @@ class TScript final : public TDevicePresence, public TRunEvents {
         FClock.Advance(30'000);  // a run takes its time
         if (FOutcomes.empty()) {
             Stop = true;  // SIGINT during the run: it ends as interrupted
-            return {O::Interrupted, LoaderReached};
+            return {O::Interrupted, LeftInLoader};
         }
         const O outcome = FOutcomes.front();
         FOutcomes.pop_front();
-        return {outcome, LoaderReached};
+        return {outcome, LeftInLoader};
     }
 
     std::atomic<bool> Stop{false};
     std::vector<std::string> Log;
     bool NodeGoneAfterRun = false;
-    bool LoaderReached = true;  // of every run
+    bool LeftInLoader = false;  // by every failed run
 
   private:
     test::TFakeClock& FClock;
@@ -75,10 +75,10 @@ struct TStationRun {
 };
 
 TStationRun RunStation(std::deque<P> Answers, std::deque<O> Outcomes,
-                       std::uint32_t Start = 1'000'000, bool LoaderReached = true) {
+                       std::uint32_t Start = 1'000'000, bool LeftInLoader = false) {
     test::TFakeClock clock(Start);
     TScript script(clock, std::move(Answers), std::move(Outcomes));
-    script.LoaderReached = LoaderReached;
+    script.LeftInLoader = LeftInLoader;
     TStationPort port(
         "ttyUSB0", script,
         [&script](int Device, const std::string&) { return script.RunDevice(Device); }, script,
@@ -130,10 +130,14 @@ TEST(StationPort, ABoardSwappedInHalfASecondLaterIsProgrammed) {
 struct TAfterRunCase {
     const char* Name;
     O Outcome;
-    bool LoaderReached;
+    bool LeftInLoader;
     std::deque<P> Answers;  // from the first probe after the run on
     TLog Expected;          // from the run on; the run ends at 30000 ms
 };
+
+void PrintTo(const TAfterRunCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class StationPortAfterRun : public ::testing::TestWithParam<TAfterRunCase> {};
 
@@ -141,7 +145,7 @@ TEST_P(StationPortAfterRun, TellsTheBoardLeftOnFromTheNext) {
     const TAfterRunCase& c = GetParam();
     std::deque<P> answers = c.Answers;
     answers.push_front(P::Answered);  // the first board
-    const TStationRun run = RunStation(answers, {c.Outcome}, 1'000'000, c.LoaderReached);
+    const TStationRun run = RunStation(answers, {c.Outcome}, 1'000'000, c.LeftInLoader);
     TLog expected = {"probe@0", "run 1", "wait 1: waiting for the device to be removed"};
     expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
     EXPECT_EQ(run.Log, expected);
@@ -160,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       {P::LoaderAnswered, P::LoaderAnswered, P::Answered, P::Answered},
                       {"probe@30100", "probe@30200", "probe@30300", "probe@30300", "run 2"}},
-        // Refused or declined before the loader: the board still runs its firmware.
-        TAfterRunCase{"FailedBeforeTheLoader",
+        // Refused or declined before the loader: the board still runs its firmware. Or
+        // failed after its last record: it may have restarted into the image.
+        TAfterRunCase{"FailedOutsideTheLoader",
                       O::Failed,
                       false,
                       {P::Answered, P::Answered, P::Silent, P::Silent, P::Silent, P::Answered},
@@ -171,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         TAfterRunCase{
             "ProgrammedAnswersFromEither",
             O::Programmed,
-            true,
+            false,
             {P::Answered, P::LoaderAnswered, P::Silent, P::Silent, P::Silent, P::Answered},
             {"probe@30100", "probe@30200", "probe@30300", "probe@30400", "probe@30500",
              "probe@30500", "run 2"}}),

@@ -674,13 +674,98 @@ TEST_F(ZovflashStation, TooManyPortsAreRefusedBeforeAnyOpens) {
     EXPECT_EQ(board.ReportJson()["version_requests"], 0);
 }
 
+// A board whose loader falls back to the running firmware during a run (memory kept), on a
+// port that stays: stopped mid-way, it is not programmed, so its firmware answering is a
+// board to program; after its last record it may have restarted into the image, so it is
+// waited on to leave like a programmed one, never programmed twice.
+struct TRestartCase {
+    const char* Name;
+    int ResetAfterRecord;
+    bool RunAgain;
+};
+
+void PrintTo(const TRestartCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class ZovflashStationRestart : public ZovflashStation,
+                               public ::testing::WithParamInterface<TRestartCase> {};
+
+TEST_P(ZovflashStationRestart, ABoardBackInItsFirmwareIsRunAgainOnlyIfItStoppedMidWay) {
+    const TRestartCase& c = GetParam();
+    const auto port = dir / "port";
+    auto station = Station({port}, {"--yes", "--trace"});
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, 1, "waiting for the port"), 10s));
+    TBoard board =
+        Plug(port, "board", {"--reset-after-record", std::to_string(c.ResetAfterRecord)});
+    ASSERT_TRUE(station->WaitForOutput(ResultOf(port, 1), 60s)) << station->Stdout();
+    if (c.RunAgain) {
+        ASSERT_TRUE(station->WaitForOutput(ResultOf(port, 2), 60s)) << station->Stdout();
+    } else {
+        ASSERT_TRUE(
+            station->WaitForOutput(Waiting(port, 1, "waiting for the device to be removed"), 20s));
+        // The firmware's version reply as the trace shows what came in; three more of them
+        // are three removal probes that the restarted board answered.
+        const std::string reply = "RX:FF FF 01 06 80 00 02 00 05 8C";
+        const auto replies = [&] {
+            const std::string err = station->Stderr();
+            int count = 0;
+            for (auto at = err.find(reply); at != std::string::npos; at = err.find(reply, at + 1)) {
+                ++count;
+            }
+            return count;
+        };
+        const int before = replies();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (replies() < before + 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GE(replies(), before + 3) << station->Stderr();
+    }
+    board.Process->Signal(SIGTERM);
+    EXPECT_EQ(board.Process->Wait(10s), 0);
+    const int boards = c.RunAgain ? 2 : 1;
+    ASSERT_TRUE(station->WaitForOutput(Waiting(port, boards + 1, "waiting for the port"), 20s))
+        << station->Stdout();
+    station->Signal(SIGINT);
+    EXPECT_EQ(station->Wait(20s), 1);
+
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(boards)) << ReadFile(log);
+    EXPECT_EQ(lines[0]["result"], "failed");
+    const TJson report = board.ReportJson();
+    if (c.RunAgain) {
+        EXPECT_EQ(lines[1]["result"], "programmed");
+        EXPECT_EQ(test::DumpedMemory(board.Dump), test::DemoImageData());
+    } else {
+        // Every record went out once, in the one run.
+        ASSERT_EQ(report["records"].size(), 11u);
+        for (const auto& record : report["records"]) {
+            EXPECT_EQ(record["times_sent"], 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, ZovflashStationRestart,
+                         ::testing::Values(TRestartCase{"AfterRecord5", 5, true},
+                                           TRestartCase{"AfterTheLastRecord", 11, false}),
+                         [](const ::testing::TestParamInfo<TRestartCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
+
 // Boards changed at the adapter's cable: one port node for the whole session, the next board
 // on it a short gap after the previous one's run ended (or after it was pulled mid-run).
 struct TSwapCase {
     const char* Name;
-    int GapMs;
-    int PulledAfterRecord;  // 0: no board is pulled mid-run
+    // When the next board comes on: --swap-gap MS or --swap-after-requests N, and after a
+    // pulled board --pull-gap MS.
+    std::vector<std::string> When;
+    int PulledAfterRecord = 0;  // 0: no board is pulled mid-run
 };
+
+void PrintTo(const TSwapCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class ZovflashStationSwap : public ZovflashStation,
                             public ::testing::WithParamInterface<TSwapCase> {};
@@ -693,13 +778,9 @@ TEST_P(ZovflashStationSwap, EveryBoardOnTheKeptPortIsProgrammedOnce) {
         << station->Stdout() << station->Stderr();
 
     constexpr int kBoards = 3;
-    std::vector<std::string> options = {"--link",
-                                        port.string(),
-                                        "--boards",
-                                        "3",
-                                        "--swap-gap",
-                                        std::to_string(swap.GapMs),
+    std::vector<std::string> options = {"--link", port.string(), "--boards", "3",
                                         "--exit-after-final"};
+    options.insert(options.end(), swap.When.begin(), swap.When.end());
     if (swap.PulledAfterRecord > 0) {
         options.push_back("--pull-after-record");
         options.push_back(std::to_string(swap.PulledAfterRecord));
@@ -755,27 +836,42 @@ const auto kSwapCaseName = [](const ::testing::TestParamInfo<TSwapCase>& Info) {
     return std::string(Info.param.Name);
 };
 
-// A board pulled mid-run is given up only after the run's repeats; whether the next one is
-// put on before that or after, it is programmed: one that answers from its running firmware
-// is not the board the run left in its loader.
-INSTANTIATE_TEST_SUITE_P(Gaps, ZovflashStationSwap,
-                         ::testing::Values(TSwapCase{"Gap1000ms", 1000, 0},
-                                           TSwapCase{"PulledAfterRecord5Gap500ms", 500, 5}),
-                         kSwapCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, ZovflashStationSwap,
+    ::testing::Values(
+        TSwapCase{"Gap1000ms", {"--swap-gap", "1000"}},
+        // The quickest fixture a probing station can follow, triggered by the station's own
+        // probes rather than by a clock: the next board comes on right after the third probe
+        // that found no board (with the station's pace, 0.3 to 0.4 s after the run). A
+        // station that needed a fourth miss would take it for the one before.
+        TSwapCase{"NextBoardRightAfterThreeUnansweredProbes", {"--swap-after-requests", "3"}},
+        // A board pulled mid-run is given up only after the run's repeats; whether the next
+        // one is put on before that or after, it is programmed: one that answers from its
+        // running firmware is not the board the run left in its loader.
+        TSwapCase{
+            "PulledAfterRecord5NextOnAtOnce", {"--swap-after-requests", "3", "--pull-gap", "0"}, 5},
+        TSwapCase{"PulledAfterRecord5NextOnAfter500ms",
+                  {"--swap-after-requests", "3", "--pull-gap", "500"},
+                  5}),
+    kSwapCaseName);
 
-// A board put on half a second after the last left: met since the station's first removal
-// probe comes 100 ms after a run (three silent 100 ms probes: gone at about 400 ms), and
-// passed by hand (--gtest_also_run_disabled_tests). Not in the suite: it races the wall
-// clock by its nature (the next board comes after 500 ms whatever the station does), with
-// a margin of about 100 ms that a loaded machine can eat.
+// A board put on half a second after the last left, by the wall clock: met since the
+// station's first removal probe comes 100 ms after a run (three silent 100 ms probes: gone at
+// about 400 ms), and passed by hand (--gtest_also_run_disabled_tests). Not in the suite: it
+// races the wall clock by its nature, with a margin of about 100 ms that a loaded machine can
+// eat; the row triggered by the probes above holds the same rule without the race.
 INSTANTIATE_TEST_SUITE_P(DISABLED_RealTime, ZovflashStationSwap,
-                         ::testing::Values(TSwapCase{"Gap500ms", 500, 0}), kSwapCaseName);
+                         ::testing::Values(TSwapCase{"Gap500ms", {"--swap-gap", "500"}}),
+                         kSwapCaseName);
 
 // Not met by the station: a programmed board that leaves and is followed within three
 // probes is taken for the one before (both answer alike). A fixture that changes boards
 // this fast takes --wait-start.
 INSTANTIATE_TEST_SUITE_P(DISABLED_QuickerThanTheRemovalProbe, ZovflashStationSwap,
-                         ::testing::Values(TSwapCase{"Gap300ms", 300, 0}), kSwapCaseName);
+                         ::testing::Values(TSwapCase{"Gap300ms", {"--swap-gap", "300"}},
+                                           TSwapCase{"NextBoardAfterTwoUnansweredProbes",
+                                                     {"--swap-after-requests", "2"}}),
+                         kSwapCaseName);
 
 }  // namespace
 }  // namespace zov

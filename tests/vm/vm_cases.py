@@ -6,7 +6,8 @@ before it packs the initramfs); without it the cases run (scripts/test-vm.sh giv
 kernel, the initramfs and the tools). Each case is checked here, against the simulator's
 memory dump and report: exit codes, memory, record sends, time against the line model
 of docs/PERFORMANCE.md, what the guest's driver says of the modem lines and the port's
-holder, the port list, and the station under USB plug and unplug.
+holder, the port list, the station under USB plug and unplug, and the station on the UART
+with its boards changed at the line's end.
 """
 import argparse
 import json
@@ -309,49 +310,70 @@ done
         sends = [r["times_sent"] for r in sim.report()["records"]]
         self.check(case, 3 <= len(sends) < 11, f"the device received {len(sends)} records")
 
+    # ---- a station in the guest, its files under /tmp/NAME.* ----
+
+    def station_start(self, name, port):
+        self.vm.run(f"rm -f /tmp/{name}.json /tmp/{name}.log; (zovflash --station --port {port} "
+                    f"--yes --json --log /tmp/{name}.log > /tmp/{name}.json 2> /tmp/{name}.err "
+                    f"& echo $! > /tmp/{name}.pid)")
+
+    def station_log(self, name, sessions=False):
+        """The boards' record lines, or with sessions=True the station's own at its end."""
+        _, lines = self.vm.run(f"cat /tmp/{name}.log 2>/dev/null; true")
+        records = [json.loads(l) for l in lines if l.startswith("{")]
+        return [r for r in records if bool(r.get("session")) == sessions]
+
+    def station_stuck(self, name, what):
+        """What the station showed and where its threads wait, then the failure."""
+        _, seen = self.vm.run(
+            f"tail -n 15 /tmp/{name}.json; cat /tmp/{name}.err; ls -l /dev/ttyUSB* "
+            f"/proc/$(cat /tmp/{name}.pid)/fd; for t in /proc/$(cat /tmp/{name}.pid)/task/*; do "
+            "echo $t $(cat $t/wchan); cat $t/stack; done; dmesg | tail -n 25; true")
+        print("\n".join("  | " + l for l in seen))
+        raise VmError(what)
+
+    def station_wait_log(self, name, count, seconds=120):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            lines = self.station_log(name)
+            if len(lines) >= count:
+                return lines
+            time.sleep(0.5)
+        self.station_stuck(name, f"the station logged {len(self.station_log(name))} boards, "
+                                 f"not {count}")
+
+    def station_wait_event(self, name, pattern, seconds=60):
+        """Waits for a line of the station's --json output that holds pattern."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            _, found = self.vm.run(f"grep -c -F '{pattern}' /tmp/{name}.json; true")
+            if found and found[0] != "0":
+                return
+            time.sleep(0.2)
+        self.station_stuck(name, f"the station never showed {pattern}")
+
+    def station_stop(self, name):
+        _, out = self.vm.run(f"kill -TERM $(cat /tmp/{name}.pid); "
+                             f"while kill -0 $(cat /tmp/{name}.pid) 2>/dev/null; do sleep 0.1; "
+                             f"done; cat /tmp/{name}.err; tail -n 1 /tmp/{name}.json", 60)
+        return out
+
     def case_station(self):
         """The station on ttyUSB0 under real plug and unplug: each plugged board
         programmed once, an unplug mid-run a failure with its reason, the re-plug the next
         board, and the vanished port never held."""
         case = "station"
-        rc, out = self.vm.run(
-            "rm -f /tmp/st.json /tmp/st.log; (zovflash --station --port /dev/ttyUSB0 --yes "
-            "--json --log /tmp/st.log > /tmp/st.json 2> /tmp/st.err & echo $! > /tmp/st.pid)")
+        self.station_start("st", "/dev/ttyUSB0")
         boards = []
 
         def log_lines(sessions=False):
-            """The boards' record lines, or with sessions=True the station's own at its end."""
-            _, lines = self.vm.run("cat /tmp/st.log 2>/dev/null; true")
-            records = [json.loads(l) for l in lines if l.startswith("{")]
-            return [r for r in records if bool(r.get("session")) == sessions]
+            return self.station_log("st", sessions)
 
-        def stuck(what):
-            """What the station showed and where its threads wait, then the failure."""
-            _, seen = self.vm.run(
-                "tail -n 15 /tmp/st.json; cat /tmp/st.err; ls -l /dev/ttyUSB* "
-                "/proc/$(cat /tmp/st.pid)/fd; for t in /proc/$(cat /tmp/st.pid)/task/*; do "
-                "echo $t $(cat $t/wchan); cat $t/stack; done; dmesg | tail -n 25; true")
-            print("\n".join("  | " + l for l in seen))
-            raise VmError(what)
+        def wait_log(count):
+            return self.station_wait_log("st", count)
 
-        def wait_log(count, seconds=120):
-            deadline = time.monotonic() + seconds
-            while time.monotonic() < deadline:
-                lines = log_lines()
-                if len(lines) >= count:
-                    return lines
-                time.sleep(0.5)
-            stuck(f"the station logged {len(log_lines())} boards, not {count}")
-
-        def wait_event(pattern, seconds=60):
-            """Waits for a line of the station's --json output that holds pattern."""
-            deadline = time.monotonic() + seconds
-            while time.monotonic() < deadline:
-                _, found = self.vm.run(f"grep -c -F '{pattern}' /tmp/st.json; true")
-                if found and found[0] != "0":
-                    return
-                time.sleep(0.2)
-            stuck(f"the station never showed {pattern}")
+        def wait_event(pattern):
+            self.station_wait_event("st", pattern)
 
         def waiting_for_port(device):
             # The operator takes the board away and plugs the next once the station has
@@ -390,9 +412,7 @@ done
         self.unplug(name)
         sim.stop()
         boards.append(("programmed", sim, lines[2]))
-        rc, out = self.vm.run("kill -TERM $(cat /tmp/st.pid); "
-                              "while kill -0 $(cat /tmp/st.pid) 2>/dev/null; do sleep 0.1; done; "
-                              "cat /tmp/st.err; tail -n 1 /tmp/st.json", 60)
+        out = self.station_stop("st")
         lines = log_lines()
         self.check(case, len(lines) == 3, f"{len(lines)} boards logged, not 3")
         sessions = log_lines(sessions=True)
@@ -416,6 +436,48 @@ done
                    f"the station held the vanished port: {held_after_unplug}")
         print(f"  station: {out[-1] if out else 'no summary'}")
 
+    def case_station_uart(self):
+        """The station on the UART with the line kept and the boards changed at its end,
+        as at a fixture's cable: board 1 pulled mid-run with board 2 on half a second
+        later, before the run has given up; board 3 on right after the third probe that
+        found no board. Boards 2 and 3 programmed once each, board 1 failed with its
+        reason."""
+        case = "station-uart"
+        self.station_start("su", self.uart)
+        self.station_wait_event("su", '"device":1,"text":"waiting for a device"')
+        sim = self.sim(case, ["--boards", "3", "--pull-after-record", "5", "--pull-gap", "500",
+                              "--swap-after-requests", "3", "--exit-after-final"])
+        self.vm.wire_uart(sim)
+        lines = self.station_wait_log("su", 3)
+        sim.stop()
+        self.vm.wire_uart(None)
+        out = self.station_stop("su")
+        self.check(case, len(lines) == 3, f"{len(lines)} boards logged, not 3")
+        sessions = self.station_log("su", sessions=True)
+        self.check(case, len(sessions) == 1 and sessions[0].get("programmed") == 2 and
+                   sessions[0].get("failed") == 1, f"the station's own line: {sessions}")
+        folder = pathlib.Path(sim.folder)
+        for number, line in enumerate(lines[:3], 1):
+            with open(folder / f"report-{number}.json") as f:
+                records = json.load(f)["records"]
+            print(f"  board {number}: {line['result']} ({line['message']}), "
+                  f"{line['record_sends']} record sends")
+            self.check(case, line["device"] == number, f"board {number} logged as {line['device']}")
+            if number == 1:
+                self.check(case, line["result"] == "failed" and
+                           line["message"] == FAILED_TEXT + " (rekord 6 z 11)",
+                           f"board 1: {line['result']} ({line['message']})")
+                self.check(case, len(records) == 5, f"board 1 received {len(records)} records")
+                continue
+            self.check(case, line["result"] == "programmed",
+                       f"board {number}: {line['result']}, expected programmed")
+            memory = read_intel_hex((folder / f"memory-{number}.hex").read_text())
+            self.check(case, memory == self.images["embedded"][1],
+                       f"board {number}: memory differs from the image")
+            self.check(case, all(r["times_sent"] == 1 for r in records),
+                       f"board {number}: records sent {[r['times_sent'] for r in records]}")
+        print(f"  station: {out[-1] if out else 'no summary'}")
+
     def run(self, selected):
         started = time.monotonic()
         try:
@@ -429,7 +491,8 @@ done
                     ("hangup", lambda: self.case_fault(
                         "hangup", ["--hangup-after-record", "4"], 1, FAILED_TEXT)),
                     ("unplug", self.case_unplug),
-                    ("station", self.case_station)]
+                    ("station", self.case_station),
+                    ("station-uart", self.case_station_uart)]
             for name, step in plan:
                 if selected and name not in selected and name != "wait":
                     continue

@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
     int boards = 1;
     int swapGap = 500;
     std::optional<int> pullAfterRecord;
+    std::optional<int> pullGap;
+    std::optional<int> swapAfterRequests;
 
     app.add_option("--version", version,
                    "Firmware version D.DD given in the version reply (default 2.05); "
@@ -157,8 +159,9 @@ int main(int argc, char** argv) {
     app.add_option("--boards", boards,
                    "Play N boards in turn on the one port (its node and --link stay): once a "
                    "board has received its final command and its answer is on the port, it is "
-                   "taken off for --swap-gap milliseconds, then a fresh board (running firmware, "
-                   "blank memory) answers. Each board's --dump and --report file has its number "
+                   "taken off for --swap-gap milliseconds (or --swap-after-requests), then a "
+                   "fresh board (running firmware, blank memory) answers. Each board's --dump "
+                   "and --report file has its number "
                    "before the extension (memory.hex -> memory-1.hex). The last board stays on. "
                    "Example: --boards 3")
         ->type_name("N")
@@ -169,10 +172,22 @@ int main(int argc, char** argv) {
                    "(default 500). Example: --swap-gap 300")
         ->type_name("MS")
         ->transform(zov::WholeNumber(600000));
+    app.add_option("--swap-after-requests", swapAfterRequests,
+                   "With --boards: instead of --swap-gap, the next board comes on once N "
+                   "version requests have come to the empty port unanswered (a fixture as "
+                   "quick as the programmer's probes). Example: --swap-after-requests 3")
+        ->type_name("N")
+        ->transform(zov::WholeNumber(1000))
+        ->check(CLI::Range(1, 1000).description(""));
+    app.add_option("--pull-gap", pullGap,
+                   "With --pull-after-record: how long no board is on after the pulled one, in "
+                   "milliseconds (default: --swap-gap). Example: --pull-gap 0")
+        ->type_name("MS")
+        ->transform(zov::WholeNumber(600000));
     app.add_option("--pull-after-record", pullAfterRecord,
                    "Fault: take the first board off the line once N records have been "
                    "answered, in the middle of its run; with --boards the next board comes "
-                   "--swap-gap milliseconds later. Example: --pull-after-record 5")
+                   "--swap-gap milliseconds later (or --pull-gap). Example: --pull-after-record 5")
         ->type_name("N")
         ->transform(zov::WholeNumber(1000000))
         ->check(CLI::Range(1, 1000000).description(""));
@@ -330,9 +345,11 @@ int main(int argc, char** argv) {
         using TClock = std::chrono::steady_clock;
         int board = 1;
         bool pulled = false;
-        // The next board comes on at putOnAt while comingOn.
+        // The next board comes on at putOnAt while comingOn, or once the empty port has
+        // had putOnAfterRequests version requests.
         bool comingOn = false;
         TClock::time_point putOnAt{};
+        std::optional<int> putOnAfterRequests;
         // Written as each board leaves, and for the board on the line at the end.
         const auto writeOut = [&] {
             const zov::TSimReport report = simulator.Report();
@@ -358,7 +375,10 @@ int main(int argc, char** argv) {
                 break;
             }
             const auto now = TClock::now();
-            if (comingOn && now >= putOnAt) {
+            const bool putOnNow = putOnAfterRequests
+                                      ? simulator.RequestsWhilePulled() >= *putOnAfterRequests
+                                      : now >= putOnAt;
+            if (comingOn && putOnNow) {
                 comingOn = false;
                 pulled = false;
                 ++board;
@@ -384,7 +404,9 @@ int main(int argc, char** argv) {
                 writeOut();
                 if (board < boards) {
                     comingOn = true;
-                    putOnAt = now + std::chrono::milliseconds(swapGap);
+                    putOnAfterRequests = pullNow ? std::nullopt : swapAfterRequests;
+                    putOnAt = now + std::chrono::milliseconds(pullNow ? pullGap.value_or(swapGap)
+                                                                      : swapGap);
                 }
                 continue;
             }

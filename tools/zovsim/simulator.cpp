@@ -78,8 +78,14 @@ bool TSimulator::HungUp() const {
 void TSimulator::Pull() {
     std::lock_guard lock(FMutex);
     FPulled = true;
+    FRequestsWhilePulled.Reset();
     FPending.clear();
     FUnwritten.clear();
+}
+
+int TSimulator::RequestsWhilePulled() const {
+    std::lock_guard lock(FMutex);
+    return FRequestsWhilePulled.Count();
 }
 
 void TSimulator::PutOnFresh() {
@@ -195,7 +201,9 @@ void TSimulator::ReadLine(TSteadyClock::time_point Now) {
             return;
         }
         if (FPulled) {
-            continue;  // no board behind the port
+            // No board behind the port: nothing is answered, the probes are counted.
+            FRequestsWhilePulled.Feed(chunk.data(), static_cast<std::size_t>(got));
+            continue;
         }
         FWire.FromProgrammer(chunk.data(), static_cast<std::size_t>(got), Now);
     }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "zovsim/pty_line.h"
+#include "zovsim/request_counter.h"
 #include "zovsim/sim_device.h"
 #include "zovsim/sim_line.h"
 #include "zovsim/sim_options.h"
@@ -40,6 +41,8 @@ class TSimulator {
     void Pull();
     // Puts a fresh board on the line: running firmware, blank memory, an empty report.
     void PutOnFresh();
+    // Version requests that came to the port since the board was taken off.
+    int RequestsWhilePulled() const;
     // True once every answer made so far has been written to the port.
     bool AllAnswersWritten() const;
 
@@ -90,6 +93,7 @@ class TSimulator {
     std::optional<std::uint64_t> FHangUpMark;
     bool FHungUp = false;
     bool FPulled = false;
+    TRequestCounter FRequestsWhilePulled;
     // A hang-up waits until the programmer has read the last answer (a closing master
     // drops what the port still holds): not before the earliest time, by which the
     // answer has reached the port's queue, and not after the deadline.
