@@ -62,8 +62,11 @@ void TLinkPresence::Hold(bool On) {
 }
 
 TPresence TLinkPresence::Probe() {
-    const bool held = FOpen != nullptr;
-    if (!held) {
+    if (FOpen && !NodeThere()) {
+        FOpen.reset();  // the adapter has gone with its node
+        return TPresence::NoPort;
+    }
+    if (!FOpen) {
         auto open = std::make_unique<TOpenPort>(FLog);
         open->DataMod.Comm.DeviceName = FPort;
         if (!open->DataMod.Comm.Connect()) {
@@ -81,13 +84,6 @@ TPresence TLinkPresence::Probe() {
     TOpenPort& open = *FOpen;
     open.Target.Forget();
     const bool sent = open.DataMod.SendIdentify().Written;
-    // A held port is looked up by name only once its write fails: an adapter pulled takes
-    // its node with it and leaves the port hung up. Looked up on every probe, the name
-    // cost more than the rest of the probe.
-    if (held && !sent && !NodeThere()) {
-        FOpen.reset();
-        return TPresence::NoPort;
-    }
     // The answer is taken in a hand-over served here, after which the wait looks at once:
     // no need to wake meanwhile to look.
     open.Ui.RunUntil([&open] { return open.Target.Answer() != TPresence::Silent; }, FAnswerWait,

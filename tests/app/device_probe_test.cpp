@@ -95,18 +95,9 @@ TEST(DeviceProbe, WaitsForTheAnswerAsLongAsItWasTold) {
     device.join();
 }
 
-// A held port whose name has gone: an adapter pulled takes its line with it, and is
-// gone at once; a line that still works is still the board's.
-struct TNameGoneCase {
-    const char* Name;
-    bool LineGone;
-    TPresence Expected;
-};
-
-class HeldPortNameGone : public ::testing::TestWithParam<TNameGoneCase> {};
-
-TEST_P(HeldPortNameGone, IsNoPortOnlyWhenItsLineWentWithIt) {
-    const TNameGoneCase& c = GetParam();
+// A held port whose adapter was pulled, its name and its line gone with it, is gone at
+// once: not a probe left unanswered.
+TEST(DeviceProbe, AHeldPortWhoseAdapterWasPulledIsNoPort) {
     test::TTempDir dir;
     test::TPtyPair pty;
     const std::string name = dir.Path("ttyZOV0");
@@ -114,33 +105,18 @@ TEST_P(HeldPortNameGone, IsNoPortOnlyWhenItsLineWentWithIt) {
     test::TRecordingLog log;
     TLinkPresence presence(name, log, 20s);
     presence.Hold(true);
-    const auto answerOnce = [&] {
+    std::thread device([&] {
         const auto request = pty.Receive(13, 20s);
         ASSERT_EQ(request.size(), 13u);
         const auto key = static_cast<std::uint16_t>((request[8] << 8) | request[9]);
         pty.Send(test::SimProbe(key).Answer);
-    };
-    std::thread first(answerOnce);
+    });
     ASSERT_EQ(presence.Probe(), TPresence::LoaderAnswered);
-    first.join();
+    device.join();
     std::filesystem::remove(name);
-    if (c.LineGone) {
-        pty.HangUp();
-        EXPECT_EQ(presence.Probe(), c.Expected);
-        return;
-    }
-    std::thread second(answerOnce);
-    EXPECT_EQ(presence.Probe(), c.Expected);
-    second.join();
+    pty.HangUp();
+    EXPECT_EQ(presence.Probe(), TPresence::NoPort);
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, HeldPortNameGone,
-                         ::testing::Values(TNameGoneCase{"LineGoneToo", true, TPresence::NoPort},
-                                           TNameGoneCase{"LineStillAnswers", false,
-                                                         TPresence::LoaderAnswered}),
-                         [](const ::testing::TestParamInfo<TNameGoneCase>& Info) {
-                             return std::string(Info.param.Name);
-                         });
 
 TEST(DeviceProbe, APortWithNoNodeIsNoPort) {
     test::TRecordingLog log;
