@@ -84,7 +84,10 @@ TPresence TLinkPresence::Probe() {
     TOpenPort& open = *FOpen;
     open.Target.Forget();
     const bool sent = open.DataMod.SendIdentify().Written;
-    open.Ui.RunUntil([&open] { return open.Target.Answer() != TPresence::Silent; }, FAnswerWait);
+    // The answer is taken in a hand-over served here, after which the wait looks at once:
+    // no need to wake meanwhile to look.
+    open.Ui.RunUntil([&open] { return open.Target.Answer() != TPresence::Silent; }, FAnswerWait,
+                     FAnswerWait);
     const TPresence answer = open.Target.Answer();
     if (!FHold || !sent) {
         FOpen.reset();

@@ -55,7 +55,10 @@ void TC32Thread::Terminate() {
 }
 
 void TC32Thread::SignalTxEmpty() {
-    FState->WakeForTxEmpty();
+    // A body that does not report the event is not woken for every write.
+    if (FState->Mask & kEvTxEmpty) {
+        FState->WakeForTxEmpty();
+    }
 }
 
 bool TC32Thread::Finished() const {

@@ -35,7 +35,8 @@ class TC32Thread {
     void SignalStop();
     // The termination request, looked at after every wake-up.
     void Terminate();
-    // Tells the body that a write has drained (the transmitter-empty event).
+    // Tells the body that a write has drained (the transmitter-empty event); does nothing
+    // when the body does not wait for that event.
     void SignalTxEmpty();
 
     // True once the exit steps (receive purge, release of the port) are done.

@@ -266,9 +266,10 @@ bool WaitDrained(TPortLink& Link, TSteadyClock::time_point Started, std::int32_t
             queued = 0;  // no queue count: the write itself is all we can tell
         }
         if (queued == 0) {
-            const auto busy = ShiftRegisterBusy(fd);
-            if (busy == false || character.count() == 0) {
-                return true;  // no line of its own: nothing more is on its way
+            // A device with no line of its own has nothing more on its way (and no flag
+            // worth asking for); otherwise the transmitter's flag may say it is empty.
+            if (character.count() == 0 || ShiftRegisterBusy(fd) == false) {
+                return true;
             }
             if (!lineDone) {
                 const auto frame = std::chrono::duration_cast<TSteadyClock::duration>(

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/pty_pair.h"
 #include "support/recording_log.h"
 #include "support/sim_frames.h"
+#include "support/temp_dir.h"
 
 namespace zov {
 namespace {
@@ -74,6 +76,46 @@ TEST(DeviceProbe, AHeldPortTellsEachAnswerApart) {
                   answer == TDevice::Loader ? TPresence::LoaderAnswered : TPresence::Answered);
         device.join();
     }
+}
+
+// The wait given is the one kept: an answer later than the usual wait is still taken.
+TEST(DeviceProbe, WaitsForTheAnswerAsLongAsItWasTold) {
+    test::TPtyPair pty;
+    test::TRecordingLog log;
+    TLinkPresence presence(pty.TerminalPath(), log, 20s);
+    std::thread device([&] {
+        const auto request = pty.Receive(13, 20s);
+        ASSERT_EQ(request.size(), 13u);
+        const auto key = static_cast<std::uint16_t>((request[8] << 8) | request[9]);
+        // Late by any clock: the sleep only ever makes the answer later.
+        std::this_thread::sleep_for(3 * TLinkPresence::kAnswerWait);
+        pty.Send(test::SimProbe(key).Answer);
+    });
+    EXPECT_EQ(presence.Probe(), TPresence::LoaderAnswered);
+    device.join();
+}
+
+// A held port whose adapter was pulled, its name and its line gone with it, is gone at
+// once: not a probe left unanswered.
+TEST(DeviceProbe, AHeldPortWhoseAdapterWasPulledIsNoPort) {
+    test::TTempDir dir;
+    test::TPtyPair pty;
+    const std::string name = dir.Path("ttyZOV0");
+    std::filesystem::create_symlink(pty.TerminalPath(), name);
+    test::TRecordingLog log;
+    TLinkPresence presence(name, log, 20s);
+    presence.Hold(true);
+    std::thread device([&] {
+        const auto request = pty.Receive(13, 20s);
+        ASSERT_EQ(request.size(), 13u);
+        const auto key = static_cast<std::uint16_t>((request[8] << 8) | request[9]);
+        pty.Send(test::SimProbe(key).Answer);
+    });
+    ASSERT_EQ(presence.Probe(), TPresence::LoaderAnswered);
+    device.join();
+    std::filesystem::remove(name);
+    pty.HangUp();
+    EXPECT_EQ(presence.Probe(), TPresence::NoPort);
 }
 
 TEST(DeviceProbe, APortWithNoNodeIsNoPort) {
