@@ -49,7 +49,8 @@ struct TStation::TSlot {
                   Keys.EndRun();
                   return TBoardRun{outcome, run.LeftInLoader()};
               },
-              Station.FEvents, Station.FClock, Station.FPace, Station.FTrigger) {}
+              Station.FEvents, Station.FClock, Station.FPace, Station.FTrigger,
+              &Station.FNoMoreWake) {}
 
     TPortLog PortLog;
     TLog& Trace;
@@ -98,6 +99,7 @@ void TStation::Start(const std::vector<std::string>& Ports) {
 void TStation::Stop() {
     FStop = true;
     FNoMore = true;
+    FNoMoreWake.Wake();
     if (FTrigger) {
         FTrigger->Wake();
     }
@@ -105,6 +107,7 @@ void TStation::Stop() {
 
 void TStation::StopTaking() {
     FNoMore = true;
+    FNoMoreWake.Wake();
     if (FTrigger) {
         FTrigger->Wake();
     }

@@ -61,6 +61,7 @@ class TStation {
     std::mutex FQuestionTurn;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FNoMore{false};
+    TWakeup FNoMoreWake;  // woken once FNoMore is set: the ports' waits end
     std::atomic<int> FRunning{0};
     std::vector<std::unique_ptr<TSlot>> FSlots;
     TPortThreads FThreads{[this] { Stop(); }};

@@ -23,14 +23,15 @@ std::optional<int> TStationCounts::YieldPercent() const {
 
 TStationPort::TStationPort(std::string Port, TDevicePresence& Presence, TRunDevice RunDevice,
                            TRunEvents& Events, TClock& Clock, TStationPace Pace,
-                           TStartTrigger* Trigger)
+                           TStartTrigger* Trigger, TWakeup* NoMoreWake)
     : FPort(std::move(Port)),
       FPresence(Presence),
       FRunDevice(std::move(RunDevice)),
       FEvents(Events),
       FClock(Clock),
       FPace(Pace),
-      FTrigger(Trigger) {}
+      FTrigger(Trigger),
+      FNoMoreWake(NoMoreWake) {}
 
 void TStationPort::Run(const std::atomic<bool>& Stop, const std::atomic<bool>& NoMore) {
     while (!NoMore) {
@@ -154,7 +155,11 @@ bool TStationPort::Pause(const std::atomic<bool>& Stop, std::uint32_t From, std:
         if (Stop) {
             return false;
         }
-        FClock.Sleep(std::min(FPace.StopCheckMs, Every - passed));
+        if (FNoMoreWake) {
+            FClock.SleepUnlessWoken(Every - passed, *FNoMoreWake);
+        } else {
+            FClock.Sleep(std::min(FPace.StopCheckMs, Every - passed));
+        }
     }
     return !Stop;
 }

@@ -62,7 +62,7 @@ struct TStationPace {
     // frame meanwhile. Short, so that with three misses a removal is seen about 400 ms
     // after the run, before a board swapped in half a second answers.
     std::uint32_t SettleMs = 100;
-    // How soon a stop is seen while waiting.
+    // How soon a stop is seen while waiting, when nothing wakes the wait.
     std::uint32_t StopCheckMs = 100;
     // Failed runs in a row after which the port stops (0: never).
     int StopAfterFailures = 0;
@@ -105,9 +105,11 @@ class TStationPort {
     using TRunDevice = std::function<TBoardRun(int Device, const std::string& BoardId)>;
 
     // Trigger: each board starts on its line rather than when it answers a probe.
+    // NoMoreWake: woken once NoMore is set, so that a wait sleeps whole rather than in
+    // steps of StopCheckMs (fewer wake-ups while idle).
     TStationPort(std::string Port, TDevicePresence& Presence, TRunDevice RunDevice,
                  TRunEvents& Events, TClock& Clock, TStationPace Pace = {},
-                 TStartTrigger* Trigger = nullptr);
+                 TStartTrigger* Trigger = nullptr, TWakeup* NoMoreWake = nullptr);
 
     // Device after device until Stop, or until NoMore is set between two devices; a run
     // in progress is stopped by Stop itself.
@@ -134,6 +136,7 @@ class TStationPort {
     TClock& FClock;
     const TStationPace FPace;
     TStartTrigger* const FTrigger;
+    TWakeup* const FNoMoreWake;
 
     int FDevice = 0;
     bool FSeen = false;    // a device has answered on this port

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "support/fake_clock.h"
 
 namespace zov {
@@ -341,6 +346,93 @@ TEST(StationPort, AStopWhileWaitingIsSeenAtOnce) {
     port.Run(stop);
     EXPECT_EQ(probes, 1);
     EXPECT_LE(clock.TickCount() - started, 100u);
+}
+
+// With a wake for the end, a wait between probes is one sleep, not steps of StopCheckMs:
+// one wake-up per probe while a port is idle.
+TEST(StationPort, AWakeableWaitSleepsOnceBetweenProbes) {
+    struct TSleepLog final : TClock {
+        std::uint32_t Now = 1'000'000;
+        std::vector<std::string> Sleeps;
+        std::uint32_t TickCount() override { return Now; }
+        void Sleep(std::uint32_t Ms) override {
+            Sleeps.push_back(std::to_string(Ms));
+            Now += Ms;
+        }
+        void SleepUnlessWoken(std::uint32_t Ms, TWakeup&) override {
+            Sleeps.push_back(std::to_string(Ms) + " wakeable");
+            Now += Ms;
+        }
+    };
+    struct TThreeSilent final : TDevicePresence {
+        std::atomic<bool>& Stop;
+        int Probes = 0;
+        explicit TThreeSilent(std::atomic<bool>& S) : Stop(S) {}
+        P Probe() override {
+            if (++Probes == 3) {
+                Stop = true;
+            }
+            return P::Silent;
+        }
+        std::string Refusal() const override { return {}; }
+    };
+    struct TNoEvents final : TRunEvents {
+        void Report(const TRunEvent&) override {}
+    } events;
+    const auto sleeps = [&](TWakeup* Wake) {
+        TSleepLog clock;
+        std::atomic<bool> stop{false};
+        TThreeSilent presence(stop);
+        TStationPort port(
+            "ttyUSB0", presence, [](int, const std::string&) { return TBoardRun{}; }, events, clock,
+            {}, nullptr, Wake);
+        port.Run(stop);
+        return clock.Sleeps;
+    };
+    TWakeup wake;
+    EXPECT_EQ(sleeps(&wake), (std::vector<std::string>{"250 wakeable", "250 wakeable"}));
+    EXPECT_EQ(sleeps(nullptr), (std::vector<std::string>{"100", "100", "50", "100", "100", "50"}));
+}
+
+// On the system's clock, the wake ends a long wait at once: a stop is not held up by it.
+TEST(StationPort, TheWakeEndsALongWaitAtOnce) {
+    std::mutex lock;
+    std::condition_variable probed;
+    bool firstProbe = false;
+    struct TSilent final : TDevicePresence {
+        std::function<void()> OnProbe;
+        P Probe() override {
+            OnProbe();
+            return P::Silent;
+        }
+        std::string Refusal() const override { return {}; }
+    } presence;
+    presence.OnProbe = [&] {
+        std::lock_guard guard(lock);
+        firstProbe = true;
+        probed.notify_all();
+    };
+    struct TNoEvents final : TRunEvents {
+        void Report(const TRunEvent&) override {}
+    } events;
+    TSystemClock clock;
+    TStationPace pace;
+    pace.ProbeEveryMs = 600'000;  // ten minutes between probes
+    TWakeup wake;
+    std::atomic<bool> stop{false};
+    TStationPort port(
+        "ttyUSB0", presence, [](int, const std::string&) { return TBoardRun{}; }, events, clock,
+        pace, nullptr, &wake);
+    const auto started = std::chrono::steady_clock::now();
+    std::thread station([&] { port.Run(stop); });
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(probed.wait_for(guard, std::chrono::seconds(60), [&] { return firstProbe; }));
+    }
+    stop = true;
+    wake.Wake();
+    station.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 }  // namespace
