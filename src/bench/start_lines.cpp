@@ -4,7 +4,8 @@
 
 namespace zov {
 
-TStartLines::TStartLines(std::vector<std::string> Ports) : FPorts(std::move(Ports)) {}
+TStartLines::TStartLines(std::vector<std::string> Ports)
+    : FPorts(std::move(Ports)), FWaitedBefore(FPorts.size() + 1, false) {}
 
 void TStartLines::Feed(const std::string& Line) {
     const auto first = Line.find_first_not_of(" \t\r");
@@ -43,13 +44,14 @@ std::optional<std::string> TStartLines::WaitForStart(const std::string& Port,
                                                      const std::atomic<bool>& Stop) {
     const std::size_t index = IndexOf(Port);
     std::unique_lock lock(FLock);
-    FWaiting.insert(index);
-    // The line is this port's when no port before it waits too.
+    const std::pair<std::uint64_t, std::size_t> wait{FWaitedBefore[index] ? ++FLastWait : 0, index};
+    FWaitedBefore[index] = true;
+    FWaiting.insert(wait);
+    // The line is this port's when no port has waited longer.
     FChanged.wait(lock, [&] {
-        return Stop || (!FLines.empty() && *FWaiting.begin() == index) ||
-               (FLines.empty() && FEnded);
+        return Stop || (!FLines.empty() && *FWaiting.begin() == wait) || (FLines.empty() && FEnded);
     });
-    FWaiting.erase(index);
+    FWaiting.erase(wait);
     std::optional<std::string> line;
     if (!Stop && !FLines.empty()) {
         line = std::move(FLines.front());

@@ -1,13 +1,17 @@
 // The start trigger fed with lines (standard input: Enter, or a barcode scanner's line).
-// Each line starts one board: on the first port, in the order of the ports, that waits
-// for a start; a line that comes while none waits is kept for the next that does.
+// Each line starts one board: on the port that has waited longest for a start (at first,
+// the ports in their order), so that with several fixtures the lines go round them and a
+// port that has just run never takes the line meant for one still waiting; a line that
+// comes while none waits is kept for the next that does.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/station_port.h"
@@ -36,7 +40,11 @@ class TStartLines final : public TStartTrigger {
     std::mutex FLock;
     std::condition_variable FChanged;
     std::deque<std::string> FLines;
-    std::set<std::size_t> FWaiting;
+    // The waiting ports by (since when, port's index): a first wait is 0, so that the
+    // ports' first waits go in their order whichever thread comes first.
+    std::set<std::pair<std::uint64_t, std::size_t>> FWaiting;
+    std::uint64_t FLastWait = 0;
+    std::vector<bool> FWaitedBefore;
     bool FEnded = false;
 };
 
