@@ -69,6 +69,11 @@ TPresence TLinkPresence::Probe() {
     if (!FOpen) {
         auto open = std::make_unique<TOpenPort>(FLog);
         open->DataMod.Comm.DeviceName = FPort;
+        // Received characters are all a probe takes. Any other event would cost a hand-over
+        // for nothing ten times a second: the transmitter-empty of every frame sent, a
+        // change of the modem lines sampled on a real port. (A run's data module keeps
+        // all nine.)
+        open->DataMod.Comm.MonitorEvents = {TC32EventState::evRxChar};
         if (!open->DataMod.Comm.Connect()) {
             const TSerialError error = open->DataMod.Comm.LastError();
             if (error.Code == TSerialErrorCode::NotFound) {

@@ -51,10 +51,6 @@ void TDataMod::ConfigureComm() {
     Comm.SetDatabits(kDeviceLine.Databits);
     Comm.ReadBufferSize = 1024;
     Comm.WriteBufferSize = 1024;
-    // Received characters are all the module handles. Any other event would cost a
-    // hand-over to the user interface thread for nothing: the transmitter-empty of every
-    // frame sent, a change of the modem lines sampled on a real port.
-    Comm.MonitorEvents = {TC32EventState::evRxChar};
     Comm.OnRxCharSignal = [this](TComm64& Sender, std::int32_t Count) {
         CommRxCharSignal(Sender, Count);
     };

@@ -201,27 +201,6 @@ int ReceivedLines(const test::TRecordingLog& log) {
         lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("RX:", 0) == 0; }));
 }
 
-// Received characters are all the module handles: the frames it sends hand nothing over to
-// the user interface thread, so the first hand-over after them is the answer's alone.
-TEST(DataModLine, HandsOverOnlyReceivedCharacters) {
-    using namespace std::chrono_literals;
-    TMainQueue ui;
-    test::TPtyPair pty;
-    test::TRecordingLog log;
-    TFakeRun run;
-    TRecordList records;
-    TDataMod dataMod{ui, log, records, run, 3};
-    dataMod.Comm.DeviceName = pty.TerminalPath();
-    ASSERT_TRUE(dataMod.Comm.Connect());
-    ASSERT_TRUE(dataMod.SendIdentify().Written);
-    ASSERT_EQ(pty.Receive(5 + 8, 20s).size(), 13u);
-    pty.Send({0x55});
-    ASSERT_TRUE(ui.RunUntil([&] { return dataMod.Comm.Tag != 0; }, 20s));
-    EXPECT_EQ(dataMod.Comm.Tag, static_cast<std::int64_t>(kEvRxChar));
-    EXPECT_EQ(ReceivedLines(log), 1);
-    dataMod.Comm.Disconnect();
-}
-
 // The windows destroy the data module without closing its port first.
 TEST(DataModLifetime, DestroyedWithThePortOpenAndBytesArrivingClosesThePortFirst) {
     using namespace std::chrono_literals;
