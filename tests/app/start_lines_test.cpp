@@ -23,6 +23,14 @@ TEST(StartLines, AnEarlyLineIsKeptAndBlanksAreDropped) {
     EXPECT_EQ(lines.WaitForStart("A", stop), std::nullopt);
 }
 
+// Waits until Count ports wait for a line (bounded; ended by the ports' own calls).
+void WaitUntilWaiting(TStartLines& Lines, std::size_t Count) {
+    for (int i = 0; i < 10000 && Lines.Waiting() < Count; ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(Lines.Waiting(), Count);
+}
+
 // Both ports wait: the first line is the first port's, the next the other's.
 TEST(StartLines, TheFirstWaitingPortInOrderTakesTheLine) {
     TStartLines lines({"A", "B"});
@@ -32,28 +40,11 @@ TEST(StartLines, TheFirstWaitingPortInOrderTakesTheLine) {
     // Neither has a line yet; both wait (bounded, and ended by the lines below).
     EXPECT_EQ(b.wait_for(0ms), std::future_status::timeout);
     // Both must be waiting before the first line comes: fed only once each is inside.
-    for (int i = 0; i < 10000 && lines.Waiting() < 2; ++i) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_EQ(lines.Waiting(), 2u);
+    WaitUntilWaiting(lines, 2);
     lines.Feed("first");
     EXPECT_EQ(a.get(), std::optional<std::string>("first"));
     lines.Feed("second");
-    const bool toB = b.wait_for(20s) == std::future_status::ready;
-    if (!toB) {
-        stop = true;  // ends both waits, so that the test ends
-        lines.Wake();
-    }
-    ASSERT_TRUE(toB) << "the line went to the port that has just run";
     EXPECT_EQ(b.get(), std::optional<std::string>("second"));
-}
-
-// Waits until Count ports wait for a line (bounded; ended by the ports' own calls).
-void WaitUntilWaiting(TStartLines& Lines, std::size_t Count) {
-    for (int i = 0; i < 10000 && Lines.Waiting() < Count; ++i) {
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_EQ(Lines.Waiting(), Count);
 }
 
 // Two fixtures: A has just been programmed and waits again, B has waited since the start.
