@@ -113,12 +113,6 @@ bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop, const TBoardRun&
         TDevicePresence& Presence;
         ~TRelease() { Presence.Hold(false); }
     } release{FPresence};
-    // A board that has had every record may run the image or stay in its loader: either
-    // answer is that board. One that a run left in its loader mid-way stays there until
-    // it is restarted, so its firmware answering means another board was put on (one
-    // pulled mid-run and swapped before the run gave up), or this one restarted: in both
-    // the board on the port is not programmed.
-    const bool firmwareIsAnother = Run.LeftInLoader;
     int misses = 0;
     while (!Stop) {
         const std::uint32_t probed = FClock.TickCount();
@@ -126,7 +120,12 @@ bool TStationPort::WaitUntilGone(const std::atomic<bool>& Stop, const TBoardRun&
             case TPresence::NoPort:
                 return !Stop;
             case TPresence::Answered:
-                if (firmwareIsAnother) {
+                // A board that has had every record may run the image or stay in its
+                // loader: either answer is that board. One that a run left in its loader
+                // mid-way stays there until it is restarted, so its firmware answering
+                // means another board was put on (one pulled mid-run and swapped before
+                // the run gave up), or this one restarted: in both it is not programmed.
+                if (Run.LeftInLoader) {
                     return !Stop;
                 }
                 misses = 0;

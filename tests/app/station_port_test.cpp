@@ -62,6 +62,11 @@ class TScript final : public TDevicePresence, public TRunEvents {
         return {outcome, LeftInLoader};
     }
 
+    // RunDevice as the station calls it.
+    TStationPort::TRunDevice Runner() {
+        return [this](int Device, const std::string&) { return RunDevice(Device); };
+    }
+
     std::atomic<bool> Stop{false};
     std::vector<std::string> Log;
     bool NodeGoneAfterRun = false;
@@ -74,6 +79,10 @@ class TScript final : public TDevicePresence, public TRunEvents {
     std::deque<O> FOutcomes;
 };
 
+struct TNoEvents final : TRunEvents {
+    void Report(const TRunEvent&) override {}
+};
+
 struct TStationRun {
     std::vector<std::string> Log;
     TStationCounts Counts;
@@ -84,10 +93,7 @@ TStationRun RunStation(std::deque<P> Answers, std::deque<O> Outcomes,
     test::TFakeClock clock(Start);
     TScript script(clock, std::move(Answers), std::move(Outcomes));
     script.LeftInLoader = LeftInLoader;
-    TStationPort port(
-        "ttyUSB0", script,
-        [&script](int Device, const std::string&) { return script.RunDevice(Device); }, script,
-        clock);
+    TStationPort port("ttyUSB0", script, script.Runner(), script, clock);
     port.Run(script.Stop);
     return {script.Log, port.Counts()};
 }
@@ -207,10 +213,7 @@ TEST(StationPort, ARunEndedWithItsNodeGoneNeedsNoRemoval) {
     test::TFakeClock clock(1'000'000);
     TScript script(clock, {P::Answered, P::NoPort, P::Answered}, {O::Failed, O::Programmed});
     script.NodeGoneAfterRun = true;
-    TStationPort port(
-        "ttyUSB0", script,
-        [&script](int Device, const std::string&) { return script.RunDevice(Device); }, script,
-        clock);
+    TStationPort port("ttyUSB0", script, script.Runner(), script, clock);
     port.Run(script.Stop);
     EXPECT_EQ(script.Log, (TLog{"probe@0", "run 1", "probe@30000", "wait 2: waiting for the port",
                                 "probe@30250", "run 2", "probe@60250", "wait 3: no answer"}));
@@ -248,10 +251,7 @@ TEST(StationPort, FailuresInARowStopThePort) {
                    {O::Failed, O::Programmed, O::Failed, O::Failed, O::Programmed});
     TStationPace pace;
     pace.StopAfterFailures = 2;
-    TStationPort port(
-        "ttyUSB0", script,
-        [&script](int Device, const std::string&) { return script.RunDevice(Device); }, script,
-        clock, pace);
+    TStationPort port("ttyUSB0", script, script.Runner(), script, clock, pace);
     port.Run(script.Stop);
     EXPECT_EQ(script.Log.back(), "wait 4: stopped: failed runs in a row: 2");
     EXPECT_EQ(std::count(script.Log.begin(), script.Log.end(), "run 5"), 0);
@@ -376,9 +376,7 @@ TEST(StationPort, AWakeableWaitSleepsOnceBetweenProbes) {
         }
         std::string Refusal() const override { return {}; }
     };
-    struct TNoEvents final : TRunEvents {
-        void Report(const TRunEvent&) override {}
-    } events;
+    TNoEvents events;
     const auto sleeps = [&](TWakeup* Wake) {
         TSleepLog clock;
         std::atomic<bool> stop{false};
@@ -412,9 +410,7 @@ TEST(StationPort, TheWakeEndsALongWaitAtOnce) {
         firstProbe = true;
         probed.notify_all();
     };
-    struct TNoEvents final : TRunEvents {
-        void Report(const TRunEvent&) override {}
-    } events;
+    TNoEvents events;
     TSystemClock clock;
     TStationPace pace;
     pace.ProbeEveryMs = 600'000;  // ten minutes between probes

@@ -366,38 +366,32 @@ done
         self.station_start("st", "/dev/ttyUSB0")
         boards = []
 
-        def log_lines(sessions=False):
-            return self.station_log("st", sessions)
-
-        def wait_log(count):
-            return self.station_wait_log("st", count)
-
-        def wait_event(pattern):
-            self.station_wait_event("st", pattern)
-
         def waiting_for_port(device):
             # The operator takes the board away and plugs the next once the station has
             # seen it go: a re-plug quicker than the station's look is another matter.
-            wait_event(f'"device":{device},"text":"waiting for the port"')
+            self.station_wait_event("st", f'"device":{device},"text":"waiting for the port"')
 
         def held_usb():
             _, lines = self.vm.run("ls -l /proc/$(cat /tmp/st.pid)/fd | grep ttyUSB; true")
             return lines
 
-        # Board 1: plugged, programmed, unplugged.
-        sim = self.sim(f"{case}-1")
-        name = self.plug(sim)
-        lines = wait_log(1)
-        self.unplug(name)
-        sim.stop()
-        boards.append(("programmed", sim, lines[0]))
+        def programmed_and_unplugged(number):
+            """Board number plugged, on record once programmed, then unplugged."""
+            sim = self.sim(f"{case}-{number}")
+            name = self.plug(sim)
+            lines = self.station_wait_log("st", number)
+            self.unplug(name)
+            sim.stop()
+            boards.append(("programmed", sim, lines[number - 1]))
+
+        programmed_and_unplugged(1)
         waiting_for_port(2)
         # Board 2: unplugged while its records are being written.
         sim = self.sim(f"{case}-2")
         name = self.plug(sim)
-        wait_event('"event":"progress","port":"/dev/ttyUSB0","device":2,"done":3,')
+        self.station_wait_event("st", '"event":"progress","port":"/dev/ttyUSB0","device":2,"done":3,')
         self.vm.unplug(name)
-        lines = wait_log(2)
+        lines = self.station_wait_log("st", 2)
         sim.stop()
         boards.append(("failed", sim, lines[1]))
         held_after_unplug = held_usb()
@@ -406,16 +400,11 @@ done
         self.check(case, rc == 0, "ttyUSB0 stayed after the unplug")
         waiting_for_port(3)
         # Board 3: the re-plug is the next board, on ttyUSB0 again (nothing held the old).
-        sim = self.sim(f"{case}-3")
-        name = self.plug(sim)
-        lines = wait_log(3)
-        self.unplug(name)
-        sim.stop()
-        boards.append(("programmed", sim, lines[2]))
+        programmed_and_unplugged(3)
         out = self.station_stop("st")
-        lines = log_lines()
+        lines = self.station_log("st")
         self.check(case, len(lines) == 3, f"{len(lines)} boards logged, not 3")
-        sessions = log_lines(sessions=True)
+        sessions = self.station_log("st", sessions=True)
         self.check(case, len(sessions) == 1 and sessions[0].get("programmed") == 2 and
                    sessions[0].get("failed") == 1, f"the station's own line: {sessions}")
         for number, (expected, sim, line) in enumerate(boards, 1):
